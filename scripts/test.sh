@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds Orvane and runs every test. Installs what is missing first.
+# With CI=true warnings are errors and the tests also run in a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+werror=OFF
+if [ "${CI:-}" = "true" ]; then werror=ON; fi
+
+if [ "${CI:-}" = "true" ]; then
+    echo "== sanitizer build (ASan + UBSan)"
+    scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_WERROR=ON
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --test-dir build-asan --output-on-failure -j2 -LE nosan
+fi
+
+echo "== build"
+scripts/build.sh build -DORVANE_WERROR=$werror
+ctest --test-dir build --output-on-failure -j2

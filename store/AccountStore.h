@@ -1,0 +1,70 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/Record.h"
+#include "store/SecretText.h"
+
+namespace orvane {
+
+inline constexpr const char* kStoreFileName = "data.dat";
+inline constexpr const char* kFilteredTempName = "hey.dat";
+inline constexpr const char* kResealTempName = "hey.sde";
+
+// Folder plus file name; folder is taken as given and a separator is added when missing.
+std::string ProgramFolderPath(const std::string& folder, const std::string& fileName);
+
+// The three unpacked fields of one record.
+struct AccountFields {
+    SecretText name;
+    SecretText account;
+    SecretText password;
+};
+
+// Which file a filtered copy opens first (Delete: the store; Edit: the temporary file).
+enum class CopyOrder { StoreFirst, TemporaryFirst };
+
+// The record files of one folder. Every operation opens and closes its files itself, on every
+// path; failures throw the file error with its message.
+class AccountStore {
+public:
+    explicit AccountStore(std::string folder);
+
+    std::string PathOf(const std::string& fileName) const;
+    std::string StorePath() const { return PathOf(kStoreFileName); }
+    bool StoreExists() const;
+
+    // Visits every whole record of path in order; nothing when the file does not exist.
+    void ReadAllRecords(const std::string& path,
+                        const std::function<void(const AccountRecord&)>& visit) const;
+    // The last record whose unpacked Name equals name byte for byte, or nothing.
+    std::optional<AccountFields> FindAccount(const std::string& keyText,
+                                             const std::string& name) const;
+    // Appends after the last whole record, creating the store when absent.
+    void AppendRecord(const AccountRecord& record);
+    // Packs the three fields (refusing any longer than kMaxFieldBytes before anything is
+    // written) and appends them.
+    void AppendAccount(const std::string& keyText, const std::string& name,
+                       const std::string& account, const std::string& password);
+    // Copies every record whose Name differs from name into tempName.
+    void CopyRecordsExcept(const std::string& keyText, const std::string& name,
+                           const std::string& tempName, CopyOrder order);
+    // Atomically puts the complete, synced temporary file in the store's place.
+    void ReplaceStore(const std::string& tempName);
+    // Byte copy of every whole record of source into a newly created target.
+    void CopyAllRecords(const std::string& sourcePath, const std::string& targetPath);
+    // Re-seals every field from oldKeyText to newKeyText through "hey.sde", then replaces the
+    // store. A failure before the replacement leaves the store as it was.
+    void ResealStore(const std::string& oldKeyText, const std::string& newKeyText);
+    // Appends the unpacked names in file order to names; on a failure the names read so far
+    // stay in names and the error is thrown.
+    void LoadNames(const std::string& keyText, std::vector<std::string>& names) const;
+
+private:
+    std::string folder_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace orvane {
+
+inline constexpr std::size_t kSlotSize = 256;
+inline constexpr std::size_t kRecordSize = 768;
+inline constexpr std::size_t kMaxFieldBytes = 189;
+
+// Byte 0: length L of the stored (Base64) text; bytes 1..L: the text; the rest zero.
+struct FieldSlot {
+    std::uint8_t bytes[kSlotSize];
+};
+
+struct AccountRecord {
+    FieldSlot name;
+    FieldSlot account;
+    FieldSlot password;
+};
+static_assert(sizeof(AccountRecord) == kRecordSize);
+
+// Seals plain under keyText and encodes it into a fresh, zero-filled slot. Throws Error when
+// plain is longer than kMaxFieldBytes, so that no slot is written that would not read back.
+FieldSlot PackField(const std::string& keyText, const std::string& plain);
+// Decodes and unseals the slot's text; throws "Base64: Incorrect string format" when its
+// length is not a multiple of four.
+std::string UnpackField(const std::string& keyText, const FieldSlot& slot);
+
+}  // namespace orvane

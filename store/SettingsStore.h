@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "crypto/Error.h"
+
+namespace orvane {
+
+// Raised by a settings-store operation that failed.
+class SettingsError : public Error {
+public:
+    using Error::Error;
+};
+
+// The per-user settings store that keeps the verifier ("tovik"/"pro", value "Butt").
+// Every operation reports a failure by throwing SettingsError.
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    virtual bool KeyExists() = 0;
+    virtual void OpenKey(bool mayCreate) = 0;
+    virtual bool ValueExists(const std::string& name) = 0;
+    virtual std::string ReadText(const std::string& name) = 0;
+    virtual void WriteText(const std::string& name, const std::string& text) = 0;
+};
+
+// The real store: QSettings(NativeFormat, UserScope, "tovik", "pro").
+std::unique_ptr<SettingsStore> MakeQtSettingsStore();
+
+}  // namespace orvane
