@@ -1,1 +1,24 @@
-// in progress
+#include "crypto/Wipe.h"
+
+#include <string.h>  // explicit_bzero
+
+namespace orvane {
+
+void WipeBytes(void* data, std::size_t size) {
+    if (size == 0) {
+        return;
+    }
+    // A plain memset of memory that is not read again is a dead store the optimiser may drop;
+    // explicit_bzero is guaranteed to happen.
+    explicit_bzero(data, size);
+}
+
+void WipeText(std::string& text) {
+    // Bytes between size() and capacity() may still hold an earlier, longer content: take the
+    // whole buffer into the text first, so the wipe never writes outside it.
+    text.resize(text.capacity());
+    WipeBytes(text.data(), text.size());
+    text.clear();
+}
+
+}  // namespace orvane

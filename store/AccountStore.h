@@ -13,6 +13,13 @@ namespace orvane {
 inline constexpr const char* kStoreFileName = "data.dat";
 inline constexpr const char* kFilteredTempName = "hey.dat";
 inline constexpr const char* kResealTempName = "hey.sde";
+inline constexpr const char* kRestoreTempName = "hey.bak";
+
+inline constexpr const char* kBackupOntoStoreMessage =
+    "The backup cannot be written over the account store itself";
+inline constexpr const char* kRestoreFromStoreMessage =
+    "The account store cannot be restored from itself";
+inline constexpr const char* kCopyOntoItselfMessage = "A file cannot be copied onto itself";
 
 // Folder plus file name; folder is taken as given and a separator is added when missing.
 std::string ProgramFolderPath(const std::string& folder, const std::string& fileName);
@@ -54,8 +61,19 @@ public:
                            const std::string& tempName, CopyOrder order);
     // Atomically puts the complete, synced temporary file in the store's place.
     void ReplaceStore(const std::string& tempName);
-    // Byte copy of every whole record of source into a newly created target.
+    // Byte copy of every whole record of source into a newly created target, synced before it
+    // is closed. Refuses (kCopyOntoItselfMessage) a target that is the source itself, which
+    // creating it anew would empty before it is read.
     void CopyAllRecords(const std::string& sourcePath, const std::string& targetPath);
+    // True when path names the store file (the same file, when both exist).
+    bool IsStoreFile(const std::string& path) const;
+    // Backup: copies the store to targetPath; nothing when there is no store. Refuses the store
+    // itself as target (kBackupOntoStoreMessage).
+    void BackupStore(const std::string& targetPath);
+    // Restore: copies every record of sourcePath into "hey.bak", then replaces the store with
+    // it, so a source that fails halfway leaves the old store whole. Nothing when the source
+    // does not exist; refuses the store itself as source (kRestoreFromStoreMessage).
+    void RestoreStore(const std::string& sourcePath);
     // Re-seals every field from oldKeyText to newKeyText through "hey.sde", then replaces the
     // store. A failure before the replacement leaves the store as it was.
     void ResealStore(const std::string& oldKeyText, const std::string& newKeyText);

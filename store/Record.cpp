@@ -1,1 +1,36 @@
-// implemented in progress
+#include "store/Record.h"
+
+#include <cstring>
+
+#include "crypto/Base64.h"
+#include "crypto/Error.h"
+#include "store/Sealing.h"
+#include "store/SecretText.h"
+
+namespace orvane {
+
+FieldSlot PackField(const std::string& keyText, const std::string& plain) {
+    if (plain.size() > kMaxFieldBytes) {
+        throw Error(kFieldTooLongMessage);
+    }
+    std::string sealed = plain;
+    const ScopedTextWipe wipeSealed(sealed);
+    SealText(keyText, sealed);
+    std::string encoded;
+    EncodeBase64(sealed, encoded);
+
+    FieldSlot slot{};
+    slot.bytes[0] = static_cast<std::uint8_t>(encoded.size());
+    std::memcpy(slot.bytes + 1, encoded.data(), encoded.size());
+    return slot;
+}
+
+std::string UnpackField(const std::string& keyText, const FieldSlot& slot) {
+    const std::string stored(reinterpret_cast<const char*>(slot.bytes + 1), slot.bytes[0]);
+    std::string plain;
+    DecodeBase64(stored, plain);
+    UnsealText(keyText, plain);
+    return plain;
+}
+
+}  // namespace orvane

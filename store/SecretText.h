@@ -19,7 +19,7 @@ public:
     const std::string& str() const { return text_; }
     bool empty() const { return text_.empty(); }
     std::size_t size() const { return text_.size(); }
-    void Wipe();                       // zeroes the buffer, leaves the text empty
+    void Wipe();                        // zeroes the buffer, leaves the text empty
     void Assign(const std::string& t);  // wipes the old content first
 
 private:
@@ -27,5 +27,18 @@ private:
 };
 
 bool operator==(const SecretText& a, const SecretText& b);
+
+// Wipes a working std::string (a copy of secret bytes being sealed or unsealed in place) when
+// the scope ends, on every path.
+class ScopedTextWipe {
+public:
+    explicit ScopedTextWipe(std::string& text) : text_(text) {}
+    ~ScopedTextWipe();
+    ScopedTextWipe(const ScopedTextWipe&) = delete;
+    ScopedTextWipe& operator=(const ScopedTextWipe&) = delete;
+
+private:
+    std::string& text_;
+};
 
 }  // namespace orvane

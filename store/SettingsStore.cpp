@@ -1,1 +1,84 @@
-// implemented in progress
+#include "store/SettingsStore.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+namespace orvane {
+
+namespace {
+
+// QSettings keeps QString values; the texts kept here (verifiers, key texts) are ASCII, so
+// Latin-1 turns them into the same bytes and back, one character per byte.
+QString ToQString(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToBytes(const QString& text) {
+    const QByteArray bytes = text.toLatin1();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+class QtSettingsStore final : public SettingsStore {
+public:
+    bool KeyExists() override {
+        // The file name is known without reading the file: on Linux the key is the file.
+        const QSettings probe(QSettings::NativeFormat, QSettings::UserScope, "tovik", "pro");
+        return QFileInfo::exists(probe.fileName());
+    }
+
+    // QSettings creates its file when it first writes, so "may create" needs nothing more here;
+    // a key that cannot be created shows as a failed write.
+    void OpenKey(bool /*mayCreate*/) override {
+        settings_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                "tovik", "pro");
+        Check("The settings could not be opened");
+    }
+
+    bool ValueExists(const std::string& name) override {
+        const bool exists = Current().contains(ToQString(name));
+        Check("The settings could not be read");
+        return exists;
+    }
+
+    std::string ReadText(const std::string& name) override {
+        const QVariant value = Current().value(ToQString(name));
+        Check("The settings could not be read");
+        if (value.typeId() != QMetaType::QString) {
+            throw SettingsError("The settings value is not a text");
+        }
+        return ToBytes(value.toString());
+    }
+
+    void WriteText(const std::string& name, const std::string& text) override {
+        QSettings& settings = Current();
+        settings.setValue(ToQString(name), ToQString(text));
+        settings.sync();
+        Check("The settings could not be written");
+    }
+
+private:
+    QSettings& Current() {
+        if (!settings_) {
+            OpenKey(false);
+        }
+        return *settings_;
+    }
+
+    void Check(const char* message) const {
+        if (settings_->status() != QSettings::NoError) {
+            throw SettingsError(message);
+        }
+    }
+
+    std::unique_ptr<QSettings> settings_;
+};
+
+}  // namespace
+
+std::unique_ptr<SettingsStore> MakeQtSettingsStore() {
+    return std::make_unique<QtSettingsStore>();
+}
+
+}  // namespace orvane

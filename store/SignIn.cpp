@@ -1,1 +1,49 @@
-// implemented in progress
+#include "store/SignIn.h"
+
+#include "store/KeyText.h"
+#include "store/SecretText.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr const char* kVerifierValue = "Butt";
+
+}  // namespace
+
+void CheckSignIn(const std::string& keyText, SettingsStore& settings) {
+    const std::string verifier = MakeVerifier(keyText);
+    SecretText stored;
+    try {
+        if (settings.KeyExists()) {
+            settings.OpenKey(false);
+            if (settings.ValueExists(kVerifierValue)) {
+                stored = SecretText(settings.ReadText(kVerifierValue));
+            }
+        } else {
+            // First use: whatever was typed becomes the master password.
+            settings.OpenKey(true);
+            settings.WriteText(kVerifierValue, verifier);
+            stored.Assign(verifier);
+        }
+    } catch (const SettingsError&) {
+        throw SignInRefused(kSettingsReadFailedMessage);
+    }
+
+    if (stored.str() == verifier) {
+        return;
+    }
+    if (stored.str() == keyText) {
+        // A stored key text is accepted and replaced by its verifier, which alone is kept.
+        try {
+            settings.OpenKey(false);
+            settings.WriteText(kVerifierValue, verifier);
+        } catch (const SettingsError&) {
+            throw SignInRefused(kSettingsReadFailedMessage);
+        }
+        return;
+    }
+    throw SignInRefused(kWrongPasswordMessage);
+}
+
+}  // namespace orvane

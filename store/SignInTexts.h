@@ -9,4 +9,7 @@ namespace orvane {
 extern SecretText MasterPassword;
 extern SecretText KeyText;
 
+// Wipes both sign-in texts: at the start of every sign-in and when the program ends.
+void EmptySignInTexts();
+
 }  // namespace orvane

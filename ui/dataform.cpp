@@ -1,1 +1,147 @@
-// in progress
+#include "ui/dataform.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "store/Record.h"
+#include "ui/Charset.h"
+#include "ui/DialogLook.h"
+#include "ui/ModalHost.h"
+
+namespace orvane {
+namespace {
+
+// Why a box's text cannot be stored, or an empty string when it can. The Password's offending
+// character is not repeated in the message.
+QString Refusal(const QString& boxName, const QString& text, const bool secret) {
+    const QString bad = FirstNonWindows1252(text);
+    if (!bad.isEmpty()) {
+        const QString what = secret ? QStringLiteral("it contains a character that")
+                                    : QStringLiteral("the character \"%1\"").arg(bad);
+        return QStringLiteral(
+                   "The %1 cannot be stored: %2 is not in the Western European character set "
+                   "(Windows-1252).")
+            .arg(boxName, what);
+    }
+    if (static_cast<std::size_t>(text.size()) > kMaxFieldBytes + 1) {
+        return QStringLiteral("The %1 cannot be stored: it is %2 characters long, at most %3 fit.")
+            .arg(boxName)
+            .arg(text.size())
+            .arg(kMaxFieldBytes);
+    }
+    return {};
+}
+
+}  // namespace
+
+TForm2::TForm2(QWidget* parent)
+    : QDialog(parent),
+      Label1(new QLabel(QStringLiteral("Name:"), this)),
+      Label2(new QLabel(QStringLiteral("Password"), this)),
+      Label3(new QLabel(QStringLiteral("Account"), this)),
+      Edit1(new QLineEdit(this)),
+      Edit2(new QLineEdit(this)),
+      Edit3(new QLineEdit(this)),
+      CheckBox1(new QCheckBox(QStringLiteral("Show Password"), this)),
+      Button1(new QPushButton(QStringLiteral("&OK"), this)),
+      Button2(new QPushButton(QStringLiteral("&Cancel"), this)) {
+    setWindowTitle(QStringLiteral("Add new account"));
+    SetUpFixedDialog(*this, 234, 222);
+
+    Label1->setGeometry(16, 8, 201, 14);
+    Edit1->setGeometry(16, 24, 201, 21);
+    Label3->setGeometry(16, 56, 201, 14);
+    Edit2->setGeometry(16, 72, 201, 21);
+    Label2->setGeometry(16, 104, 201, 14);
+    Edit3->setGeometry(16, 120, 201, 21);
+    CheckBox1->setGeometry(16, 152, 137, 17);
+    Button1->setGeometry(16, 184, 75, 25);
+    Button2->setGeometry(142, 184, 75, 25);
+
+    Edit3->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    SetPasswordMasked(*Edit3, true);
+    Button1->setDefault(true);
+    Button1->setEnabled(false);
+
+    setTabOrder(Edit1, Edit2);
+    setTabOrder(Edit2, Edit3);
+    setTabOrder(Edit3, Button1);
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, CheckBox1);
+
+    connect(Edit3, &QLineEdit::textEdited, this, [this] { Edit3Change(); });
+    connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
+    connect(Button1, &QPushButton::clicked, this, &TForm2::accept);
+    connect(Button2, &QPushButton::clicked, this, &TForm2::reject);
+}
+
+std::string TForm2::NameText() const {
+    return ToWindows1252(Edit1->text());
+}
+std::string TForm2::AccountText() const {
+    return ToWindows1252(Edit2->text());
+}
+std::string TForm2::PasswordText() const {
+    return ToWindows1252(Edit3->text());
+}
+
+void TForm2::SetNameText(const std::string& bytes) {
+    Edit1->setText(FromWindows1252(bytes));
+}
+void TForm2::SetAccountText(const std::string& bytes) {
+    Edit2->setText(FromWindows1252(bytes));
+}
+void TForm2::SetPasswordText(const std::string& bytes) {
+    Edit3->setText(FromWindows1252(bytes));
+}
+
+void TForm2::ClearTexts() {
+    Edit1->clear();
+    Edit2->clear();
+    Edit3->clear();
+}
+
+void TForm2::accept() {
+    // A text the store cannot hold is refused here, before the dialog closes, so no command ever
+    // receives it and the user keeps what was typed.
+    const struct {
+        QString name;
+        QLineEdit* edit;
+        bool secret;
+    } boxes[] = {
+        {QStringLiteral("Name"), Edit1, false},
+        {QStringLiteral("Account"), Edit2, false},
+        {QStringLiteral("Password"), Edit3, true},
+    };
+    for (const auto& box : boxes) {
+        const QString reason = Refusal(box.name, box.edit->text(), box.secret);
+        if (!reason.isEmpty()) {
+            CurrentModalHost().ShowMessage(this, reason);
+            box.edit->setFocus();
+            return;
+        }
+    }
+    QDialog::accept();
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    CentreOnDesktop(*this);
+    FormShow();
+}
+
+void TForm2::FormShow() {
+    Edit1->setFocus();
+}
+
+void TForm2::Edit3Change() {
+    Button1->setEnabled(!Edit3->text().isEmpty());
+}
+
+void TForm2::CheckBox1Click() {
+    SetPasswordMasked(*Edit3, !CheckBox1->isChecked());
+}
+
+}  // namespace orvane

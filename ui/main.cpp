@@ -1,1 +1,387 @@
-// in progress
+#include "ui/main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <utility>
+#include <vector>
+
+#include "crypto/Wipe.h"
+#include "store/KeyText.h"
+#include "store/SignIn.h"
+#include "store/SignInTexts.h"
+#include "ui/AccountList.h"
+#include "ui/Charset.h"
+#include "ui/ErrorReport.h"
+#include "ui/ModalHost.h"
+#include "ui/aboutform.h"
+#include "ui/passform.h"
+
+namespace orvane {
+namespace {
+
+// Items are not highlighted under the mouse (no hot tracking).
+class NoHotTrackDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~QStyle::State_MouseOver;
+    }
+};
+
+// Wipes every name of a loading when the loading is over, however it ended.
+class WipeNames {
+public:
+    explicit WipeNames(std::vector<std::string>& names) : names_(names) {}
+    ~WipeNames() {
+        for (std::string& name : names_) {
+            WipeText(name);
+        }
+    }
+    WipeNames(const WipeNames&) = delete;
+    WipeNames& operator=(const WipeNames&) = delete;
+
+private:
+    std::vector<std::string>& names_;
+};
+
+QFont WindowFont() {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    return font;
+}
+
+QPushButton* MakeButton(const char* caption, int left, QWidget* parent) {
+    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    button->setGeometry(left, 232, 75, 21);
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+TForm1::TForm1(std::string programFolder, SettingsFactory settings, QWidget* parent)
+    : QMainWindow(parent),
+      programFolder_(std::move(programFolder)),
+      settings_(std::move(settings)) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Orvane v2.0"));
+    // Fixed border; system menu, minimize and close, no maximize.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(WindowFont());
+
+    auto* client = new QWidget(this);
+    client->setFixedSize(378, 266);
+    setCentralWidget(client);
+
+    ListView1 = new QTreeWidget(client);
+    Button1 = MakeButton("&Add", 8, client);
+    Button4 = MakeButton("&Edit", 96, client);
+    Button2 = MakeButton("&Delete", 184, client);
+    Button3 = MakeButton("E&xit", 296, client);
+
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setGeometry(8, 16, 361, 201);
+    ListView1->setColumnCount(1);
+    ListView1->setHeaderLabels({QStringLiteral("Accounts")});
+    ListView1->setColumnWidth(0, 350);
+    ListView1->setHeaderHidden(true);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setIndentation(0);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setSortingEnabled(false);  // the list orders itself (AccountList.h)
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setToolTip(QStringLiteral("Double click to view account"));
+    ListView1->setItemDelegate(new NoHotTrackDelegate(ListView1));
+
+    setTabOrder(ListView1, Button1);
+    setTabOrder(Button1, Button4);
+    setTabOrder(Button4, Button2);
+    setTabOrder(Button2, Button3);
+
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { Button1Click(); }); });
+    connect(Button4, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { Button4Click(); }); });
+    connect(Button2, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { Button2Click(); }); });
+    connect(Button3, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { Button3Click(); }); });
+
+    // Escape presses Exit, only with no modifier held (Shift+Escape is another sequence).
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, Button3, &QPushButton::click);
+
+    CreateMenu();
+    CreateFileDialogs();
+
+    setFixedSize(378, 266 + menuBar()->sizeHint().height());
+    move(192, 107);
+
+    // Key preview: the main window sees its controls' key events before they do.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateMenu() {
+    QMenuBar* const bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    const auto entry = [this](QMenu* menu, const char* caption, const QKeySequence& keys) {
+        QAction* const action = menu->addAction(QString::fromLatin1(caption));
+        action->setShortcut(keys);
+        return action;
+    };
+
+    File1 = bar->addMenu(QStringLiteral("&File"));
+    Exit1 = entry(File1, "E&xit", {});
+
+    Edit1 = bar->addMenu(QStringLiteral("&Edit"));
+    Addaccount1 = entry(Edit1, "&Add Account", QKeySequence(Qt::CTRL | Qt::Key_A));
+    Editaccount1 = entry(Edit1, "&Edit Account", QKeySequence(Qt::CTRL | Qt::Key_E));
+    ViewAccount1 = entry(Edit1, "&View Account", QKeySequence(Qt::Key_F3));
+    Deleteaccount1 = entry(Edit1, "&Delete Account", QKeySequence(Qt::CTRL | Qt::Key_D));
+    N2 = Edit1->addSeparator();
+    Copypasswordtoclipboard1 =
+        entry(Edit1, "&Copy Password to Clipboard", QKeySequence(Qt::CTRL | Qt::Key_C));
+    Emptyclipboard1 = entry(Edit1, "Empty Clipboard", QKeySequence(Qt::Key_F2));
+
+    Database1 = bar->addMenu(QStringLiteral("&Database"));
+    Changedatabasepassword1 = entry(Database1, "&Change Database Password", {});
+    Backupdatabase1 = entry(Database1, "&Backup Database", {});
+    Restoredatabase1 = entry(Database1, "&Restore Database from Backup", {});
+    N3 = Database1->addSeparator();
+    Properties1 = entry(Database1, "&Properties", {});
+    Properties1->setEnabled(false);
+
+    Help1 = bar->addMenu(QStringLiteral("&Help"));
+    Help2 = entry(Help1, "&Help", QKeySequence(Qt::Key_F1));
+    Help2->setEnabled(false);
+    About1 = entry(Help1, "&About", {});
+
+    Bind(Exit1, &TForm1::Button3Click);
+    Bind(Addaccount1, &TForm1::Button1Click);
+    Bind(Editaccount1, &TForm1::Button4Click);
+    Bind(ViewAccount1, &TForm1::ViewAccount1Click);
+    Bind(Deleteaccount1, &TForm1::Button2Click);
+    Bind(Copypasswordtoclipboard1, &TForm1::Copypasswordtoclipboard1Click);
+    Bind(Emptyclipboard1, &TForm1::Emptyclipboard1Click);
+    Bind(Changedatabasepassword1, &TForm1::Changedatabasepassword1Click);
+    Bind(Backupdatabase1, &TForm1::Backupdatabase1Click);
+    Bind(Restoredatabase1, &TForm1::Restoredatabase1Click);
+    Bind(About1, &TForm1::About1Click);
+}
+
+void TForm1::Bind(QAction* action, void (TForm1::*handler)()) {
+    connect(action, &QAction::triggered, this,
+            [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
+}
+
+void TForm1::SetForms(TForm2& form2, Tpass& passForm, TForm3& form3, Tabout& aboutForm) {
+    Form2 = &form2;
+    pass = &passForm;
+    Form3 = &form3;
+    about = &aboutForm;
+}
+
+void TForm1::RunCommand(const std::function<void()>& handler) {
+    RunReported(this, handler);
+}
+
+void TForm1::setVisible(bool visible) {
+    if (visible && !signInStarted_) {
+        // The first showing signs in before the window appears.
+        signInStarted_ = true;
+        RunCommand([this] { FormShow(); });
+    }
+    if (visible && ended_) {
+        return;
+    }
+    QMainWindow::setVisible(visible);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyRelease && type != QEvent::KeyPress &&
+        type != QEvent::MouseButtonDblClick) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    auto* const widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || (widget != this && !isAncestorOf(widget))) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+
+    if (type == QEvent::KeyRelease) {
+        const auto* const key = static_cast<QKeyEvent*>(event);
+        // X11 sends a release before every auto-repeated press; only a real release counts.
+        if (!key->isAutoRepeat()) {
+            int code = key->key();
+            const Qt::KeyboardModifiers modifiers = key->modifiers();
+            RunCommand([this, &code, modifiers] { FormKeyUp(code, modifiers); });
+        }
+        return true;  // no control of the main window receives a key release
+    }
+
+    if (type == QEvent::KeyPress && widget == ListView1) {
+        const auto* const key = static_cast<QKeyEvent*>(event);
+        if (!key->text().isEmpty()) {
+            QChar character = key->text().at(0);
+            RunCommand([this, &character] { ListView1KeyPress(character); });
+            if (character.isNull()) {
+                return true;
+            }
+        }
+        return QMainWindow::eventFilter(watched, event);
+    }
+
+    if (type == QEvent::MouseButtonDblClick && widget == ListView1->viewport()) {
+        const auto* const mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            RunCommand([this] { ListView1DblClick(); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::FormKeyUp(int& key, Qt::KeyboardModifiers shift) {
+    const Qt::KeyboardModifiers held =
+        shift & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    const bool ctrl = held == Qt::ControlModifier;
+    if (ctrl && key == Qt::Key_A) {
+        Button1Click();
+    }
+    if (ctrl && key == Qt::Key_E) {
+        ListView1DblClick();
+    }
+    if (ctrl && key == Qt::Key_D) {
+        Button2Click();
+    }
+    if (key == Qt::Key_F2) {
+        Emptyclipboard1Click();
+    }
+    if (key == Qt::Key_F3) {
+        ViewAccount1Click();
+    }
+    key = 0;
+}
+
+void TForm1::ListView1KeyPress(QChar& key) {
+    if (key == QChar(u'\r') && !ListView1->selectedItems().isEmpty()) {
+        ViewAccount1Click();
+    }
+}
+
+void TForm1::FormShow() {
+    MasterPassword.Wipe();
+    KeyText.Wipe();
+    if (pass == nullptr) {
+        throw Error("The password dialog is missing");
+    }
+
+    if (CurrentModalHost().Exec(*pass) != QDialog::Accepted) {
+        EndProgram();
+        return;
+    }
+    pass->TakePassword(MasterPassword);
+    std::string keyText = MakeKeyText(MasterPassword.str());
+    KeyText.Assign(keyText);
+    WipeText(keyText);
+
+    try {
+        const std::unique_ptr<SettingsStore> settings = settings_();
+        CheckSignIn(KeyText.str(), *settings);
+    } catch (const SignInRefused& refused) {
+        CurrentModalHost().ShowMessage(this, FromWindows1252(refused.what()));
+        EndProgram();
+        return;
+    } catch (const SettingsError&) {
+        // The settings store could not even be reached.
+        CurrentModalHost().ShowMessage(this, QString::fromLatin1(kSettingsReadFailedMessage));
+        EndProgram();
+        return;
+    }
+
+    LoadAccountList();
+}
+
+void TForm1::LoadAccountList() {
+    std::vector<std::string> names;
+    const WipeNames wipe(names);
+    try {
+        Store().LoadNames(KeyText.str(), names);
+    } catch (...) {
+        AddNamesSorted(*ListView1, names);
+        throw;
+    }
+    AddNamesSorted(*ListView1, names);
+
+    ListView1->setFocus();
+    ListView1->scrollToTop();
+    if (ListView1->topLevelItemCount() > 0) {
+        ListView1->setCurrentItem(ListView1->topLevelItem(0));
+    }
+}
+
+std::optional<std::string> TForm1::SelectedName() const {
+    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
+    if (selected.isEmpty()) {
+        return std::nullopt;
+    }
+    return NameOf(*selected.front());
+}
+
+void TForm1::AddListName(const std::string& name) {
+    InsertNameSorted(*ListView1, name);
+}
+
+void TForm1::ClearList() {
+    ListView1->clear();
+}
+
+void TForm1::About1Click() {
+    if (about != nullptr) {
+        CurrentModalHost().Exec(*about);
+    }
+}
+
+void TForm1::Button3Click() {
+    close();
+}
+
+void TForm1::EndProgram() {
+    MarkEnded();
+    close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) {
+        MarkEnded();
+    }
+}
+
+void TForm1::MarkEnded() {
+    if (!ended_) {
+        ended_ = true;
+        emit ProgramEnded();
+    }
+}
+
+}  // namespace orvane

@@ -1,1 +1,82 @@
-// in progress
+#include "ui/passform.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <limits>
+#include <string>
+
+#include "crypto/Wipe.h"
+#include "store/SecretText.h"
+#include "ui/Charset.h"
+#include "ui/DialogLook.h"
+#include "ui/ModalHost.h"
+
+namespace orvane {
+
+Tpass::Tpass(QWidget* parent)
+    : QDialog(parent),
+      Label1(new QLabel(QStringLiteral("Enter the database password:"), this)),
+      Edit1(new QLineEdit(this)),
+      Button1(new QPushButton(QStringLiteral("&OK"), this)),
+      Button2(new QPushButton(QStringLiteral("&Cancel"), this)) {
+    setObjectName(QStringLiteral("pass"));
+    setWindowTitle(QStringLiteral("Database Password"));
+    SetUpFixedDialog(*this, 326, 130);
+
+    QFont labelFont = font();
+    labelFont.setPixelSize(13);
+    Label1->setFont(labelFont);
+    Label1->setGeometry(16, 16, 173, 16);
+
+    Edit1->setGeometry(16, 40, 289, 22);
+    Edit1->setEchoMode(QLineEdit::Password);
+    Edit1->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    Edit1->setMaxLength(std::numeric_limits<int>::max());
+
+    Button1->setGeometry(16, 88, 89, 21);
+    Button1->setDefault(true);
+    Button1->setEnabled(false);
+    Button2->setGeometry(216, 88, 89, 21);
+
+    setTabOrder(Edit1, Button1);
+    setTabOrder(Button1, Button2);
+
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
+    connect(Button1, &QPushButton::clicked, this, &Tpass::accept);
+    connect(Button2, &QPushButton::clicked, this, &Tpass::reject);
+}
+
+void Tpass::Edit1Change() {
+    Button1->setEnabled(!Edit1->text().isEmpty());
+}
+
+void Tpass::accept() {
+    if (Edit1->text().isEmpty()) {
+        return;
+    }
+    if (!IsWindows1252(Edit1->text())) {
+        CurrentModalHost().ShowMessage(this, QString::fromLatin1(kPasswordCharsetMessage));
+        Edit1->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+void Tpass::TakePassword(SecretText& password) {
+    const QString typed = Edit1->text();
+    // setText, unlike clear(), also drops the edit's undo history.
+    Edit1->setText(QString());
+    std::string bytes = ToWindows1252(typed);
+    password.Assign(bytes);
+    WipeText(bytes);
+}
+
+void Tpass::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    CentreOnDesktop(*this);
+    Edit1->setFocus();
+}
+
+}  // namespace orvane

@@ -1,0 +1,63 @@
+// The program entry: the application, its five windows, the sign-in and the event loop.
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <QCoreApplication>
+#include <QFile>
+
+#include "crypto/Twofish.h"
+#include "store/SettingsStore.h"
+#include "store/SignInTexts.h"
+#include "ui/Application.h"
+#include "ui/aboutform.h"
+#include "ui/dataform.h"
+#include "ui/editform.h"
+#include "ui/main.h"
+#include "ui/passform.h"
+
+namespace {
+
+// The process holds the master password and plain fields in memory: no core file may carry
+// them to the disk, and no other process of the user may read its memory.
+void KeepSecretsOutOfDumps() {
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+// Empties both sign-in texts as the program ends, on every path.
+class SignInTextsWipe {
+public:
+    SignInTextsWipe() = default;
+    ~SignInTextsWipe() {
+        orvane::MasterPassword.Wipe();
+        orvane::KeyText.Wipe();
+    }
+    SignInTextsWipe(const SignInTextsWipe&) = delete;
+    SignInTextsWipe& operator=(const SignInTextsWipe&) = delete;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    KeepSecretsOutOfDumps();
+    const SignInTextsWipe wipe;
+    orvane::TwofishInitTables();
+
+    orvane::Application application(argc, argv);
+    const std::string folder =
+        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+
+    // The five windows, in this order, hidden, one each for the whole run.
+    orvane::TForm1 form1(folder, &orvane::MakeQtSettingsStore);
+    orvane::TForm2 form2(&form1);
+    orvane::Tpass pass(&form1);
+    orvane::TForm3 form3(&form1);
+    orvane::Tabout about(&form1);
+    form1.SetForms(form2, pass, form3, about);
+
+    form1.show();  // signs in first; the window appears only when that succeeded
+    if (form1.Ended()) {
+        return 0;
+    }
+    return QCoreApplication::exec();
+}

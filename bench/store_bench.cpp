@@ -1,0 +1,185 @@
+// Reading the names of a store, against unsealing the same names from memory: the file layer
+// should add nothing that shows, and the cost should grow linearly with the records.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "crypto/Twofish.h"
+#include "store/AccountStore.h"
+#include "store/KeyText.h"
+#include "store/Record.h"
+#include "store/RecordFile.h"
+
+namespace {
+
+using namespace orvane;
+
+const std::string& Key() {
+    static const std::string key = MakeKeyText("benchmark master password");
+    return key;
+}
+
+// One store per size, built once per run in a temporary folder. Only the names are sealed one
+// by one (they are what is read); the account and password slots share one packed field.
+class Fixtures {
+public:
+    Fixtures() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "orvane-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        root_ = pattern;
+    }
+    ~Fixtures() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    Fixtures(const Fixtures&) = delete;
+    Fixtures& operator=(const Fixtures&) = delete;
+
+    struct Store {
+        std::string folder;
+        std::vector<FieldSlot> nameSlots;  // the Name slots, in file order
+        std::string middleName;
+    };
+
+    const Store& Get(std::size_t records) {
+        auto found = stores_.find(records);
+        if (found != stores_.end()) {
+            return found->second;
+        }
+        Store store;
+        store.folder = root_ + "/" + std::to_string(records);
+        std::filesystem::create_directory(store.folder);
+        std::mt19937 random(static_cast<std::mt19937::result_type>(records));
+        std::uniform_int_distribution<std::size_t> length(8, 30);
+        std::uniform_int_distribution<int> letter('a', 'z');
+        AccountRecord record{};
+        record.account = PackField(Key(), "someone@example.org");
+        record.password = PackField(Key(), "correct horse battery staple");
+        RecordFile file;
+        file.Create(ProgramFolderPath(store.folder, kStoreFileName));
+        for (std::size_t i = 0; i < records; ++i) {
+            std::string name(length(random), ' ');
+            for (char& c : name) {
+                c = static_cast<char>(letter(random));
+            }
+            if (i == records / 2) {
+                store.middleName = name;
+            }
+            record.name = PackField(Key(), name);
+            store.nameSlots.push_back(record.name);
+            file.WriteRecord(record);
+        }
+        file.Close();
+        return stores_.emplace(records, std::move(store)).first->second;
+    }
+
+private:
+    std::string root_;
+    std::map<std::size_t, Store> stores_;
+};
+
+Fixtures* fixtures = nullptr;
+
+void BM_LoadNames(benchmark::State& state) {
+    const auto& fixture = fixtures->Get(static_cast<std::size_t>(state.range(0)));
+    const AccountStore store(fixture.folder);
+    for (auto _ : state) {
+        std::vector<std::string> names;
+        store.LoadNames(Key(), names);
+        benchmark::DoNotOptimize(names.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LoadNames)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same names, unpacked from slots already in memory: no file at all.
+void BM_UnpackNamesFromMemory(benchmark::State& state) {
+    const auto& fixture = fixtures->Get(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<std::string> names;
+        for (const FieldSlot& slot : fixture.nameSlots) {
+            names.push_back(UnpackField(Key(), slot));
+        }
+        benchmark::DoNotOptimize(names.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_UnpackNamesFromMemory)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_FindAccount(benchmark::State& state) {
+    const auto& fixture = fixtures->Get(static_cast<std::size_t>(state.range(0)));
+    const AccountStore store(fixture.folder);
+    for (auto _ : state) {
+        auto found = store.FindAccount(Key(), fixture.middleName);
+        if (!found) {
+            state.SkipWithError("the account was not found");
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_FindAccount)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Keeps the real time of every run (the median when repeated) for the ratios.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            std::string name = run.benchmark_name();
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median) {
+                continue;
+            }
+            if (median) {
+                name = name.substr(0, name.rfind("_median"));
+            }
+            if (median || times_.count(name) == 0) {
+                times_[name] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double Time(const std::string& name) const {
+        const auto found = times_.find(name);
+        return found == times_.end() ? 0.0 : found->second;
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+void PrintRatio(const char* name, double numerator, double denominator) {
+    if (numerator > 0 && denominator > 0) {
+        std::printf("RATIO %s self %.3f\n", name, numerator / denominator);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    TwofishInitTables();
+    Fixtures built;
+    fixtures = &built;
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    // All times are in milliseconds.
+    PrintRatio("names_100k_vs_10k", reporter.Time("BM_LoadNames/100000"),
+               10 * reporter.Time("BM_LoadNames/10000"));
+    PrintRatio("names_vs_seals", reporter.Time("BM_LoadNames/10000"),
+               reporter.Time("BM_UnpackNamesFromMemory/10000"));
+    return 0;
+}

@@ -1,0 +1,307 @@
+#include "store/RecordFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+namespace orvane {
+
+namespace {
+
+constexpr std::size_t kReadAheadRecords = 64;
+
+FileFaultHook& Hook() {
+    static FileFaultHook hook;
+    return hook;
+}
+
+// The errno a step must fail with, or 0 to let it run.
+int Fault(FileStep step, const std::string& path) {
+    const FileFaultHook& hook = Hook();
+    return hook ? hook(step, path) : 0;
+}
+
+bool FolderOfPathExists(const std::string& path) {
+    const std::string::size_type slash = path.find_last_of('/');
+    std::string folder;
+    if (slash == std::string::npos) {
+        folder = ".";
+    } else if (slash == 0) {
+        folder = "/";
+    } else {
+        folder = path.substr(0, slash);
+    }
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Closes a descriptor of a short-lived helper step (a folder) on every path.
+class ScopedDescriptor {
+public:
+    explicit ScopedDescriptor(int fd) : fd_(fd) {}
+    ~ScopedDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    ScopedDescriptor(const ScopedDescriptor&) = delete;
+    ScopedDescriptor& operator=(const ScopedDescriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now and reports the result (0 or an errno).
+    int Close() {
+        const int fd = std::exchange(fd_, -1);
+        return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+std::string FileErrorMessage(int errorNumber, const std::string& path) {
+    switch (errorNumber) {
+        case ENOENT:
+            return !path.empty() && FolderOfPathExists(path) ? kFileNotFoundMessage
+                                                             : kInvalidFilenameMessage;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case EINVAL:
+            return kInvalidFilenameMessage;
+        case EMFILE:
+        case ENFILE:
+            return kTooManyOpenFilesMessage;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return kAccessDeniedMessage;
+        case ENOSPC:
+            return kDiskFullMessage;
+        default:
+            return "I/O error " + std::to_string(errorNumber);
+    }
+}
+
+void ThrowFileError(int errorNumber, const std::string& path) {
+    throw FileError(errorNumber, FileErrorMessage(errorNumber, path));
+}
+
+ScopedFileFault::ScopedFileFault(FileFaultHook hook) : previous_(std::move(Hook())) {
+    Hook() = std::move(hook);
+}
+
+ScopedFileFault::~ScopedFileFault() {
+    Hook() = std::move(previous_);
+}
+
+bool FileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+void EraseFile(const std::string& path) {
+    if (const int fault = Fault(FileStep::Erase, path)) {
+        ThrowFileError(fault, path);
+    }
+    if (::unlink(path.c_str()) != 0) {
+        ThrowFileError(errno, path);
+    }
+}
+
+void RenameFile(const std::string& from, const std::string& to) {
+    if (const int fault = Fault(FileStep::Rename, from)) {
+        ThrowFileError(fault, from);
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        ThrowFileError(errno, from);
+    }
+}
+
+void SyncFolder(const std::string& folder) {
+    if (const int fault = Fault(FileStep::SyncFolder, folder)) {
+        ThrowFileError(fault, folder);
+    }
+    ScopedDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        ThrowFileError(errno, folder);
+    }
+    if (::fsync(fd.get()) != 0) {
+        ThrowFileError(errno, folder);
+    }
+    if (const int error = fd.Close()) {
+        ThrowFileError(error, folder);
+    }
+}
+
+// Reached with an open file only when an error is already on its way out: the descriptor is
+// released, and a failure to close it adds nothing the user could act on.
+RecordFile::~RecordFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+void RecordFile::Open(const std::string& path, int flags, FileStep step) {
+    if (fd_ >= 0) {
+        throw std::logic_error("RecordFile opened twice");
+    }
+    if (const int fault = Fault(step, path)) {
+        ThrowFileError(fault, path);
+    }
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        ThrowFileError(errno, path);
+    }
+    fd_ = fd;
+    path_ = path;
+    position_ = 0;
+    bufferFill_ = 0;
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        ThrowFileError(errno, path);
+    }
+    regular_ = S_ISREG(info.st_mode);
+    knownSize_ = static_cast<std::uint64_t>(info.st_size);
+    // A file that already existed keeps its mode when truncated; records are for its owner only.
+    if (step == FileStep::Create && regular_ && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0 &&
+        ::fchmod(fd_, S_IRUSR | S_IWUSR) != 0) {
+        ThrowFileError(errno, path);
+    }
+}
+
+void RecordFile::OpenExisting(const std::string& path) {
+    Open(path, O_RDWR, FileStep::Open);
+}
+
+void RecordFile::Create(const std::string& path) {
+    Open(path, O_RDWR | O_CREAT | O_TRUNC, FileStep::Create);
+}
+
+std::uint64_t RecordFile::Size() {
+    if (const int fault = Fault(FileStep::Size, path_)) {
+        ThrowFileError(fault, path_);
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        ThrowFileError(errno, path_);
+    }
+    knownSize_ = static_cast<std::uint64_t>(info.st_size);
+    return knownSize_;
+}
+
+bool RecordFile::AtEnd() {
+    return position_ < knownSize_ ? false : position_ >= Size();
+}
+
+std::uint64_t RecordFile::RecordCount() {
+    return Size() / kRecordSize;
+}
+
+void RecordFile::FillBuffer() {
+    buffer_.resize(kReadAheadRecords * kRecordSize);
+    bufferStart_ = position_;
+    bufferFill_ = 0;
+    while (bufferFill_ < buffer_.size()) {
+        const ssize_t count =
+            ::pread(fd_, buffer_.data() + bufferFill_, buffer_.size() - bufferFill_,
+                    static_cast<off_t>(bufferStart_ + bufferFill_));
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            bufferFill_ = 0;
+            ThrowFileError(error, path_);
+        }
+        if (count == 0) {
+            break;
+        }
+        bufferFill_ += static_cast<std::size_t>(count);
+    }
+    knownSize_ = std::max(knownSize_, bufferStart_ + bufferFill_);
+}
+
+void RecordFile::ReadRecord(AccountRecord& record) {
+    if (const int fault = Fault(FileStep::Read, path_)) {
+        ThrowFileError(fault, path_);
+    }
+    if (position_ < bufferStart_ || position_ + kRecordSize > bufferStart_ + bufferFill_) {
+        FillBuffer();
+        if (bufferFill_ < kRecordSize) {
+            position_ += bufferFill_;
+            bufferFill_ = 0;
+            throw FileError(kReadBeyondEndCode, kReadBeyondEndMessage);
+        }
+    }
+    std::memcpy(&record, buffer_.data() + (position_ - bufferStart_), kRecordSize);
+    position_ += kRecordSize;
+}
+
+void RecordFile::WriteRecord(const AccountRecord& record) {
+    if (const int fault = Fault(FileStep::Write, path_)) {
+        ThrowFileError(fault, path_);
+    }
+    bufferFill_ = 0;  // what was read ahead may be overwritten now
+    const auto* const bytes = reinterpret_cast<const std::uint8_t*>(&record);
+    std::size_t done = 0;
+    while (done < kRecordSize) {
+        const ssize_t count =
+            ::pwrite(fd_, bytes + done, kRecordSize - done, static_cast<off_t>(position_ + done));
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowFileError(errno, path_);
+        }
+        if (count == 0) {
+            position_ += done;
+            throw FileError(kDiskFullCode, kDiskFullMessage);
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    position_ += kRecordSize;
+    knownSize_ = std::max(knownSize_, position_);
+}
+
+// Reads and writes name their offset, so a seek is only the new position.
+void RecordFile::Seek(std::uint64_t index) {
+    if (const int fault = Fault(FileStep::Seek, path_)) {
+        ThrowFileError(fault, path_);
+    }
+    position_ = index * kRecordSize;
+}
+
+void RecordFile::Sync() {
+    if (!regular_) {
+        return;
+    }
+    if (const int fault = Fault(FileStep::Sync, path_)) {
+        ThrowFileError(fault, path_);
+    }
+    if (::fsync(fd_) != 0) {
+        ThrowFileError(errno, path_);
+    }
+}
+
+void RecordFile::Close() {
+    if (fd_ < 0) {
+        return;
+    }
+    // The descriptor is released whatever close() answers, so it is never closed twice.
+    const int fd = std::exchange(fd_, -1);
+    const int fault = Fault(FileStep::Close, path_);
+    if (::close(fd) != 0 && errno != EINTR) {
+        ThrowFileError(errno, path_);
+    }
+    if (fault != 0) {
+        ThrowFileError(fault, path_);
+    }
+}
+
+}  // namespace orvane

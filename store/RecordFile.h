@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "crypto/Error.h"
+#include "store/Record.h"
+
+namespace orvane {
+
+// Codes of the record-file layer itself (the rest are errno values).
+inline constexpr int kReadBeyondEndCode = 100;
+inline constexpr int kDiskFullCode = 101;
+
+inline constexpr const char* kFileNotFoundMessage = "File not found";
+inline constexpr const char* kInvalidFilenameMessage = "Invalid filename";
+inline constexpr const char* kTooManyOpenFilesMessage = "Too many open files";
+inline constexpr const char* kAccessDeniedMessage = "File access denied";
+inline constexpr const char* kReadBeyondEndMessage = "Read beyond end of file";
+inline constexpr const char* kDiskFullMessage = "Disk full";
+
+// A failed file step; code() is the errno, or one of the codes above.
+class FileError : public Error {
+public:
+    FileError(int code, const std::string& message) : Error(message), code_(code) {}
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+// The message the user is shown for errno errorNumber from a step on path. ENOENT names a
+// missing file only when path's folder exists; otherwise the name itself is at fault.
+std::string FileErrorMessage(int errorNumber, const std::string& path);
+[[noreturn]] void ThrowFileError(int errorNumber, const std::string& path);
+
+// Every step of the file layer that talks to the system.
+enum class FileStep {
+    Open,
+    Create,
+    Size,
+    Read,
+    Write,
+    Seek,
+    Sync,
+    Close,
+    Erase,
+    Rename,
+    SyncFolder
+};
+
+// Test seam: called before each step with the step and its path. It answers 0 to let the step
+// run, or an errno with which the step then fails as if the system had refused it. The program
+// never installs one; tests (and fault-injection runs) do, through ScopedFileFault.
+using FileFaultHook = std::function<int(FileStep step, const std::string& path)>;
+
+class ScopedFileFault {
+public:
+    explicit ScopedFileFault(FileFaultHook hook);
+    ~ScopedFileFault();
+    ScopedFileFault(const ScopedFileFault&) = delete;
+    ScopedFileFault& operator=(const ScopedFileFault&) = delete;
+
+private:
+    FileFaultHook previous_;
+};
+
+// True when a file (of any kind) of that name exists. Never fails.
+bool FileExists(const std::string& path);
+// Deletes a closed file.
+void EraseFile(const std::string& path);
+// Renames a closed file; an existing file of the new name is replaced atomically.
+void RenameFile(const std::string& from, const std::string& to);
+// Makes the folder's entries (a rename, a new file) durable.
+void SyncFolder(const std::string& folder);
+
+// A file of 768-byte records, opened for reading and writing. The destructor closes a file
+// that is still open, so every path closes it; only Close() reports a failure of closing.
+//
+// Reading goes through a read-ahead buffer of whole records, and the end test compares the
+// position with the size last seen, asking the system again only when that size is reached:
+// a sequential pass costs the unsealing of its fields, not two system calls per record. The
+// file is shared and not locked; a change by another program during a pass shows at the
+// latest as a short read ("Read beyond end of file"), never as a record made of two versions.
+class RecordFile {
+public:
+    RecordFile() = default;
+    ~RecordFile();
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    // Opens an existing file; position 0.
+    void OpenExisting(const std::string& path);
+    // Creates the file (mode 0600) or truncates an existing one; position 0.
+    void Create(const std::string& path);
+    // True when the position is at or beyond the file's size in bytes.
+    bool AtEnd();
+    // Reads the next 768 bytes; fewer than 768 left fails with "Read beyond end of file".
+    void ReadRecord(AccountRecord& record);
+    // Writes 768 bytes at the position; a short write fails with "Disk full".
+    void WriteRecord(const AccountRecord& record);
+    // Whole records in the file: its size divided by 768, rounded down.
+    std::uint64_t RecordCount();
+    // Position := 768 * index.
+    void Seek(std::uint64_t index);
+    // Flushes the file's content to the disk (nothing for a device or a pipe).
+    void Sync();
+    void Close();
+
+    bool IsOpen() const { return fd_ >= 0; }
+    const std::string& path() const { return path_; }
+
+private:
+    void Open(const std::string& path, int flags, FileStep step);
+    std::uint64_t Size();
+    void FillBuffer();
+
+    int fd_ = -1;
+    bool regular_ = false;
+    std::uint64_t position_ = 0;
+    std::uint64_t knownSize_ = 0;       // the size last seen; the end is checked anew when reached
+    std::vector<std::uint8_t> buffer_;  // bytes read ahead from bufferStart_
+    std::uint64_t bufferStart_ = 0;
+    std::size_t bufferFill_ = 0;
+    std::string path_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,370 @@
+#include "crypto/Twofish.h"
+
+#include <botan/block_cipher.h>
+#include <botan/cipher_mode.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <random>
+
+#include "VectorFiles.h"
+#include "crypto/Error.h"
+
+namespace orvane {
+namespace {
+
+using test::Bytes;
+using test::ToHex;
+
+class Twofish : public testing::Test {
+protected:
+    static void SetUpTestSuite() { TwofishInitTables(); }
+
+    static Bytes RandomBytes(std::mt19937& random, std::size_t n) {
+        Bytes out(n);
+        for (auto& b : out) {
+            b = static_cast<std::uint8_t>(random());
+        }
+        return out;
+    }
+
+    static TwofishContext Keyed(const Bytes& key, const std::uint8_t* iv = nullptr) {
+        TwofishContext context;
+        TwofishSetKey(context, key.data(), static_cast<int>(key.size()), iv);
+        return context;
+    }
+
+    static Bytes Encrypt(const TwofishContext& context, const Bytes& block) {
+        Bytes out(kTwofishBlockSize);
+        TwofishEncryptBlock(context, block.data(), out.data());
+        return out;
+    }
+
+    static Bytes Padded(const Bytes& key) {
+        Bytes padded = key;
+        padded.resize(key.size() <= 16 ? 16 : key.size() <= 24 ? 24 : 32, 0);
+        return padded;
+    }
+
+    static std::unique_ptr<Botan::Cipher_Mode> BotanMode(const std::string& name,
+                                                         Botan::Cipher_Dir direction,
+                                                         const Bytes& key, const Bytes& iv) {
+        auto mode = Botan::Cipher_Mode::create_or_throw(name, direction);
+        const Bytes padded = Padded(key);
+        mode->set_key(padded.data(), padded.size());
+        mode->start(iv.data(), iv.size());
+        return mode;
+    }
+
+    // Random cut points of [0, n): piece sizes that add up to n, zero-size pieces included.
+    static std::vector<std::size_t> RandomPieces(std::mt19937& random, std::size_t n) {
+        std::vector<std::size_t> pieces;
+        std::size_t total = 0;
+        while (total < n) {
+            const std::size_t piece =
+                std::min(std::uniform_int_distribution<std::size_t>(0, 40)(random), n - total);
+            pieces.push_back(piece);
+            total += piece;
+        }
+        return pieces;
+    }
+
+    static bool Same(const TwofishContext& a, const TwofishContext& b) {
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    }
+};
+
+void CheckVectors(const std::vector<test::CipherVector>& vectors) {
+    for (const auto& v : vectors) {
+        ASSERT_EQ(static_cast<int>(v.key.size()) * 8, v.keyBits) << "line " << v.index;
+        TwofishContext context;
+        TwofishSetKey(context, v.key.data(), static_cast<int>(v.key.size()), nullptr);
+        EXPECT_EQ(context.keySize, v.keyBits);
+        Bytes out(kTwofishBlockSize);
+        TwofishEncryptBlock(context, v.plain.data(), out.data());
+        EXPECT_EQ(ToHex(out), ToHex(v.cipher))
+            << v.keyBits << "-bit key " << ToHex(v.key) << " entry/line " << v.index;
+    }
+}
+
+TEST_F(Twofish, TablesKnownAnswers) {
+    const auto vectors = test::ReadDesignerKat("twofish/ECB_TBL.TXT");
+    ASSERT_EQ(vectors.size(), 147u);
+    for (const int bits : {128, 192, 256}) {
+        EXPECT_EQ(std::count_if(vectors.begin(), vectors.end(),
+                                [bits](const auto& v) { return v.keyBits == bits; }),
+                  49);
+    }
+    CheckVectors(vectors);
+}
+
+TEST_F(Twofish, VariableKeyKnownAnswers) {
+    const auto vectors = test::ReadVectorLines("twofish/ECB_VK_normalized.txt");
+    ASSERT_EQ(vectors.size(), 576u);
+    CheckVectors(vectors);
+}
+
+TEST_F(Twofish, VariableTextKnownAnswers) {
+    const auto vectors = test::ReadVectorLines("twofish/ECB_VT_normalized.txt");
+    ASSERT_EQ(vectors.size(), 384u);
+    CheckVectors(vectors);
+}
+
+TEST_F(Twofish, PaperExamples) {
+    const auto vectors = test::ReadVectorLines("twofish/paper_examples.txt");
+    ASSERT_EQ(vectors.size(), 5u);
+    CheckVectors(vectors);
+}
+
+// From KEY and PT, 10,000 encryptions under KEY, each output the next input; CT is the last.
+TEST_F(Twofish, MonteCarloEncryption) {
+    const auto vectors = test::ReadDesignerKat("twofish/ECB_E_M.TXT");
+    ASSERT_EQ(vectors.size(), 1200u);
+    for (const auto& v : vectors) {
+        const TwofishContext context = Keyed(v.key);
+        Bytes block = v.plain;
+        for (int i = 0; i < 10000; ++i) {
+            TwofishEncryptBlock(context, block.data(), block.data());
+        }
+        ASSERT_EQ(ToHex(block), ToHex(v.cipher)) << v.keyBits << "-bit entry I=" << v.index;
+    }
+}
+
+// Every key length from 1 to 32 against Botan with the key zero-padded to 16, 24 or 32 bytes.
+TEST_F(Twofish, EveryKeyLengthMatchesBotanOnPaddedKey) {
+    std::mt19937 random(1);
+    const auto botan = Botan::BlockCipher::create_or_throw("Twofish");
+    for (std::size_t length = 1; length <= 32; ++length) {
+        for (int round = 0; round < 4; ++round) {
+            const Bytes key = RandomBytes(random, length);
+            const TwofishContext context = Keyed(key);
+            EXPECT_EQ(context.keySize, static_cast<int>(Padded(key).size()) * 8);
+            botan->set_key(Padded(key).data(), Padded(key).size());
+            for (int block = 0; block < 8; ++block) {
+                const Bytes plain = RandomBytes(random, kTwofishBlockSize);
+                Bytes expected(kTwofishBlockSize);
+                botan->encrypt(plain.data(), expected.data());
+                ASSERT_EQ(ToHex(Encrypt(context, plain)), ToHex(expected))
+                    << "key " << ToHex(key);
+            }
+        }
+    }
+}
+
+// A short key is set up exactly as the same bytes followed by zero bytes: 20 bytes as 24,
+// 1 as 16, 25 as 32, and so on. The whole context is the same.
+TEST_F(Twofish, ShortKeyIsItsZeroPaddedKey) {
+    std::mt19937 random(2);
+    for (std::size_t length = 1; length <= 32; ++length) {
+        const Bytes key = RandomBytes(random, length);
+        EXPECT_TRUE(Same(Keyed(key), Keyed(Padded(key)))) << length << " bytes";
+    }
+}
+
+TEST_F(Twofish, KeyLengthChoosesKeySize) {
+    const std::pair<int, int> cases[] = {{1, 128},  {15, 128}, {16, 128}, {17, 192},
+                                         {20, 192}, {24, 192}, {25, 256}, {32, 256}};
+    for (const auto& [length, bits] : cases) {
+        const Bytes key(static_cast<std::size_t>(length), 0x3C);
+        EXPECT_EQ(Keyed(key).keySize, bits) << length << " bytes";
+    }
+}
+
+TEST_F(Twofish, BadKeyLengthThrowsAndLeavesContextAsItWas) {
+    std::mt19937 random(3);
+    const Bytes iv = RandomBytes(random, kTwofishBlockSize);
+    TwofishContext context = Keyed(RandomBytes(random, 20), iv.data());
+    std::uint8_t byte = 7;
+    TwofishFeedbackEncrypt(context, &byte, &byte, 1);  // chain vector away from the IV
+    TwofishContext before;
+    std::memcpy(&before, &context, sizeof context);
+    const Bytes key(64, 0x11);
+    for (const int length : {0, 33, -1, 64, INT_MIN, INT_MAX}) {
+        try {
+            TwofishSetKey(context, key.data(), length, nullptr);
+            ADD_FAILURE() << "no error for length " << length;
+        } catch (const Error& error) {
+            EXPECT_STREQ(error.what(), "Key length must be between 1 and 32 bytes");
+        }
+        EXPECT_TRUE(Same(context, before)) << "context changed for length " << length;
+    }
+}
+
+TEST_F(Twofish, WithoutVectorChainStartsAtZero) {
+    std::mt19937 random(4);
+    TwofishContext context;
+    std::memset(&context, 0xEE, sizeof context);
+    TwofishSetKey(context, RandomBytes(random, 20).data(), 20, nullptr);
+    const Bytes zero(kTwofishBlockSize, 0);
+    EXPECT_EQ(ToHex(context.initialVector, 16), ToHex(zero));
+    EXPECT_EQ(ToHex(context.chainVector, 16), ToHex(zero));
+    const Bytes plain = RandomBytes(random, kTwofishBlockSize);
+    Bytes out(kTwofishBlockSize);
+    TwofishChainEncryptBlock(context, plain.data(), out.data());
+    EXPECT_EQ(ToHex(out), ToHex(Encrypt(context, plain)));
+}
+
+TEST_F(Twofish, GivenVectorLoadsBothVectors) {
+    std::mt19937 random(5);
+    const Bytes iv = RandomBytes(random, kTwofishBlockSize);
+    const TwofishContext context = Keyed(RandomBytes(random, 20), iv.data());
+    EXPECT_EQ(ToHex(context.initialVector, 16), ToHex(iv));
+    EXPECT_EQ(ToHex(context.chainVector, 16), ToHex(iv));
+}
+
+TEST_F(Twofish, EncryptBlockInPlace) {
+    std::mt19937 random(6);
+    const TwofishContext context = Keyed(RandomBytes(random, 32));
+    const Bytes plain = RandomBytes(random, kTwofishBlockSize);
+    Bytes block = plain;
+    TwofishEncryptBlock(context, block.data(), block.data());
+    EXPECT_EQ(ToHex(block), ToHex(Encrypt(context, plain)));
+}
+
+// Chain encryption is one step of CBC: compare a run of blocks with Botan's CBC, alternating
+// separate and shared storage.
+TEST_F(Twofish, ChainEncryptMatchesBotanCbc) {
+    std::mt19937 random(7);
+    for (const std::size_t length : {5u, 16u, 20u, 24u, 31u}) {
+        const Bytes key = RandomBytes(random, length);
+        const Bytes iv = RandomBytes(random, kTwofishBlockSize);
+        const Bytes plain = RandomBytes(random, 10 * kTwofishBlockSize);
+        Bytes expected = plain;
+        BotanMode("Twofish/CBC/NoPadding", Botan::ENCRYPTION, key, iv)
+            ->process(expected.data(), expected.size());
+
+        TwofishContext context = Keyed(key, iv.data());
+        Bytes ours(plain.size());
+        for (std::size_t i = 0; i < 10; ++i) {
+            const std::size_t at = i * kTwofishBlockSize;
+            if (i % 2 == 0) {
+                TwofishChainEncryptBlock(context, plain.data() + at, ours.data() + at);
+            } else {
+                std::memcpy(ours.data() + at, plain.data() + at, kTwofishBlockSize);
+                TwofishChainEncryptBlock(context, ours.data() + at, ours.data() + at);
+            }
+            EXPECT_EQ(ToHex(context.chainVector, 16), ToHex(ours.data() + at, 16));
+        }
+        EXPECT_EQ(ToHex(ours), ToHex(expected)) << length << "-byte key";
+        EXPECT_EQ(ToHex(context.initialVector, 16), ToHex(iv));  // only the chain moves
+    }
+}
+
+// 8-bit feedback in both directions, our pieces and Botan's cut at different random points.
+TEST_F(Twofish, FeedbackMatchesBotanCfb8InRandomPieces) {
+    std::mt19937 random(8);
+    for (int round = 0; round < 60; ++round) {
+        const Bytes key =
+            RandomBytes(random, std::uniform_int_distribution<std::size_t>(1, 32)(random));
+        const Bytes iv = RandomBytes(random, kTwofishBlockSize);
+        const Bytes plain =
+            RandomBytes(random, std::uniform_int_distribution<std::size_t>(0, 300)(random));
+
+        Bytes expected = plain;
+        {
+            const auto mode = BotanMode("Twofish/CFB(8)", Botan::ENCRYPTION, key, iv);
+            std::size_t at = 0;
+            for (const std::size_t piece : RandomPieces(random, expected.size())) {
+                mode->process(expected.data() + at, piece);
+                at += piece;
+            }
+        }
+
+        TwofishContext context = Keyed(key, iv.data());
+        Bytes sealed(plain.size());
+        std::size_t at = 0;
+        for (const std::size_t piece : RandomPieces(random, plain.size())) {
+            TwofishFeedbackEncrypt(context, plain.data() + at, sealed.data() + at,
+                                   static_cast<int>(piece));
+            at += piece;
+        }
+        ASSERT_EQ(ToHex(sealed), ToHex(expected)) << "key " << ToHex(key);
+
+        // Back again, in place, in other pieces; and Botan opens what we sealed.
+        TwofishRewind(context);
+        Bytes opened = sealed;
+        at = 0;
+        for (const std::size_t piece : RandomPieces(random, opened.size())) {
+            TwofishFeedbackDecrypt(context, opened.data() + at, opened.data() + at,
+                                   static_cast<int>(piece));
+            at += piece;
+        }
+        EXPECT_EQ(ToHex(opened), ToHex(plain));
+
+        Bytes botanOpened = sealed;
+        BotanMode("Twofish/CFB(8)", Botan::DECRYPTION, key, iv)
+            ->process(botanOpened.data(), botanOpened.size());
+        EXPECT_EQ(ToHex(botanOpened), ToHex(plain));
+    }
+}
+
+TEST_F(Twofish, FeedbackIsOneStreamAcrossCalls) {
+    std::mt19937 random(9);
+    const Bytes key = RandomBytes(random, 20);
+    const Bytes iv = RandomBytes(random, kTwofishBlockSize);
+    const Bytes plain = RandomBytes(random, 40);
+
+    TwofishContext whole = Keyed(key, iv.data());
+    Bytes once(plain.size());
+    TwofishFeedbackEncrypt(whole, plain.data(), once.data(), 40);
+
+    TwofishContext split = Keyed(key, iv.data());
+    Bytes twice = plain;  // in place this time
+    TwofishFeedbackEncrypt(split, twice.data(), twice.data(), 10);
+    TwofishFeedbackEncrypt(split, twice.data() + 10, twice.data() + 10, 30);
+
+    EXPECT_EQ(ToHex(twice), ToHex(once));
+    EXPECT_TRUE(Same(whole, split));
+    // After 16 or more bytes the register is the last 16 ciphertext bytes.
+    EXPECT_EQ(ToHex(whole.chainVector, 16), ToHex(once.data() + 24, 16));
+}
+
+TEST_F(Twofish, FeedbackDecryptAfterRewindOrNewKey) {
+    std::mt19937 random(10);
+    const Bytes key = RandomBytes(random, 20);
+    const Bytes iv = RandomBytes(random, kTwofishBlockSize);
+    const Bytes plain = RandomBytes(random, 189);
+    TwofishContext context = Keyed(key, iv.data());
+    Bytes sealed(plain.size());
+    TwofishFeedbackEncrypt(context, plain.data(), sealed.data(), 189);
+
+    TwofishRewind(context);
+    Bytes separate(plain.size());
+    TwofishFeedbackDecrypt(context, sealed.data(), separate.data(), 189);
+    EXPECT_EQ(ToHex(separate), ToHex(plain));
+
+    TwofishContext fresh = Keyed(key, iv.data());
+    Bytes inPlace = sealed;
+    TwofishFeedbackDecrypt(fresh, inPlace.data(), inPlace.data(), 189);
+    EXPECT_EQ(ToHex(inPlace), ToHex(plain));
+    // Decryption feeds the ciphertext back, so both directions end on the same register.
+    EXPECT_EQ(ToHex(fresh.chainVector, 16), ToHex(sealed.data() + 173, 16));
+}
+
+TEST_F(Twofish, FeedbackWithCountZeroOrLessDoesNothing) {
+    std::mt19937 random(11);
+    TwofishContext context = Keyed(RandomBytes(random, 20), RandomBytes(random, 16).data());
+    TwofishContext before;
+    std::memcpy(&before, &context, sizeof context);
+    const Bytes input = RandomBytes(random, 8);
+    for (const int count : {0, -1, INT_MIN}) {
+        Bytes output(8, 0x77);
+        TwofishFeedbackEncrypt(context, input.data(), output.data(), count);
+        TwofishFeedbackDecrypt(context, input.data(), output.data(), count);
+        EXPECT_EQ(output, Bytes(8, 0x77)) << count;
+        EXPECT_TRUE(Same(context, before)) << count;
+    }
+}
+
+TEST_F(Twofish, WipeLeavesEveryByteZero) {
+    std::mt19937 random(12);
+    TwofishContext context = Keyed(RandomBytes(random, 32), RandomBytes(random, 16).data());
+    TwofishWipe(context);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&context);
+    EXPECT_TRUE(std::all_of(bytes, bytes + sizeof context, [](std::uint8_t b) { return b == 0; }));
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,473 @@
+#include "store/AccountStore.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "StoreTestSupport.h"
+#include "crypto/Error.h"
+#include "store/KeyText.h"
+#include "store/RecordFile.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+// The message of the error that work throws, or "no error".
+std::string MessageOf(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+class AccountStoreTest : public ::testing::Test {
+protected:
+    std::string Path(const std::string& name) const { return folder_ / name; }
+    std::string StoreBytes() const { return test::ReadBytes(store_.StorePath()); }
+    void SetStoreBytes(const std::string& bytes) const {
+        test::WriteBytes(store_.StorePath(), bytes);
+    }
+
+    void Add(const std::string& name, const std::string& account = "user",
+             const std::string& password = "pw") {
+        store_.AppendAccount(key_, name, account, password);
+    }
+
+    Names LoadNames(const std::string& keyText) const {
+        Names names;
+        store_.LoadNames(keyText, names);
+        return names;
+    }
+    Names LoadNames() const { return LoadNames(key_); }
+
+    // The names loaded before a failure, and the failure's message.
+    std::pair<Names, std::string> LoadNamesUntilFailure() const {
+        Names names;
+        const std::string message = MessageOf([&] { store_.LoadNames(key_, names); });
+        return {names, message};
+    }
+
+    static std::string Record(const std::string& bytes, std::size_t index) {
+        return bytes.substr(index * kRecordSize, kRecordSize);
+    }
+
+    const test::TempFolder folder_;
+    AccountStore store_{folder_.path()};
+    const std::string key_ = MakeKeyText("master");
+};
+
+TEST_F(AccountStoreTest, NoStoreReadsAsEmptyAndFirstAppendCreatesOneRecord) {
+    EXPECT_EQ(LoadNames(), Names{});
+    EXPECT_FALSE(store_.FindAccount(key_, "Mail").has_value());
+    EXPECT_FALSE(store_.StoreExists());
+
+    Add("Mail");
+    struct stat info {};
+    ASSERT_EQ(::stat(store_.StorePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, static_cast<off_t>(kRecordSize));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(LoadNames(), Names{"Mail"});
+}
+
+TEST_F(AccountStoreTest, EmptyStoreHasNoNames) {
+    SetStoreBytes("");
+    EXPECT_EQ(LoadNames(), Names{});
+    EXPECT_FALSE(store_.FindAccount(key_, "").has_value());
+}
+
+TEST_F(AccountStoreTest, NamesKeepFileOrderAndExactBytes) {
+    const Names names = {"Mail",
+                         "mail",
+                         "Mail ",
+                         "",
+                         "Mail",
+                         std::string(kMaxFieldBytes, 'L'),
+                         std::string("z\0\xff", 3)};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        Add(names[i], "acct" + std::to_string(i), "pw" + std::to_string(i));
+    }
+    EXPECT_EQ(LoadNames(), names);
+
+    // The later of two equal names wins; case and trailing blanks make other names.
+    const auto mail = store_.FindAccount(key_, "Mail");
+    ASSERT_TRUE(mail.has_value());
+    EXPECT_EQ(mail->name.str(), "Mail");
+    EXPECT_EQ(mail->account.str(), "acct4");
+    EXPECT_EQ(mail->password.str(), "pw4");
+    EXPECT_EQ(store_.FindAccount(key_, "Mail ")->password.str(), "pw2");
+    EXPECT_EQ(store_.FindAccount(key_, "")->account.str(), "acct3");
+    EXPECT_FALSE(store_.FindAccount(key_, "MAIL").has_value());
+}
+
+TEST_F(AccountStoreTest, NamesUnderAWrongKeyAreOtherBytesWithoutFailure) {
+    Add("Mail");
+    Add("Bank account");
+    const Names names = LoadNames(MakeKeyText("other"));
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].size(), 4u);
+    EXPECT_NE(names[0], "Mail");
+    EXPECT_EQ(names[1].size(), 12u);
+    EXPECT_FALSE(store_.FindAccount(MakeKeyText("other"), "Mail").has_value());
+}
+
+TEST_F(AccountStoreTest, PartialLastRecordFailsAfterWholeOnesUntilAnAppendMakesItWhole) {
+    Add("One");
+    Add("Two");
+    SetStoreBytes(StoreBytes() + std::string(100, 'x'));
+    EXPECT_EQ(LoadNamesUntilFailure(),
+              std::make_pair(Names{"One", "Two"}, std::string(kReadBeyondEndMessage)));
+    EXPECT_EQ(MessageOf([&] { store_.FindAccount(key_, "One"); }), kReadBeyondEndMessage);
+
+    Add("Three");
+    EXPECT_EQ(StoreBytes().size(), 3 * kRecordSize);
+    EXPECT_EQ(LoadNames(), (Names{"One", "Two", "Three"}));
+}
+
+// A Name slot of 255 characters cannot be decoded: loading, searching and filtering stop there.
+TEST_F(AccountStoreTest, UndecodableNameSlotStopsAtItsRecord) {
+    Add("First");
+    AccountRecord bad{};
+    bad.name.bytes[0] = 255;
+    std::memset(bad.name.bytes + 1, 'A', 255);
+    store_.AppendRecord(bad);
+    Add("Third");
+    const std::string before = StoreBytes();
+
+    EXPECT_EQ(LoadNamesUntilFailure(),
+              std::make_pair(Names{"First"}, std::string("Base64: Incorrect string format")));
+    EXPECT_EQ(MessageOf([&] { store_.FindAccount(key_, "Third"); }),
+              "Base64: Incorrect string format");
+    EXPECT_EQ(MessageOf([&] {
+                  store_.CopyRecordsExcept(key_, "Third", kFilteredTempName, CopyOrder::StoreFirst);
+              }),
+              "Base64: Incorrect string format");
+    EXPECT_EQ(test::ReadBytes(Path(kFilteredTempName)), Record(before, 0));
+    EXPECT_EQ(StoreBytes(), before);
+
+    // Copies that do not unpack carry the record along unchanged.
+    store_.BackupStore(Path("backup.bak"));
+    EXPECT_EQ(test::ReadBytes(Path("backup.bak")), before);
+}
+
+TEST_F(AccountStoreTest, FieldTooLongIsRefusedBeforeAnythingIsWritten) {
+    const std::string tooLong(kMaxFieldBytes + 1, 'x');
+    for (int position = 0; position < 3; ++position) {
+        SCOPED_TRACE(position);
+        EXPECT_EQ(MessageOf([&] {
+                      store_.AppendAccount(key_, position == 0 ? tooLong : "n",
+                                           position == 1 ? tooLong : "a",
+                                           position == 2 ? tooLong : "p");
+                  }),
+                  kFieldTooLongMessage);
+        EXPECT_FALSE(store_.StoreExists());
+    }
+    const std::string longest(kMaxFieldBytes, 'y');
+    Add(longest, longest, longest);
+    EXPECT_EQ(store_.FindAccount(key_, longest)->password.str(), longest);
+}
+
+// Delete and Edit: every record of another name, in its old order, byte for byte; no
+// temporary file left; both opening orders.
+TEST_F(AccountStoreTest, FilteredRewriteKeepsEveryOtherRecord) {
+    for (const CopyOrder order : {CopyOrder::StoreFirst, CopyOrder::TemporaryFirst}) {
+        fs::remove(store_.StorePath());
+        for (const char* name : {"Mail", "Bank", "Mail", "mail", "Mail "}) {
+            Add(name);
+        }
+        const std::string before = StoreBytes();
+        store_.CopyRecordsExcept(key_, "Mail", kFilteredTempName, order);
+        store_.ReplaceStore(kFilteredTempName);
+        EXPECT_EQ(StoreBytes(), Record(before, 1) + Record(before, 3) + Record(before, 4));
+        EXPECT_EQ(LoadNames(), (Names{"Bank", "mail", "Mail "}));
+        EXPECT_FALSE(fs::exists(Path(kFilteredTempName)));
+    }
+}
+
+TEST_F(AccountStoreTest, FilteredCopyWithoutStoreFailsAfterItsFirstStep) {
+    EXPECT_EQ(MessageOf([&] {
+                  store_.CopyRecordsExcept(key_, "x", kFilteredTempName, CopyOrder::StoreFirst);
+              }),
+              kFileNotFoundMessage);
+    EXPECT_FALSE(fs::exists(Path(kFilteredTempName)));
+    EXPECT_EQ(MessageOf([&] {
+                  store_.CopyRecordsExcept(key_, "x", kFilteredTempName, CopyOrder::TemporaryFirst);
+              }),
+              kFileNotFoundMessage);
+    EXPECT_EQ(fs::file_size(Path(kFilteredTempName)), 0u);
+}
+
+TEST_F(AccountStoreTest, ResealingKeepsOrderAndFieldsUnderTheNewKey) {
+    const std::string newKey = MakeKeyText("new master");
+    store_.ResealStore(key_, newKey);  // no store: nothing, and no temporary file
+    EXPECT_FALSE(store_.StoreExists());
+    EXPECT_FALSE(fs::exists(Path(kResealTempName)));
+
+    SetStoreBytes("");
+    store_.ResealStore(key_, newKey);
+    EXPECT_EQ(StoreBytes(), "");
+
+    Add("Mail", "me@example.org", "hunter2");
+    Add("", "", "");
+    Add("Bank", std::string(kMaxFieldBytes, 'a'), "1234");
+    store_.ResealStore(key_, newKey);
+    EXPECT_EQ(StoreBytes().size(), 3 * kRecordSize);
+    EXPECT_EQ(LoadNames(newKey), (Names{"Mail", "", "Bank"}));
+    const auto bank = store_.FindAccount(newKey, "Bank");
+    ASSERT_TRUE(bank.has_value());
+    EXPECT_EQ(bank->account.str(), std::string(kMaxFieldBytes, 'a'));
+    EXPECT_EQ(bank->password.str(), "1234");
+    EXPECT_EQ(store_.FindAccount(newKey, "Mail")->password.str(), "hunter2");
+    EXPECT_FALSE(fs::exists(Path(kResealTempName)));
+
+    // The same key again writes the same slots.
+    const std::string same = StoreBytes();
+    store_.ResealStore(newKey, newKey);
+    EXPECT_EQ(StoreBytes(), same);
+}
+
+TEST_F(AccountStoreTest, ResealingThatFailsLeavesTheStoreWhole) {
+    for (const char* name : {"One", "Two", "Three"}) {
+        Add(name);
+    }
+    const std::string before = StoreBytes();
+    int writes = 0;
+    const ScopedFileFault fault([&](FileStep step, const std::string& path) {
+        return step == FileStep::Write && path == Path(kResealTempName) && ++writes == 2 ? EIO : 0;
+    });
+    EXPECT_EQ(MessageOf([&] { store_.ResealStore(key_, MakeKeyText("new")); }), "I/O error 5");
+    EXPECT_EQ(StoreBytes(), before);
+    EXPECT_EQ(LoadNames(), (Names{"One", "Two", "Three"}));
+}
+
+TEST_F(AccountStoreTest, BackupAndRestoreCopyWholeRecords) {
+    store_.BackupStore(Path("backup.bak"));  // no store: nothing is created
+    EXPECT_FALSE(fs::exists(Path("backup.bak")));
+
+    Add("Old");
+    const std::string old = StoreBytes();
+    test::WriteBytes(Path("backup.bak"), "something longer than any record file would be");
+    store_.BackupStore(Path("backup.bak"));
+    EXPECT_EQ(test::ReadBytes(Path("backup.bak")), old);
+
+    Add("New");
+    store_.RestoreStore(Path("backup.bak"));
+    EXPECT_EQ(StoreBytes(), old);
+    EXPECT_FALSE(fs::exists(Path(kRestoreTempName)));
+
+    store_.RestoreStore(Path("missing.bak"));  // nothing to restore: the store stays
+    EXPECT_EQ(StoreBytes(), old);
+}
+
+TEST_F(AccountStoreTest, RestoreFromPartialSourceLeavesTheOldStore) {
+    Add("Old");
+    const std::string old = StoreBytes();
+    test::WriteBytes(Path("broken.bak"), old + old + std::string(10, 'x'));
+    EXPECT_EQ(MessageOf([&] { store_.RestoreStore(Path("broken.bak")); }), kReadBeyondEndMessage);
+    EXPECT_EQ(StoreBytes(), old);
+    EXPECT_EQ(test::ReadBytes(Path(kRestoreTempName)), old + old);  // copied so far
+}
+
+TEST_F(AccountStoreTest, TheStoreItselfIsRefusedAsBackupTargetOrRestoreSource) {
+    Add("Kept");
+    const std::string before = StoreBytes();
+    ASSERT_EQ(::link(store_.StorePath().c_str(), Path("hard-link.bak").c_str()), 0);
+    fs::create_directory(Path("sub"));
+    for (const std::string& alias :
+         {store_.StorePath(), Path("./data.dat"), Path("sub/../data.dat"), Path("hard-link.bak")}) {
+        SCOPED_TRACE(alias);
+        EXPECT_TRUE(store_.IsStoreFile(alias));
+        EXPECT_EQ(MessageOf([&] { store_.BackupStore(alias); }), kBackupOntoStoreMessage);
+        EXPECT_EQ(MessageOf([&] { store_.RestoreStore(alias); }), kRestoreFromStoreMessage);
+        EXPECT_EQ(StoreBytes(), before);
+    }
+    EXPECT_FALSE(store_.IsStoreFile(Path("data.dat.bak")));
+    EXPECT_EQ(MessageOf([&] { store_.CopyAllRecords(Path("hard-link.bak"), store_.StorePath()); }),
+              kCopyOntoItselfMessage);
+    EXPECT_EQ(MessageOf([&] { store_.RestoreStore(Path(kRestoreTempName)); }), "no error");
+    fs::remove(store_.StorePath());
+    EXPECT_TRUE(store_.IsStoreFile(Path("./data.dat")));  // also while there is no store
+}
+
+// Failures produced for real: a full device, a missing folder, no free descriptor.
+TEST_F(AccountStoreTest, RealFileFailuresLeaveTheStoreAsItWas) {
+    Add("Kept");
+    const std::string before = StoreBytes();
+    EXPECT_EQ(MessageOf([&] { store_.BackupStore("/dev/full"); }), kDiskFullMessage);
+
+    AccountStore missingFolder(Path("no-such-folder"));
+    EXPECT_EQ(MessageOf([&] { missingFolder.AppendAccount(key_, "n", "a", "p"); }),
+              kInvalidFilenameMessage);
+    EXPECT_EQ(MessageOf([&] { store_.BackupStore(Path("no-such-folder/b.bak")); }),
+              kInvalidFilenameMessage);
+
+    const std::string other = Path("other");
+    fs::create_directory(other);
+    fs::create_symlink("/dev/full", other + "/data.dat");
+    EXPECT_EQ(MessageOf([&] { AccountStore(other).AppendAccount(key_, "n", "a", "p"); }),
+              kDiskFullMessage);
+    EXPECT_EQ(StoreBytes(), before);
+}
+
+// A read-only store cannot even be read: it is opened for reading and writing. Root ignores
+// file modes, so as root the read runs in a child that has become "nobody".
+TEST_F(AccountStoreTest, ReadOnlyStoreIsDeniedForReal) {
+    Add("Kept");
+    ASSERT_EQ(::chmod(store_.StorePath().c_str(), 0444), 0);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(LoadNamesUntilFailure().second, kAccessDeniedMessage);
+        return;
+    }
+    ASSERT_EQ(::chmod(folder_.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chown(store_.StorePath().c_str(), 65534, 65534), 0);
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string answer = "could not become nobody";
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            const auto [names, message] = LoadNamesUntilFailure();
+            answer = std::to_string(names.size()) + ":" + message;
+        }
+        const ssize_t written = ::write(channel[1], answer.data(), answer.size());
+        ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string answer;
+    char buffer[256];
+    ssize_t count;
+    while ((count = ::read(channel[0], buffer, sizeof buffer)) > 0) {
+        answer.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(answer, std::string("0:") + kAccessDeniedMessage);
+}
+
+TEST_F(AccountStoreTest, AppendThatFailsLeavesTheStoreUnchanged) {
+    Add("Kept");
+    const std::string before = StoreBytes();
+    for (const FileStep failing :
+         {FileStep::Open, FileStep::Size, FileStep::Seek, FileStep::Write}) {
+        SCOPED_TRACE(static_cast<int>(failing));
+        const int openBefore = test::OpenDescriptorCount();
+        const ScopedFileFault fault(
+            [&](FileStep step, const std::string&) { return step == failing ? EACCES : 0; });
+        EXPECT_EQ(MessageOf([&] { Add("New"); }), kAccessDeniedMessage);
+        EXPECT_EQ(StoreBytes(), before);
+        EXPECT_EQ(test::OpenDescriptorCount(), openBefore);
+    }
+}
+
+// The filtered rewrite (Delete, Edit) failing at each of its file steps in turn, and crashing
+// at each in a child process: the store is always the old one or the new one, whole; the
+// temporary file holds whole records copied so far; no file stays open.
+class FilteredRewriteTest : public AccountStoreTest {
+protected:
+    void SetUp() override {
+        for (const char* name : {"Gone", "Bank", "Gone", "Mail"}) {
+            Add(name);
+        }
+        old_ = StoreBytes();
+        new_ = Record(old_, 1) + Record(old_, 3);
+    }
+
+    void Restart() const {
+        SetStoreBytes(old_);
+        fs::remove(Path(kFilteredTempName));
+    }
+
+    void Rewrite(CopyOrder order) {
+        store_.CopyRecordsExcept(key_, "Gone", kFilteredTempName, order);
+        store_.ReplaceStore(kFilteredTempName);
+    }
+
+    std::string old_;
+    std::string new_;
+};
+
+TEST_F(FilteredRewriteTest, FailureAtAnyStepLeavesOldOrNewStore) {
+    for (const CopyOrder order : {CopyOrder::StoreFirst, CopyOrder::TemporaryFirst}) {
+        bool completed = false;
+        for (int failAt = 1; !completed; ++failAt) {
+            SCOPED_TRACE(failAt);
+            Restart();
+            const int openBefore = test::OpenDescriptorCount();
+            int steps = 0;
+            const ScopedFileFault fault(
+                [&](FileStep, const std::string&) { return ++steps == failAt ? EIO : 0; });
+            const std::string message = MessageOf([&] { Rewrite(order); });
+            EXPECT_EQ(test::OpenDescriptorCount(), openBefore);
+            const std::string store = StoreBytes();
+            if (message == "no error") {
+                completed = true;
+                EXPECT_EQ(store, new_);
+                continue;
+            }
+            EXPECT_EQ(message, "I/O error 5");
+            ASSERT_TRUE(store == old_ || store == new_);
+            if (store == old_ && fs::exists(Path(kFilteredTempName))) {
+                const std::string temp = test::ReadBytes(Path(kFilteredTempName));
+                EXPECT_EQ(temp.size() % kRecordSize, 0u);
+                EXPECT_EQ(new_.substr(0, temp.size()), temp);
+            }
+        }
+        EXPECT_FALSE(fs::exists(Path(kFilteredTempName)));
+    }
+}
+
+TEST_F(FilteredRewriteTest, CrashAtAnyStepLeavesOldOrNewStore) {
+    constexpr int kCrashed = 42;
+    int seenNew = 0;
+    for (int crashAt = 1;; ++crashAt) {
+        SCOPED_TRACE(crashAt);
+        Restart();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int steps = 0;
+            const ScopedFileFault fault([&](FileStep, const std::string&) {
+                if (++steps == crashAt) {
+                    ::_exit(kCrashed);
+                }
+                return 0;
+            });
+            try {
+                Rewrite(CopyOrder::TemporaryFirst);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        const std::string store = StoreBytes();
+        ASSERT_TRUE(store == old_ || store == new_);
+        seenNew += store == new_ ? 1 : 0;
+        if (WEXITSTATUS(status) == 0) {
+            EXPECT_EQ(store, new_);
+            break;
+        }
+        ASSERT_EQ(WEXITSTATUS(status), kCrashed);
+    }
+    EXPECT_GE(seenNew, 2);  // a crash after the rename already leaves the new store
+}
+
+}  // namespace
+}  // namespace orvane

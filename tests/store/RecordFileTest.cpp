@@ -1,0 +1,198 @@
+#include "store/RecordFile.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "StoreTestSupport.h"
+
+namespace orvane {
+namespace {
+
+using test::TempFolder;
+
+// The message of the file error that work throws, or "no error".
+std::string MessageOf(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const FileError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+AccountRecord Filled(char value) {
+    AccountRecord record;
+    std::memset(&record, value, sizeof record);
+    return record;
+}
+
+// Lowers the limit of open files so that the next open fails with EMFILE; restores it after.
+class ScopedNoFreeDescriptor {
+public:
+    ScopedNoFreeDescriptor() {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        const int lowestFree = ::open("/dev/null", O_RDONLY);
+        ::close(lowestFree);
+        rlimit low = saved_;
+        low.rlim_cur = static_cast<rlim_t>(lowestFree);
+        setrlimit(RLIMIT_NOFILE, &low);
+    }
+    ~ScopedNoFreeDescriptor() { setrlimit(RLIMIT_NOFILE, &saved_); }
+    ScopedNoFreeDescriptor(const ScopedNoFreeDescriptor&) = delete;
+    ScopedNoFreeDescriptor& operator=(const ScopedNoFreeDescriptor&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+TEST(RecordFileErrors, RealFailuresGiveTheirMessages) {
+    const TempFolder folder;
+    test::WriteBytes(folder / "plain", "x");
+    test::WriteBytes(folder / "partial", std::string(kRecordSize + 100, 'p'));
+    struct Case {
+        const char* what;
+        std::function<void()> work;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing file", [&] { RecordFile().OpenExisting(folder / "missing"); },
+         kFileNotFoundMessage},
+        {"missing folder, open", [&] { RecordFile().OpenExisting(folder / "no/such"); },
+         kInvalidFilenameMessage},
+        {"missing folder, create", [&] { RecordFile().Create(folder / "no/such"); },
+         kInvalidFilenameMessage},
+        {"file as folder", [&] { RecordFile().Create(folder / "plain/x"); },
+         kInvalidFilenameMessage},
+        {"name too long", [&] { RecordFile().Create(folder / std::string(300, 'n')); },
+         kInvalidFilenameMessage},
+        {"empty name", [&] { RecordFile().OpenExisting(""); }, kInvalidFilenameMessage},
+        {"rename of a missing file", [&] { RenameFile(folder / "missing", folder / "b"); },
+         kFileNotFoundMessage},
+        {"too many files",
+         [&] {
+             const ScopedNoFreeDescriptor limit;
+             RecordFile().Create(folder / "new");
+         },
+         kTooManyOpenFilesMessage},
+        {"partial record",
+         [&] {
+             RecordFile file;
+             file.OpenExisting(folder / "partial");
+             AccountRecord record;
+             file.ReadRecord(record);
+             file.ReadRecord(record);
+         },
+         kReadBeyondEndMessage},
+        {"full device",
+         [&] {
+             RecordFile file;
+             file.Create("/dev/full");
+             file.WriteRecord(Filled('w'));
+         },
+         kDiskFullMessage},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MessageOf(c.work), c.message) << c.what;
+    }
+    // Creating a device to write to it leaves the device's mode alone.
+    struct stat info {};
+    ASSERT_EQ(::stat("/dev/full", &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666u);
+}
+
+// Steps that root cannot make fail for real fail through the seam; every row also shows that
+// the file is closed on the failing path.
+TEST(RecordFileErrors, SeamFailsEachStepAndTheFileIsClosed) {
+    const TempFolder folder;
+    struct Case {
+        FileStep step;
+        int error;
+        std::string message;
+    };
+    const Case cases[] = {
+        {FileStep::Open, EACCES, kAccessDeniedMessage},
+        {FileStep::Open, EROFS, kAccessDeniedMessage},
+        {FileStep::Size, EIO, "I/O error 5"},
+        {FileStep::Seek, EOVERFLOW, "I/O error 75"},
+        {FileStep::Read, EIO, "I/O error 5"},
+        {FileStep::Write, ENOSPC, kDiskFullMessage},
+        {FileStep::Write, EPERM, kAccessDeniedMessage},
+        {FileStep::Sync, EIO, "I/O error 5"},
+        {FileStep::Close, EIO, "I/O error 5"},
+        {FileStep::Rename, EXDEV, "I/O error 18"},
+        {FileStep::Erase, EBUSY, "I/O error 16"},
+        {FileStep::SyncFolder, EACCES, kAccessDeniedMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.step));
+        test::WriteBytes(folder / "data.dat", std::string(kRecordSize, 'a'));
+        const int openBefore = test::OpenDescriptorCount();
+        const ScopedFileFault fault(
+            [&](FileStep step, const std::string&) { return step == c.step ? c.error : 0; });
+        EXPECT_EQ(MessageOf([&] {
+                      RecordFile file;
+                      file.OpenExisting(folder / "data.dat");
+                      AccountRecord record;
+                      file.Seek(file.RecordCount() - 1);
+                      file.ReadRecord(record);
+                      EXPECT_TRUE(file.AtEnd());
+                      file.WriteRecord(record);
+                      file.Sync();
+                      file.Close();
+                      RenameFile(folder / "data.dat", folder / "moved.dat");
+                      EraseFile(folder / "moved.dat");
+                      SyncFolder(folder.path());
+                  }),
+                  c.message);
+        EXPECT_EQ(test::OpenDescriptorCount(), openBefore);
+    }
+}
+
+TEST(RecordFile, EndAndCountFollowTheByteSize) {
+    const TempFolder folder;
+    test::WriteBytes(folder / "f", std::string(2 * kRecordSize + 100, 'r'));
+    RecordFile file;
+    file.OpenExisting(folder / "f");
+    EXPECT_EQ(file.RecordCount(), 2u);
+    EXPECT_FALSE(file.AtEnd());
+    file.Seek(2);
+    EXPECT_FALSE(file.AtEnd());  // 100 bytes are left: not at the end, but no whole record
+    file.Seek(3);
+    EXPECT_TRUE(file.AtEnd());
+    file.Seek(1);
+    file.WriteRecord(Filled('n'));
+    file.Close();
+    const std::string bytes = test::ReadBytes(folder / "f");
+    EXPECT_EQ(bytes.substr(kRecordSize, kRecordSize), std::string(kRecordSize, 'n'));
+    EXPECT_EQ(bytes.size(), 2 * kRecordSize + 100);
+}
+
+TEST(RecordFile, CreateTruncatesAndKeepsRecordsPrivate) {
+    const TempFolder folder;
+    for (const bool existed : {false, true}) {
+        const std::string path = folder / "f";
+        if (existed) {
+            test::WriteBytes(path, std::string(5000, 'o'));
+            ::chmod(path.c_str(), 0644);
+        }
+        RecordFile file;
+        file.Create(path);
+        EXPECT_TRUE(file.AtEnd());
+        file.Close();
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_size, 0) << existed;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << existed;
+    }
+}
+
+}  // namespace
+}  // namespace orvane

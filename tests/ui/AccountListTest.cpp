@@ -1,0 +1,148 @@
+// The account list: its order, what a sign-in leaves in it, and a loading that fails.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLocale>
+#include <QTest>
+#include <QTreeWidget>
+#include <algorithm>
+#include <random>
+
+#include "ScriptedModalHost.h"
+#include "ShellTestSupport.h"
+#include "ui/AccountList.h"
+
+namespace orvane::test {
+namespace {
+
+using Kind = ScriptedModalHost::Kind;
+
+std::vector<QString> CaptionsOf(const QTreeWidget& list) {
+    std::vector<QString> captions;
+    for (int i = 0; i < list.topLevelItemCount(); ++i) {
+        captions.push_back(list.topLevelItem(i)->text(0));
+    }
+    return captions;
+}
+
+// Under the C locale Qt compares code points; the list uses English rules there instead.
+class ListOrder : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale::c()); }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+};
+
+TEST_F(ListOrder, NamesAddedInAnyOrderAreSortedAsAPersonReadsThem) {
+    const std::vector<QString> sorted = {"alpha", "Alpha", "alpha 2", "beta", "Beta", "bravo",
+                                         "Zeta",  "zulu"};
+    std::vector<std::string> names;
+    for (const QString& s : sorted) {
+        names.push_back(s.toStdString());
+    }
+    std::mt19937 random(7);
+    for (int round = 0; round < 5; ++round) {
+        std::shuffle(names.begin(), names.end(), random);
+        QTreeWidget list;
+        // Some names first, the rest in a second batch: the old items take part in the order.
+        AddNamesSorted(list, {names.begin(), names.begin() + 3});
+        AddNamesSorted(list, {names.begin() + 3, names.end()});
+        EXPECT_EQ(CaptionsOf(list), sorted);
+    }
+}
+
+TEST_F(ListOrder, ANameAddedLaterGoesToItsPlaceAndKeepsItsBytes) {
+    QTreeWidget list;
+    AddNamesSorted(list, {"delta", "Bravo", "alpha"});
+    InsertNameSorted(list, "Charlie");
+    InsertNameSorted(list, "bravo");
+    InsertNameSorted(list, "zz");
+    InsertNameSorted(list, "");
+    EXPECT_EQ(CaptionsOf(list),
+              (std::vector<QString>{"", "alpha", "bravo", "Bravo", "Charlie", "delta", "zz"}));
+
+    // Every byte value shows as one character and leads back to the same bytes.
+    std::string all;
+    for (int b = 1; b < 256; ++b) {
+        all.push_back(static_cast<char>(b));
+    }
+    const QTreeWidgetItem* const item = InsertNameSorted(list, all);
+    EXPECT_EQ(item->text(0).size(), 255);
+    EXPECT_EQ(NameOf(*item), all);
+}
+
+class LoadedList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ForgetSettings();
+        host.scripts.push_back(TypePassword(QStringLiteral("pw")));
+    }
+    void TearDown() override { ForgetSettings(); }
+
+    ScriptedModalHost host;
+    Windows<> w;
+};
+
+TEST_F(LoadedList, AStoreWrittenElsewhereListsItsNamesInOrderWithTheTopOneSelected) {
+    const std::string cafe = "Caf\xe9";          // "Café"
+    const std::string undefined = "x\x81y";      // a byte Windows-1252 leaves undefined
+    const std::string longest(189, 'q');         // the longest field a slot holds
+    WriteIndependentStore(w.Folder(), IndependentKeyText("pw"),
+                          {"mail", cafe, "Bank", "bank", "mail", undefined, longest, ""});
+
+    w.form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.form1.get()));
+
+    EXPECT_EQ(w.Captions(),
+              (std::vector<QString>{"", "bank", "Bank", QString::fromUtf8("Caf\u00e9"), "mail",
+                                    "mail", QString(189, u'q'), QString::fromUtf8("x\u0081y")}));
+    QTreeWidget& list = *w.form1->ListView1;
+    EXPECT_EQ(list.selectedItems(), QList<QTreeWidgetItem*>{list.topLevelItem(0)});
+    EXPECT_EQ(w.form1->SelectedName(), std::string());
+    EXPECT_EQ(QApplication::focusWidget(), &list);
+    EXPECT_TRUE(host.Texts(Kind::Error).empty());
+
+    list.setCurrentItem(list.topLevelItem(3));
+    EXPECT_EQ(w.form1->SelectedName(), cafe);
+    list.setCurrentItem(list.topLevelItem(7));
+    EXPECT_EQ(w.form1->SelectedName(), undefined);
+}
+
+TEST_F(LoadedList, NoStoreGivesAnEmptyListWithNothingSelected) {
+    w.form1->show();
+    EXPECT_TRUE(w.form1->isVisible());
+    EXPECT_EQ(w.form1->ListView1->topLevelItemCount(), 0);
+    EXPECT_EQ(w.form1->SelectedName(), std::nullopt);
+    EXPECT_TRUE(host.Texts(Kind::Error).empty());
+}
+
+TEST_F(LoadedList, AFailedLoadingIsReportedAndKeepsTheNamesReadSoFar) {
+    const std::string key = IndependentKeyText("pw");
+    struct Case {
+        const char* what;
+        std::string tail;
+        const char* report;
+    };
+    std::string badSlot = IndependentRecord(key, "x", "y", "z");
+    badSlot[0] = 5;  // a Name text of 5 characters is no Base64
+    const Case cases[] = {
+        {"partial record", std::string(100, 'A'), "Read beyond end of file."},
+        {"undecodable name", badSlot, "Base64: Incorrect string format."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedModalHost local;
+        Windows<> windows;
+        local.scripts.push_back(TypePassword(QStringLiteral("pw")));
+        WriteIndependentStore(windows.Folder(), key, {"zebra", "ant"}, c.tail);
+
+        windows.form1->show();
+
+        EXPECT_EQ(local.Texts(Kind::Error), std::vector<QString>{c.report});
+        EXPECT_TRUE(windows.form1->isVisible()) << "the main window still appears";
+        EXPECT_EQ(windows.Captions(), (std::vector<QString>{"ant", "zebra"}));
+        EXPECT_TRUE(windows.form1->ListView1->selectedItems().isEmpty());
+    }
+}
+
+}  // namespace
+}  // namespace orvane::test

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "ui/ModalHost.h"
+
+namespace orvane::test {
+
+// A modal host for tests: records every message and question, and runs a script for every
+// dialog instead of a nested event loop. A dialog with no script left is rejected.
+class ScriptedModalHost : public ModalHost {
+public:
+    enum class Kind { Message, Error, Confirm, Dialog };
+    struct Shown {
+        Kind kind;
+        QString text;  // the message, or the dialog's window title
+    };
+    using DialogScript = std::function<int(QDialog&)>;
+
+    ScriptedModalHost() : scope_(*this) {}
+
+    void ShowMessage(QWidget*, const QString& text) override {
+        shown.push_back({Kind::Message, text});
+    }
+    void ShowError(QWidget*, const QString& text) override {
+        shown.push_back({Kind::Error, text});
+    }
+    bool Confirm(QWidget*, const QString&, const QString& text) override {
+        shown.push_back({Kind::Confirm, text});
+        return true;
+    }
+    int Exec(QDialog& dialog) override {
+        shown.push_back({Kind::Dialog, dialog.windowTitle()});
+        if (scripts.empty()) {
+            return QDialog::Rejected;
+        }
+        const DialogScript script = std::move(scripts.front());
+        scripts.pop_front();
+        return script(dialog);
+    }
+
+    std::vector<QString> Texts(Kind kind) const {
+        std::vector<QString> texts;
+        for (const Shown& s : shown) {
+            if (s.kind == kind) {
+                texts.push_back(s.text);
+            }
+        }
+        return texts;
+    }
+
+    std::deque<DialogScript> scripts;
+    std::vector<Shown> shown;
+
+private:
+    ScopedModalHost scope_;
+};
+
+}  // namespace orvane::test

@@ -1,0 +1,181 @@
+// The sign-in that starts the program: first use, wrong password, Cancel, the character set,
+// and the real dialog driven by keys.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "ScriptedModalHost.h"
+#include "ShellTestSupport.h"
+#include "store/KeyText.h"
+#include "store/SignIn.h"
+#include "store/SignInTexts.h"
+
+namespace orvane::test {
+namespace {
+
+using Kind = ScriptedModalHost::Kind;
+
+class SignIn : public ::testing::Test {
+protected:
+    void SetUp() override { ForgetSettings(); }
+    void TearDown() override { ForgetSettings(); }
+};
+
+TEST_F(SignIn, FirstUseRegistersAnyPasswordAndShowsTheList) {
+    ScriptedModalHost host;
+    Windows<> w;
+    WriteIndependentStore(w.Folder(), IndependentKeyText("first"), {"mail", "bank"});
+    bool visibleDuringSignIn = true;
+    host.scripts.push_back([&](QDialog& d) {
+        visibleDuringSignIn = w.form1->isVisible();
+        return TypePassword(QStringLiteral("first"))(d);
+    });
+
+    w.form1->show();
+
+    EXPECT_FALSE(visibleDuringSignIn) << "the password dialog comes up alone";
+    EXPECT_TRUE(w.form1->isVisible());
+    EXPECT_FALSE(w.form1->Ended());
+    EXPECT_EQ(StoredVerifier(), MakeVerifier(MakeKeyText("first")));
+    EXPECT_EQ(MasterPassword.str(), "first");
+    EXPECT_EQ(KeyText.str(), IndependentKeyText("first"));
+    EXPECT_TRUE(w.pass->Edit1->text().isEmpty()) << "the edit is emptied once its text is taken";
+    EXPECT_FALSE(w.pass->Button1->isEnabled());
+    EXPECT_EQ(w.Captions(), (std::vector<QString>{"bank", "mail"}));
+    EXPECT_TRUE(host.Texts(Kind::Message).empty());
+    EXPECT_TRUE(host.Texts(Kind::Error).empty());
+
+    // The next start with the same password finds the verifier and goes on.
+    Windows<> again;
+    host.scripts.push_back(TypePassword(QStringLiteral("first")));
+    again.form1->show();
+    EXPECT_TRUE(again.form1->isVisible());
+    EXPECT_EQ(StoredVerifier(), MakeVerifier(MakeKeyText("first")));
+}
+
+TEST_F(SignIn, WrongPasswordShowsTheMessageAndEndsBeforeTheWindowAppears) {
+    ScriptedModalHost host;
+    {
+        Windows<> first;
+        host.scripts.push_back(TypePassword(QStringLiteral("right")));
+        first.form1->show();
+        ASSERT_TRUE(first.form1->isVisible());
+    }
+    Windows<> w;
+    WriteIndependentStore(w.Folder(), IndependentKeyText("right"), {"mail"});
+    const QSignalSpy ended(w.form1.get(), &TForm1::ProgramEnded);
+    host.scripts.push_back(TypePassword(QStringLiteral("Right")));  // letter case counts
+
+    w.form1->show();
+
+    EXPECT_EQ(host.Texts(Kind::Message), std::vector<QString>{kWrongPasswordMessage});
+    EXPECT_TRUE(w.form1->Ended());
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_FALSE(w.form1->isVisible());
+    EXPECT_EQ(w.form1->ListView1->topLevelItemCount(), 0) << "the store is not read";
+    EXPECT_EQ(StoredVerifier(), MakeVerifier(MakeKeyText("right")));
+}
+
+TEST_F(SignIn, CancelEndsTheProgramAndTouchesNothing) {
+    ScriptedModalHost host;
+    Windows<> w;
+    const QSignalSpy ended(w.form1.get(), &TForm1::ProgramEnded);
+    host.scripts.push_back([](QDialog& d) {
+        QTest::keyClicks(dynamic_cast<Tpass&>(d).Edit1, QStringLiteral("typed"));
+        return PressCancel()(d);
+    });
+
+    w.form1->show();
+
+    EXPECT_TRUE(w.form1->Ended());
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_FALSE(w.form1->isVisible());
+    EXPECT_TRUE(host.Texts(Kind::Message).empty());
+    EXPECT_EQ(StoredVerifier(), "") << "nothing is registered";
+    EXPECT_TRUE(MasterPassword.empty());
+    EXPECT_TRUE(KeyText.empty());
+    EXPECT_EQ(w.pass->Edit1->text(), "typed") << "Cancel leaves the edit as it was";
+}
+
+TEST_F(SignIn, PasswordsAreWindows1252Bytes) {
+    ScriptedModalHost host;
+    Windows<> w;
+    // U+0101 has no Windows-1252 byte: OK refuses it and the dialog stays open.
+    host.scripts.push_back([&](QDialog& d) {
+        auto& pass = dynamic_cast<Tpass&>(d);
+        const int refused = TypePassword(QString::fromUtf8("p\u0101ss"))(d);
+        EXPECT_EQ(refused, QDialog::Rejected);
+        EXPECT_EQ(pass.Edit1->text(), QString::fromUtf8("p\u0101ss")) << "what was typed stays";
+        pass.Edit1->setText(QString());
+        return TypePassword(QString::fromUtf8("\u20acuro\u00e9"))(d);  // "€" is 0x80, "é" 0xE9
+    });
+
+    w.form1->show();
+
+    EXPECT_EQ(host.Texts(Kind::Message), std::vector<QString>{kPasswordCharsetMessage});
+    EXPECT_TRUE(w.form1->isVisible());
+    EXPECT_EQ(MasterPassword.str(), "\x80uro\xe9");
+    EXPECT_EQ(KeyText.str(), IndependentKeyText("\x80uro\xe9"));
+}
+
+TEST_F(SignIn, OkFollowsTheEditAndEnterWithAnEmptyEditDoesNothing) {
+    Tpass pass;
+    EXPECT_FALSE(pass.Button1->isEnabled());
+    QTest::keyClick(pass.Edit1, Qt::Key_Return);
+    EXPECT_EQ(pass.result(), QDialog::Rejected);
+    QTest::keyClicks(pass.Edit1, QStringLiteral("a"));
+    EXPECT_TRUE(pass.Button1->isEnabled());
+    QTest::keyClick(pass.Edit1, Qt::Key_Backspace);
+    EXPECT_FALSE(pass.Button1->isEnabled());
+    pass.Edit1->setText(QStringLiteral("set by the program"));
+    EXPECT_TRUE(pass.Button1->isEnabled());
+}
+
+// The real path: a nested event loop, keys typed into the real dialog, a real message box.
+TEST_F(SignIn, RealDialogAndMessageBox) {
+    {
+        ScriptedModalHost host;
+        Windows<> first;
+        host.scripts.push_back(TypePassword(QStringLiteral("right")));
+        first.form1->show();
+    }
+    Windows<> w;
+    QString dialogTitle;
+    QString boxText;
+    QString boxCaption;
+    QMessageBox::Icon boxIcon = QMessageBox::Critical;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* const modal = QApplication::activeModalWidget();
+        if (modal == w.pass.get() && modal->isVisible() && dialogTitle.isEmpty()) {
+            dialogTitle = modal->windowTitle();
+            QTest::keyClicks(w.pass->Edit1, QStringLiteral("wrong"));
+            QTest::keyClick(w.pass->Edit1, Qt::Key_Return);
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
+            boxText = box->text();
+            boxCaption = box->windowTitle();
+            boxIcon = box->icon();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    poll.start(10);
+
+    w.form1->show();
+
+    EXPECT_EQ(dialogTitle, "Database Password");
+    EXPECT_EQ(boxText, kWrongPasswordMessage);
+    EXPECT_EQ(boxCaption, "Orvane");
+    EXPECT_EQ(boxIcon, QMessageBox::NoIcon);
+    EXPECT_TRUE(w.form1->Ended());
+    EXPECT_FALSE(w.form1->isVisible());
+}
+
+}  // namespace
+}  // namespace orvane::test

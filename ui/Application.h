@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QApplication>
+
+namespace orvane {
+
+// The application object of the run: named "Orvane" (the name the desktop shows and the
+// caption of every message box), with the program's icon and the "*" password mask for every
+// masked edit.
+class Application : public QApplication {
+    Q_OBJECT
+
+public:
+    Application(int& argc, char** argv);
+};
+
+}  // namespace orvane

@@ -1,0 +1,42 @@
+#include "ui/DialogLook.h"
+
+#include <QDialog>
+#include <QFont>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+
+namespace orvane {
+
+void SetUpFixedDialog(QDialog& dialog, const int clientWidth, const int clientHeight) {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    dialog.setFont(font);
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::MSWindowsFixedSizeDialogHint);
+    dialog.setFixedSize(clientWidth, clientHeight);
+    dialog.setSizeGripEnabled(false);
+}
+
+void CentreOnDesktop(QWidget& window) {
+    const QScreen* screen = window.screen();
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return;
+    }
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+}
+
+void SetPasswordMasked(QLineEdit& edit, const bool masked) {
+    edit.setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+QString MessageCaption() {
+    return QGuiApplication::applicationDisplayName();
+}
+
+}  // namespace orvane

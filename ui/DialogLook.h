@@ -1,0 +1,19 @@
+#pragma once
+
+class QDialog;
+class QLineEdit;
+class QWidget;
+
+namespace orvane {
+
+// The look the account dialogs share: Liberation Sans (metric twin of Arial) at 11 pixels, a
+// fixed client area, a title bar without buttons.
+void SetUpFixedDialog(QDialog& dialog, int clientWidth, int clientHeight);
+
+// Places a window in the middle of the desktop of its screen.
+void CentreOnDesktop(QWidget& window);
+
+// Shows or hides a password box's text; hidden text shows as "*".
+void SetPasswordMasked(QLineEdit& edit, bool masked);
+
+}  // namespace orvane

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QChar>
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "store/AccountStore.h"
+#include "store/SettingsStore.h"
+
+class QAction;
+class QFileDialog;
+class QMenu;
+class QPushButton;
+class QTreeWidget;
+
+namespace orvane {
+
+class TForm2;
+class TForm3;
+class Tabout;
+class Tpass;
+
+// The main window: the account list, four buttons, the menu bar and the key bindings. Every
+// command is a handler below, and every binding (button, menu entry, shortcut, key release,
+// Enter in the list, double click) runs its handler through RunCommand, so a failure the
+// handler does not catch reaches the application error report and the program goes on.
+//
+// Showing the window for the first time runs FormShow (the sign-in, then LoadAccountList)
+// before it appears; when the sign-in ends the program the window never appears.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Gives a fresh handle on the settings store that keeps the verifier.
+    using SettingsFactory = std::function<std::unique_ptr<SettingsStore>()>;
+
+    // programFolder holds the store and its temporary files (the executable's folder).
+    TForm1(std::string programFolder, SettingsFactory settings, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The other four windows, created after this one; they live as long as it does.
+    void SetForms(TForm2& form2, Tpass& passForm, TForm3& form3, Tabout& aboutForm);
+
+    // --- Commands (bound by the command table) ---
+    // Account commands: Add, Edit (with AppendAccount), Delete, View, Copy, Empty clipboard.
+    virtual void Button1Click();
+    virtual void Button4Click();
+    virtual void Button2Click();
+    virtual void AppendAccount();
+    virtual void ViewAccount1Click();
+    virtual void ListView1DblClick();
+    virtual void Copypasswordtoclipboard1Click();
+    virtual void Emptyclipboard1Click();
+    // Database commands: change of master password, backup, restore.
+    virtual void Changedatabasepassword1Click();
+    virtual void Backupdatabase1Click();
+    virtual void Restoredatabase1Click();
+    // Shell commands.
+    virtual void About1Click();
+    virtual void Button3Click();
+
+    // The key-release table; key is a Qt key code and is set to 0 (consumed) for every key.
+    void FormKeyUp(int& key, Qt::KeyboardModifiers shift);
+    // Character input in the list: Enter views the selected account.
+    void ListView1KeyPress(QChar& key);
+    // The sign-in, then LoadAccountList. Also run again by Delete and Restore, with the list
+    // emptied first. Ends the program on Cancel, a wrong password or a settings failure.
+    virtual void FormShow();
+    // Adds the store's names to the list in order, gives the list the focus and selects its
+    // top item. On a failure the names read so far stay and the failure goes on to the caller.
+    void LoadAccountList();
+
+    // --- What the commands work with ---
+    const std::string& ProgramFolder() const { return programFolder_; }
+    AccountStore Store() const { return AccountStore(programFolder_); }
+    // The Name bytes of the selected list item, or nothing when none is selected.
+    std::optional<std::string> SelectedName() const;
+    // Adds an item for name at its place in the list's order; the selection is left alone.
+    void AddListName(const std::string& name);
+    void ClearList();
+    // Closes the main window, which ends the program; at start it keeps the window from ever
+    // appearing.
+    void EndProgram();
+    bool Ended() const { return ended_; }
+
+    // Runs a handler; a failure it lets through goes to the application error report.
+    void RunCommand(const std::function<void()>& handler);
+
+    // --- Controls, under their component names ---
+    QTreeWidget* ListView1 = nullptr;
+    QPushButton* Button1 = nullptr;  // "&Add"
+    QPushButton* Button4 = nullptr;  // "&Edit"
+    QPushButton* Button2 = nullptr;  // "&Delete"
+    QPushButton* Button3 = nullptr;  // "E&xit"
+
+    QMenu* File1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QMenu* Edit1 = nullptr;
+    QAction* Addaccount1 = nullptr;
+    QAction* Editaccount1 = nullptr;
+    QAction* ViewAccount1 = nullptr;
+    QAction* Deleteaccount1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* Copypasswordtoclipboard1 = nullptr;
+    QAction* Emptyclipboard1 = nullptr;
+    QMenu* Database1 = nullptr;
+    QAction* Changedatabasepassword1 = nullptr;
+    QAction* Backupdatabase1 = nullptr;
+    QAction* Restoredatabase1 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* Properties1 = nullptr;
+    QMenu* Help1 = nullptr;
+    QAction* Help2 = nullptr;
+    QAction* About1 = nullptr;
+
+    // The file dialogs of Backup and Restore (set up by CreateFileDialogs).
+    QFileDialog* SaveDialog1 = nullptr;
+    QFileDialog* OpenDialog1 = nullptr;
+
+    // The other windows (set by SetForms).
+    TForm2* Form2 = nullptr;
+    Tpass* pass = nullptr;
+    TForm3* Form3 = nullptr;
+    Tabout* about = nullptr;
+
+signals:
+    // The program has ended (the main window closed, or the sign-in refused).
+    void ProgramEnded();
+
+public:
+    void setVisible(bool visible) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateMenu();
+    void CreateFileDialogs();
+    void Bind(QAction* action, void (TForm1::*handler)());
+    void MarkEnded();
+
+    std::string programFolder_;
+    SettingsFactory settings_;
+    bool signInStarted_ = false;
+    bool ended_ = false;
+};
+
+}  // namespace orvane
