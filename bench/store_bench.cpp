@@ -89,6 +89,7 @@ private:
 };
 
 Fixtures* fixtures = nullptr;
+constexpr int kRepetitions = 5;
 
 void BM_LoadNames(benchmark::State& state) {
     const auto& fixture = fixtures->Get(static_cast<std::size_t>(state.range(0)));
@@ -100,7 +101,13 @@ void BM_LoadNames(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_LoadNames)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadNames)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
 
 // The same names, unpacked from slots already in memory: no file at all.
 void BM_UnpackNamesFromMemory(benchmark::State& state) {
@@ -114,7 +121,11 @@ void BM_UnpackNamesFromMemory(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_UnpackNamesFromMemory)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnpackNamesFromMemory)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
 
 void BM_FindAccount(benchmark::State& state) {
     const auto& fixture = fixtures->Get(static_cast<std::size_t>(state.range(0)));
@@ -127,34 +138,33 @@ void BM_FindAccount(benchmark::State& state) {
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_FindAccount)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindAccount)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
 
-// Keeps the real time of every run (the median when repeated) for the ratios.
-class RecordingReporter : public benchmark::ConsoleReporter {
+// Keeps the median CPU time of every benchmark for the ratios. CPU time of the process counts
+// the kernel's reading of the file as well (the fixtures sit in the page cache), and unlike the
+// wall clock it does not move with whatever else runs on this shared machine.
+class MedianReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            std::string name = run.benchmark_name();
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median) {
-                continue;
-            }
-            if (median) {
-                name = name.substr(0, name.rfind("_median"));
-            }
-            if (median || times_.count(name) == 0) {
-                times_[name] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians_[run.run_name.function_name + "/" + run.run_name.args] =
+                    run.GetAdjustedCPUTime();
             }
         }
-        ConsoleReporter::ReportRuns(runs);
     }
-    double Time(const std::string& name) const {
-        const auto found = times_.find(name);
-        return found == times_.end() ? 0.0 : found->second;
+    double Median(const std::string& name) const {
+        const auto found = medians_.find(name);
+        return found == medians_.end() ? 0.0 : found->second;
     }
 
 private:
-    std::map<std::string, double> times_;
+    std::map<std::string, double> medians_;
 };
 
 void PrintRatio(const char* name, double numerator, double denominator) {
@@ -173,13 +183,14 @@ int main(int argc, char** argv) {
     TwofishInitTables();
     Fixtures built;
     fixtures = &built;
-    RecordingReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     // All times are in milliseconds.
-    PrintRatio("names_100k_vs_10k", reporter.Time("BM_LoadNames/100000"),
-               10 * reporter.Time("BM_LoadNames/10000"));
-    PrintRatio("names_vs_seals", reporter.Time("BM_LoadNames/10000"),
-               reporter.Time("BM_UnpackNamesFromMemory/10000"));
+    std::printf("\n");
+    PrintRatio("names_100k_vs_10k", reporter.Median("BM_LoadNames/100000"),
+               10 * reporter.Median("BM_LoadNames/10000"));
+    PrintRatio("names_vs_seals", reporter.Median("BM_LoadNames/10000"),
+               reporter.Median("BM_UnpackNamesFromMemory/10000"));
     return 0;
 }

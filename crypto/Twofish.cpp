@@ -1,6 +1,7 @@
 #include "crypto/Twofish.h"
 
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <mutex>
 
@@ -92,16 +93,22 @@ void FillFixedTables() {
     g_fixedReady.store(true, std::memory_order_release);
 }
 
+// Little-endian words of a byte string. memcpy compiles to one plain load or store on
+// little-endian machines, which keeps store-to-load forwarding between calls intact.
 inline std::uint32_t LoadLe32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) {
+        v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+    }
+    return v;
 }
 
 inline void StoreLe32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
+    if constexpr (std::endian::native == std::endian::big) {
+        v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+    }
+    std::memcpy(p, &v, sizeof v);
 }
 
 inline std::uint8_t Byte(std::uint32_t w, int n) {

@@ -14,7 +14,8 @@ namespace orvane {
 
 namespace {
 
-constexpr std::size_t kReadAheadRecords = 64;
+// Small enough that the buffer does not push the cipher's tables out of the first-level cache.
+constexpr std::size_t kReadAheadRecords = 8;
 
 FileFaultHook& Hook() {
     static FileFaultHook hook;

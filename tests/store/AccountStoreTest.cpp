@@ -339,9 +339,13 @@ TEST_F(AccountStoreTest, ReadOnlyStoreIsDeniedForReal) {
     if (child == 0) {
         ::close(channel[0]);
         std::string answer = "could not become nobody";
-        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
-            const auto [names, message] = LoadNamesUntilFailure();
-            answer = std::to_string(names.size()) + ":" + message;
+        try {
+            if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+                const auto [names, message] = LoadNamesUntilFailure();
+                answer = std::to_string(names.size()) + ":" + message;
+            }
+        } catch (...) {
+            ::_exit(1);  // never back into the test runner from the child
         }
         const ssize_t written = ::write(channel[1], answer.data(), answer.size());
         ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);

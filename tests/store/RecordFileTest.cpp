@@ -175,6 +175,51 @@ TEST(RecordFile, EndAndCountFollowTheByteSize) {
     EXPECT_EQ(bytes.size(), 2 * kRecordSize + 100);
 }
 
+// Records are read ahead: a long pass crosses buffer boundaries, a write is seen by the next
+// read of its place, and a file that grows after its end was reached is read on.
+TEST(RecordFile, ReadingAheadKeepsEveryRecordCurrent) {
+    const TempFolder folder;
+    const std::string path = folder / "f";
+    std::string bytes;
+    for (int i = 0; i < 30; ++i) {
+        bytes += std::string(kRecordSize, static_cast<char>('A' + i));
+    }
+    test::WriteBytes(path, bytes + "tail");
+    RecordFile file;
+    file.OpenExisting(path);
+    AccountRecord record;
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_FALSE(file.AtEnd());
+        file.ReadRecord(record);
+        ASSERT_EQ(record.password.bytes[255], 'A' + i) << i;
+    }
+    EXPECT_FALSE(file.AtEnd());
+    EXPECT_EQ(MessageOf([&] { file.ReadRecord(record); }), kReadBeyondEndMessage);
+
+    file.Seek(0);
+    file.ReadRecord(record);
+    file.WriteRecord(Filled('w'));  // over record 1, already read ahead
+    file.Seek(1);
+    file.ReadRecord(record);
+    EXPECT_EQ(record.name.bytes[0], 'w');
+
+    file.Seek(30);
+    file.WriteRecord(Filled('x'));  // over the tail: the file is whole again
+    EXPECT_TRUE(file.AtEnd());
+    {
+        RecordFile other;  // another writer appends while this file is at its end
+        other.OpenExisting(path);
+        other.Seek(other.RecordCount());
+        other.WriteRecord(Filled('y'));
+        other.Close();
+    }
+    EXPECT_FALSE(file.AtEnd());
+    file.ReadRecord(record);
+    EXPECT_EQ(record.account.bytes[7], 'y');
+    EXPECT_TRUE(file.AtEnd());
+    file.Close();
+}
+
 TEST(RecordFile, CreateTruncatesAndKeepsRecordsPrivate) {
     const TempFolder folder;
     for (const bool existed : {false, true}) {

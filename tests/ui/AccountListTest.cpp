@@ -33,8 +33,8 @@ protected:
 };
 
 TEST_F(ListOrder, NamesAddedInAnyOrderAreSortedAsAPersonReadsThem) {
-    const std::vector<QString> sorted = {"alpha", "Alpha", "alpha 2", "beta", "Beta", "bravo",
-                                         "Zeta",  "zulu"};
+    const std::vector<QString> sorted = {"alpha", "Alpha", "alpha 2", "beta",
+                                         "Beta",  "bravo", "Zeta",    "zulu"};
     std::vector<std::string> names;
     for (const QString& s : sorted) {
         names.push_back(s.toStdString());
@@ -83,9 +83,9 @@ protected:
 };
 
 TEST_F(LoadedList, AStoreWrittenElsewhereListsItsNamesInOrderWithTheTopOneSelected) {
-    const std::string cafe = "Caf\xe9";          // "Café"
-    const std::string undefined = "x\x81y";      // a byte Windows-1252 leaves undefined
-    const std::string longest(189, 'q');         // the longest field a slot holds
+    const std::string cafe = "Caf\xe9";      // "Café"
+    const std::string undefined = "x\x81y";  // a byte Windows-1252 leaves undefined
+    const std::string longest(189, 'q');     // the longest field a slot holds
     WriteIndependentStore(w.Folder(), IndependentKeyText("pw"),
                           {"mail", cafe, "Bank", "bank", "mail", undefined, longest, ""});
 

@@ -26,9 +26,7 @@ public:
     void ShowMessage(QWidget*, const QString& text) override {
         shown.push_back({Kind::Message, text});
     }
-    void ShowError(QWidget*, const QString& text) override {
-        shown.push_back({Kind::Error, text});
-    }
+    void ShowError(QWidget*, const QString& text) override { shown.push_back({Kind::Error, text}); }
     bool Confirm(QWidget*, const QString&, const QString& text) override {
         shown.push_back({Kind::Confirm, text});
         return true;

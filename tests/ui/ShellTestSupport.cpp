@@ -1,15 +1,17 @@
 #include "ShellTestSupport.h"
 
-#include <QDir>
-#include <QFile>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTest>
-#include <QTreeWidget>
 #include <botan/base64.h>
 #include <botan/block_cipher.h>
 #include <botan/cipher_mode.h>
 #include <botan/hash.h>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTreeWidget>
 #include <cstdint>
 #include <fstream>
 #include <stdexcept>
@@ -21,7 +23,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes ToBytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 Bytes Sha1(const std::string& text) {
     auto hash = Botan::HashFunction::create_or_throw("SHA-1");
@@ -111,7 +115,12 @@ std::function<int(QDialog&)> TypePassword(const QString& text) {
     return [text](QDialog& dialog) {
         auto& pass = dynamic_cast<Tpass&>(dialog);
         pass.Edit1->setFocus();
-        QTest::keyClicks(pass.Edit1, text);
+        // Key by key, with the character as the event's text (QTest::keyClicks knows ASCII
+        // only).
+        for (const QChar c : text) {
+            QTest::sendKeyEvent(QTest::Click, pass.Edit1, Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
+        }
         pass.setResult(QDialog::Rejected);
         pass.Button1->click();
         return pass.result();

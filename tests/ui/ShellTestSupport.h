@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <array>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@
 #include "ui/editform.h"
 #include "ui/main.h"
 #include "ui/passform.h"
+
+// Readable QStrings in test failures.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace orvane::test {
 
