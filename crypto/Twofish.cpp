@@ -15,8 +15,10 @@ namespace {
 
 // Key-independent tables, filled once by TwofishInitTables and only read afterwards.
 struct FixedTables {
-    std::uint8_t q0[256];
-    std::uint8_t q1[256];
+    // The permutations as words: chains of lookups and xors with key bytes then need no
+    // truncation to a byte between stages (every value stays below 256).
+    std::uint32_t q0[256];
+    std::uint32_t q1[256];
     // Column j of the MDS matrix times q(x), row 0 in the low byte; q is q1 for columns 0 and 2
     // and q0 for columns 1 and 3, so a key-dependent table only adds the inner stages.
     std::uint32_t mds[4][256];
@@ -82,8 +84,8 @@ void FillFixedTables() {
         g_fixed.q1[i] = QPermute(kQ1Nibbles, x);
     }
     for (int i = 0; i < 256; ++i) {
-        const std::uint8_t p1 = g_fixed.q1[i];
-        const std::uint8_t p0 = g_fixed.q0[i];
+        const auto p1 = static_cast<std::uint8_t>(g_fixed.q1[i]);
+        const auto p0 = static_cast<std::uint8_t>(g_fixed.q0[i]);
         // MDS = [01 EF 5B 5B; 5B EF EF 01; EF 5B 01 EF; EF 01 EF 5B], columns as words.
         g_fixed.mds[0][i] = Pack(p1, Mul5B(p1), MulEF(p1), MulEF(p1));
         g_fixed.mds[1][i] = Pack(MulEF(p0), MulEF(p0), Mul5B(p0), p0);
@@ -111,8 +113,8 @@ inline void StoreLe32(std::uint8_t* p, std::uint32_t v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-inline std::uint8_t Byte(std::uint32_t w, int n) {
-    return static_cast<std::uint8_t>(w >> (8 * n));
+inline std::uint32_t Byte(std::uint32_t w, int n) {
+    return (w >> (8 * n)) & 0xFFu;
 }
 
 // Reed-Solomon code over GF(2^8) mod x^8+x^6+x^3+x^2+1 of one 8-byte piece of the key
@@ -134,91 +136,78 @@ std::uint32_t ReedSolomon(std::uint32_t even, std::uint32_t odd) {
 }
 
 // The function h for an input word whose four bytes all equal x (the key schedule's only
-// inputs), over the K key words l[0..K-1].
+// inputs), over the K key words l[0..K-1]; column j ends in MDS table j, which holds the last q.
 template <int K>
-std::uint32_t HOfByte(std::uint8_t x, const std::uint32_t* l) {
-    const std::uint8_t* q0 = g_fixed.q0;
-    const std::uint8_t* q1 = g_fixed.q1;
-    std::uint8_t y0 = x;
-    std::uint8_t y1 = x;
-    std::uint8_t y2 = x;
-    std::uint8_t y3 = x;
+std::uint32_t HOfByte(std::uint32_t x, const std::uint32_t* l) {
+    const FixedTables& f = g_fixed;
+    std::uint32_t y0 = x;
+    std::uint32_t y1 = x;
+    std::uint32_t y2 = x;
+    std::uint32_t y3 = x;
     if constexpr (K == 4) {
-        y0 = q1[y0] ^ Byte(l[3], 0);
-        y1 = q0[y1] ^ Byte(l[3], 1);
-        y2 = q0[y2] ^ Byte(l[3], 2);
-        y3 = q1[y3] ^ Byte(l[3], 3);
+        y0 = f.q1[y0] ^ Byte(l[3], 0);
+        y1 = f.q0[y1] ^ Byte(l[3], 1);
+        y2 = f.q0[y2] ^ Byte(l[3], 2);
+        y3 = f.q1[y3] ^ Byte(l[3], 3);
     }
     if constexpr (K >= 3) {
-        y0 = q1[y0] ^ Byte(l[2], 0);
-        y1 = q1[y1] ^ Byte(l[2], 1);
-        y2 = q0[y2] ^ Byte(l[2], 2);
-        y3 = q0[y3] ^ Byte(l[2], 3);
+        y0 = f.q1[y0] ^ Byte(l[2], 0);
+        y1 = f.q1[y1] ^ Byte(l[2], 1);
+        y2 = f.q0[y2] ^ Byte(l[2], 2);
+        y3 = f.q0[y3] ^ Byte(l[2], 3);
     }
-    y0 = q0[q0[y0] ^ Byte(l[1], 0)] ^ Byte(l[0], 0);
-    y1 = q0[q1[y1] ^ Byte(l[1], 1)] ^ Byte(l[0], 1);
-    y2 = q1[q0[y2] ^ Byte(l[1], 2)] ^ Byte(l[0], 2);
-    y3 = q1[q1[y3] ^ Byte(l[1], 3)] ^ Byte(l[0], 3);
-    return g_fixed.mds[0][y0] ^ g_fixed.mds[1][y1] ^ g_fixed.mds[2][y2] ^ g_fixed.mds[3][y3];
+    y0 = f.q0[f.q0[y0] ^ Byte(l[1], 0)] ^ Byte(l[0], 0);
+    y1 = f.q0[f.q1[y1] ^ Byte(l[1], 1)] ^ Byte(l[0], 1);
+    y2 = f.q1[f.q0[y2] ^ Byte(l[1], 2)] ^ Byte(l[0], 2);
+    y3 = f.q1[f.q1[y3] ^ Byte(l[1], 3)] ^ Byte(l[0], 3);
+    return f.mds[0][y0] ^ f.mds[1][y1] ^ f.mds[2][y2] ^ f.mds[3][y3];
 }
 
 template <int K>
 void MakeSubkeys(TwofishContext& context, const std::uint32_t* even, const std::uint32_t* odd) {
-    for (int i = 0; i < 20; ++i) {
-        const std::uint32_t a = HOfByte<K>(static_cast<std::uint8_t>(2 * i), even);
-        const std::uint32_t b =
-            RotateLeft32(HOfByte<K>(static_cast<std::uint8_t>(2 * i + 1), odd), 8);
+    for (std::uint32_t i = 0; i < 20; ++i) {
+        const std::uint32_t a = HOfByte<K>(2 * i, even);
+        const std::uint32_t b = RotateLeft32(HOfByte<K>(2 * i + 1, odd), 8);
         context.subkeys[2 * i] = a + b;
         context.subkeys[2 * i + 1] = RotateLeft32(a + 2 * b, 9);
     }
 }
 
-// The four key-dependent tables in full: entry x of table j is h's column j for byte x, with
-// the S-box key words. The key bytes are held in locals so the loop reads only the q and MDS
-// tables; the first stage of every column is q0 or q1 of x, read once for all four.
+// The stages of h before its last q for one column and input byte x, with that column's S-box
+// key bytes k[0] (outermost) to k[K-1] (innermost).
+template <int K>
+inline std::uint32_t Chain(const std::uint32_t* stage4, const std::uint32_t* stage3,
+                           const std::uint32_t* stage2, const std::uint32_t* stage1,
+                           std::uint32_t x, const std::uint32_t (&k)[4]) {
+    if constexpr (K == 4) {
+        x = stage4[x] ^ k[3];
+    }
+    if constexpr (K >= 3) {
+        x = stage3[x] ^ k[2];
+    }
+    return stage1[stage2[x] ^ k[1]] ^ k[0];
+}
+
+// The four key-dependent tables in full, two columns per pass so that each pass keeps its key
+// bytes in registers and reads only the q and MDS tables.
 template <int K>
 void MakeKeyedTables(TwofishContext& context) {
-    const std::uint8_t* q0 = g_fixed.q0;
-    const std::uint8_t* q1 = g_fixed.q1;
-    const std::uint32_t* m0 = g_fixed.mds[0];
-    const std::uint32_t* m1 = g_fixed.mds[1];
-    const std::uint32_t* m2 = g_fixed.mds[2];
-    const std::uint32_t* m3 = g_fixed.mds[3];
-    const std::uint32_t s0 = context.sboxKeys[0];
-    const std::uint32_t s1 = context.sboxKeys[1];
-    const std::uint32_t s2 = K >= 3 ? context.sboxKeys[2] : 0;
-    const std::uint32_t s3 = K >= 4 ? context.sboxKeys[3] : 0;
-    const std::uint8_t a0 = Byte(s0, 0), a1 = Byte(s0, 1), a2 = Byte(s0, 2), a3 = Byte(s0, 3);
-    const std::uint8_t b0 = Byte(s1, 0), b1 = Byte(s1, 1), b2 = Byte(s1, 2), b3 = Byte(s1, 3);
-    const std::uint8_t c0 = Byte(s2, 0), c1 = Byte(s2, 1), c2 = Byte(s2, 2), c3 = Byte(s2, 3);
-    const std::uint8_t d0 = Byte(s3, 0), d1 = Byte(s3, 1), d2 = Byte(s3, 2), d3 = Byte(s3, 3);
-    for (int x = 0; x < 256; ++x) {
-        const std::uint8_t p0 = q0[x];
-        const std::uint8_t p1 = q1[x];
-        std::uint8_t y0;
-        std::uint8_t y1;
-        std::uint8_t y2;
-        std::uint8_t y3;
-        if constexpr (K == 2) {
-            y0 = q0[p0 ^ b0] ^ a0;
-            y1 = q0[p1 ^ b1] ^ a1;
-            y2 = q1[p0 ^ b2] ^ a2;
-            y3 = q1[p1 ^ b3] ^ a3;
-        } else if constexpr (K == 3) {
-            y0 = q0[q0[p1 ^ c0] ^ b0] ^ a0;
-            y1 = q0[q1[p1 ^ c1] ^ b1] ^ a1;
-            y2 = q1[q0[p0 ^ c2] ^ b2] ^ a2;
-            y3 = q1[q1[p0 ^ c3] ^ b3] ^ a3;
-        } else {
-            y0 = q0[q0[q1[p1 ^ d0] ^ c0] ^ b0] ^ a0;
-            y1 = q0[q1[q1[p0 ^ d1] ^ c1] ^ b1] ^ a1;
-            y2 = q1[q0[q0[p0 ^ d2] ^ c2] ^ b2] ^ a2;
-            y3 = q1[q1[q0[p1 ^ d3] ^ c3] ^ b3] ^ a3;
+    const FixedTables& f = g_fixed;
+    std::uint32_t k[4][4];  // k[column][stage]
+    for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i < 4; ++i) {
+            k[j][i] = i < K ? Byte(context.sboxKeys[i], j) : 0;
         }
-        context.sbox01[x][0] = m0[y0];
-        context.sbox01[x][1] = m1[y1];
-        context.sbox23[x][0] = m2[y2];
-        context.sbox23[x][1] = m3[y3];
+    }
+    // Stage order per column, innermost first: column 0 q1 q1 q0 q0, column 1 q0 q1 q1 q0,
+    // column 2 q0 q0 q0 q1, column 3 q1 q0 q1 q1 (the last q is in the MDS table).
+    for (std::uint32_t x = 0; x < 256; ++x) {
+        context.sbox01[x][0] = f.mds[0][Chain<K>(f.q1, f.q1, f.q0, f.q0, x, k[0])];
+        context.sbox01[x][1] = f.mds[1][Chain<K>(f.q0, f.q1, f.q1, f.q0, x, k[1])];
+    }
+    for (std::uint32_t x = 0; x < 256; ++x) {
+        context.sbox23[x][0] = f.mds[2][Chain<K>(f.q0, f.q0, f.q0, f.q1, x, k[2])];
+        context.sbox23[x][1] = f.mds[3][Chain<K>(f.q1, f.q0, f.q1, f.q1, x, k[3])];
     }
 }
 
@@ -228,25 +217,55 @@ void Schedule(TwofishContext& context, const std::uint32_t* even, const std::uin
     MakeKeyedTables<K>(context);
 }
 
-// g of a word: four lookups in the key-dependent tables.
+// Scheduling aids for GCC and Clang on the block function's critical path, which decides the
+// speed of 8-bit feedback (one block per byte). Pin(v) makes v a value of its own: it stops
+// the compiler from re-associating a sum, or from reading byte 1 of a word through a high-byte
+// register (movzx from AH costs three cycles, shift and movzx two).
+#if defined(__GNUC__)
+#define ORVANE_PIN(v) __asm__("" : "+r"(v))
+#else
+#define ORVANE_PIN(v) static_cast<void>(v)
+#endif
+
+// Rotation right by one. On x86-64 written as "rol $31": compilers emit the short "ror r, 1"
+// form, two micro-operations and a longer latency.
+inline std::uint32_t RotateRightOne(std::uint32_t v) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    __asm__("roll $31, %0" : "+r"(v));
+    return v;
+#else
+    return RotateRight32(v, 1);
+#endif
+}
+
+// g of a word: four lookups in the key-dependent tables, bytes 0 and 3 (one operation each to
+// extract) first.
 inline std::uint32_t G0(const TwofishContext& c, std::uint32_t x) {
-    return c.sbox01[x & 255][0] ^ c.sbox01[(x >> 8) & 255][1] ^ c.sbox23[(x >> 16) & 255][0] ^
-           c.sbox23[x >> 24][1];
+    std::uint32_t byte1 = x >> 8;
+    ORVANE_PIN(byte1);
+    const std::uint32_t early = c.sbox01[x & 255][0] ^ c.sbox23[x >> 24][1];
+    return early ^ c.sbox01[byte1 & 255][1] ^ c.sbox23[(x >> 16) & 255][0];
 }
 // g of the word rotated left by 8, with the rotation folded into the byte choice.
 inline std::uint32_t G1(const TwofishContext& c, std::uint32_t x) {
-    return c.sbox01[x >> 24][0] ^ c.sbox01[x & 255][1] ^ c.sbox23[(x >> 8) & 255][0] ^
-           c.sbox23[(x >> 16) & 255][1];
+    std::uint32_t byte1 = x >> 8;
+    ORVANE_PIN(byte1);
+    const std::uint32_t early = c.sbox01[x >> 24][0] ^ c.sbox01[x & 255][1];
+    return early ^ c.sbox23[byte1 & 255][0] ^ c.sbox23[(x >> 16) & 255][1];
 }
 
-// One round: (a, b) feed g, (c, d) take the result. The round key is added to t1 first:
-// t1 is ready a little before t0 on the critical path.
+// One round: (a, b) feed g, (c, d) take the result. The round keys go onto t1 first: b comes
+// out of the previous round a cycle before a, so t1 is ready before t0.
 inline void Round(const TwofishContext& ctx, int r, std::uint32_t a, std::uint32_t b,
                   std::uint32_t& c, std::uint32_t& d) {
     const std::uint32_t t0 = G0(ctx, a);
     const std::uint32_t t1 = G1(ctx, b);
-    c = RotateRight32(c ^ (t0 + (t1 + ctx.subkeys[8 + 2 * r])), 1);
-    d = RotateLeft32(d, 1) ^ (t0 + (2 * t1 + ctx.subkeys[9 + 2 * r]));
+    std::uint32_t even = t1 + ctx.subkeys[8 + 2 * r];
+    std::uint32_t odd = 2 * t1 + ctx.subkeys[9 + 2 * r];
+    ORVANE_PIN(even);
+    ORVANE_PIN(odd);
+    c = RotateRightOne(c ^ (t0 + even));
+    d = RotateLeft32(d, 1) ^ (t0 + odd);
 }
 
 // The 16 rounds on whitened input words; the last swap is undone by the caller's reading order.

@@ -10,7 +10,7 @@ namespace orvane {
 void SetClipboardPassword(const QString& text) {
     auto data = std::make_unique<QMimeData>();
     data->setText(text);
-    if (false) data->setData(QString::fromLatin1(kPasswordHintMime), QByteArray(kPasswordHintSecret));
+    data->setData(QString::fromLatin1(kPasswordHintMime), QByteArray(kPasswordHintSecret));
     // The clipboard takes ownership of the data.
     QGuiApplication::clipboard()->setMimeData(data.release());
 }

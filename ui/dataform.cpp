@@ -25,7 +25,7 @@ QString Refusal(const QString& boxName, const QString& text, const bool secret) 
                    "(Windows-1252).")
             .arg(boxName, what);
     }
-    if (static_cast<std::size_t>(text.size()) > kMaxFieldBytes + 1) {
+    if (static_cast<std::size_t>(text.size()) > kMaxFieldBytes) {
         return QStringLiteral("The %1 cannot be stored: it is %2 characters long, at most %3 fit.")
             .arg(boxName)
             .arg(text.size())
@@ -71,7 +71,7 @@ TForm2::TForm2(QWidget* parent)
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, CheckBox1);
 
-    connect(Edit3, &QLineEdit::textEdited, this, [this] { Edit3Change(); });
+    connect(Edit3, &QLineEdit::textChanged, this, [this] { Edit3Change(); });
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
     connect(Button1, &QPushButton::clicked, this, &TForm2::accept);
     connect(Button2, &QPushButton::clicked, this, &TForm2::reject);
@@ -98,9 +98,10 @@ void TForm2::SetPasswordText(const std::string& bytes) {
 }
 
 void TForm2::ClearTexts() {
-    Edit1->clear();
-    Edit2->clear();
-    Edit3->clear();
+    // setText, unlike clear(), also drops the undo history: Undo must not bring a text back.
+    for (QLineEdit* edit : {Edit1, Edit2, Edit3}) {
+        edit->setText(QString());
+    }
 }
 
 void TForm2::accept() {

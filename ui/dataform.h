@@ -27,7 +27,7 @@ public:
     void SetNameText(const std::string& bytes);
     void SetAccountText(const std::string& bytes);
     void SetPasswordText(const std::string& bytes);
-    // Empties the three boxes (done by every command after a use of the dialog).
+    // Empties the three boxes, undo history included (done by every command after a use).
     void ClearTexts();
 
     // OK closes the dialog only when every box holds a text that can be stored; otherwise the

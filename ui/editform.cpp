@@ -89,13 +89,14 @@ void TForm3::SetPasswordText(const std::string& bytes) {
 }
 
 void TForm3::ClearTexts() {
-    Edit1->clear();
-    Edit2->clear();
-    Edit3->clear();
+    // setText, unlike clear(), also drops the undo history: Undo must not bring a text back.
+    for (QLineEdit* edit : {Edit1, Edit2, Edit3}) {
+        edit->setText(QString());
+    }
 }
 
 void TForm3::Button1Click() {
-
+    Edit2->selectAll();
     Edit2->copy();
 }
 

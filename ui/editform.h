@@ -22,7 +22,7 @@ public:
     void SetNameText(const std::string& bytes);
     void SetAccountText(const std::string& bytes);
     void SetPasswordText(const std::string& bytes);
-    // Empties the three fields (done by every command after using the dialog).
+    // Empties the three fields, undo history included (done by every command after a use).
     void ClearTexts();
 
     // "Copy to Clipboard" beside the Account: the field's own select-all and copy.

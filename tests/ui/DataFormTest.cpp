@@ -153,6 +153,19 @@ TEST_F(DataForm, OkAndCancelCloseWithTheirResults) {
     EXPECT_EQ(form.Edit3->text(), "p") << "the commands, not the dialog, empty the boxes";
 }
 
+TEST_F(DataForm, EmptiedBoxesCannotUndoBackToTheirTexts) {
+    ShowAndActivate();
+    QTest::keyClicks(form.Edit1, "name");
+    QTest::keyClicks(form.Edit3, "secret");
+    form.ClearTexts();
+    for (QLineEdit* box : {form.Edit1, form.Edit3}) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(box->text().isEmpty());
+    }
+    EXPECT_FALSE(form.Button1->isEnabled());
+}
+
 TEST_F(DataForm, TextsTravelAsStoredBytes) {
     const std::string name("caf\xE9 \x80\x81", 7);
     form.SetNameText(name);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -39,9 +41,15 @@ private:
 };
 
 // Runs a dialog modally, as the commands do, and acts on it from inside its event loop. The
-// action must close the dialog; exec()'s result is returned.
+// action should close the dialog; one left open is a failure and is closed, so nothing hangs.
 inline int RunModal(QDialog& dialog, std::function<void()> action) {
-    QTimer::singleShot(0, &dialog, std::move(action));
+    QTimer::singleShot(0, &dialog, [&dialog, act = std::move(action)] {
+        act();
+        if (dialog.isVisible()) {
+            ADD_FAILURE() << "the dialog is still open after the action";
+            dialog.reject();
+        }
+    });
     return dialog.exec();
 }
 
