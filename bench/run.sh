@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in build-bench (Release) and runs all of them; extra arguments go to
 # Google Benchmark (e.g. --benchmark_filter=seal). Each benchmark program ends with its RATIO
-# lines: the cipher units against their peers, then the store layer against itself.
+# lines: the cipher units against their peers, the store layer against itself, then the
+# account list against the store.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_BENCH=ON \
-    -DORVANE_BUILD_UI=OFF -DORVANE_BUILD_TESTS=OFF -- crypto_bench store_bench
+    -DORVANE_BUILD_UI=ON -DORVANE_BUILD_TESTS=OFF -- crypto_bench store_bench list_bench
 build-bench/bench/crypto_bench "$@"
 build-bench/bench/store_bench "$@"
+QT_QPA_PLATFORM=offscreen build-bench/bench/list_bench "$@"

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "crypto/Error.h"
 
@@ -27,11 +28,26 @@ constexpr std::array<std::uint8_t, 256> MakeDecodeTable() {
 
 constexpr std::array<std::uint8_t, 256> kDecode = MakeDecodeTable();
 
-inline void EncodeGroup(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, char* out) {
-    out[0] = kAlphabet[b0 >> 2];
-    out[1] = kAlphabet[((b0 & 3) << 4) | (b1 >> 4)];
-    out[2] = kAlphabet[((b1 & 15) << 2) | (b2 >> 6)];
-    out[3] = kAlphabet[b2 & 63];
+// Every 12-bit value as its two characters: a group of three bytes is two lookups.
+struct CharPairs {
+    char pair[4096][2];
+};
+
+constexpr CharPairs MakeCharPairs() {
+    CharPairs table{};
+    for (int i = 0; i < 4096; ++i) {
+        table.pair[i][0] = kAlphabet[i >> 6];
+        table.pair[i][1] = kAlphabet[i & 63];
+    }
+    return table;
+}
+
+constexpr CharPairs kPairs = MakeCharPairs();
+
+inline void EncodeGroup(std::uint32_t b0, std::uint32_t b1, std::uint32_t b2, char* out) {
+    const std::uint32_t v = (b0 << 16) | (b1 << 8) | b2;
+    std::memcpy(out, kPairs.pair[v >> 12], 2);
+    std::memcpy(out + 2, kPairs.pair[v & 0xFFF], 2);
 }
 
 inline std::uint32_t Value(char c) {

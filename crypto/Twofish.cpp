@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "crypto/Error.h"
 #include "crypto/Tools.h"
@@ -22,6 +24,12 @@ struct FixedTables {
     // Column j of the MDS matrix times q(x), row 0 in the low byte; q is q1 for columns 0 and 2
     // and q0 for columns 1 and 3, so a key-dependent table only adds the inner stages.
     std::uint32_t mds[4][256];
+    // Two q stages with a key byte between them: pairs[2a + b][k][x] = qb[qa[x] ^ k]. The key
+    // setup reads one row of 256 bytes per pair of stages instead of two lookups per entry.
+    std::uint8_t pairs[4][256][256];
+    // The Reed-Solomon code is linear: rs[j][b] is the code word of a key piece whose byte j
+    // is b and whose other bytes are zero, so a piece's code is the xor of eight lookups.
+    std::uint32_t rs[8][256];
 };
 
 FixedTables g_fixed;
@@ -77,6 +85,24 @@ constexpr std::uint32_t Pack(std::uint8_t r0, std::uint8_t r1, std::uint8_t r2, 
            (static_cast<std::uint32_t>(r2) << 16) | (static_cast<std::uint32_t>(r3) << 24);
 }
 
+// Reed-Solomon code over GF(2^8) mod x^8+x^6+x^3+x^2+1 of one 8-byte piece of the key
+// (as its two little-endian words), by the designers' remainder rule.
+std::uint32_t ReedSolomonByRule(std::uint32_t even, std::uint32_t odd) {
+    std::uint32_t r = 0;
+    for (int half = 0; half < 2; ++half) {
+        r ^= half == 0 ? odd : even;
+        for (int step = 0; step < 4; ++step) {
+            const auto b = static_cast<std::uint8_t>(r >> 24);
+            const std::uint32_t g2 = ((static_cast<std::uint32_t>(b) << 1) ^
+                                      ((b & 0x80) != 0 ? 0x14Du : 0u)) & 0xFFu;
+            const std::uint32_t g3 =
+                ((static_cast<std::uint32_t>(b) >> 1) ^ ((b & 1) != 0 ? (0x14Du >> 1) : 0u)) ^ g2;
+            r = (r << 8) ^ (g3 << 24) ^ (g2 << 16) ^ (g3 << 8) ^ b;
+        }
+    }
+    return r;
+}
+
 void FillFixedTables() {
     for (int i = 0; i < 256; ++i) {
         const auto x = static_cast<std::uint8_t>(i);
@@ -91,6 +117,22 @@ void FillFixedTables() {
         g_fixed.mds[1][i] = Pack(MulEF(p0), MulEF(p0), Mul5B(p0), p0);
         g_fixed.mds[2][i] = Pack(Mul5B(p1), MulEF(p1), p1, MulEF(p1));
         g_fixed.mds[3][i] = Pack(Mul5B(p0), p0, MulEF(p0), Mul5B(p0));
+    }
+    for (int j = 0; j < 8; ++j) {
+        for (std::uint32_t b = 0; b < 256; ++b) {
+            const std::uint32_t word = b << (8 * (j % 4));
+            g_fixed.rs[j][b] = j < 4 ? ReedSolomonByRule(word, 0) : ReedSolomonByRule(0, word);
+        }
+    }
+    const std::uint32_t* q[2] = {g_fixed.q0, g_fixed.q1};
+    for (int pair = 0; pair < 4; ++pair) {
+        const std::uint32_t* first = q[pair >> 1];
+        const std::uint32_t* second = q[pair & 1];
+        for (std::uint32_t k = 0; k < 256; ++k) {
+            for (std::uint32_t x = 0; x < 256; ++x) {
+                g_fixed.pairs[pair][k][x] = static_cast<std::uint8_t>(second[first[x] ^ k]);
+            }
+        }
     }
     g_fixedReady.store(true, std::memory_order_release);
 }
@@ -117,120 +159,124 @@ inline std::uint32_t Byte(std::uint32_t w, int n) {
     return (w >> (8 * n)) & 0xFFu;
 }
 
-// Reed-Solomon code over GF(2^8) mod x^8+x^6+x^3+x^2+1 of one 8-byte piece of the key
-// (as its two little-endian words), by the designers' remainder rule.
-std::uint32_t ReedSolomon(std::uint32_t even, std::uint32_t odd) {
-    std::uint32_t r = 0;
-    for (int half = 0; half < 2; ++half) {
-        r ^= half == 0 ? odd : even;
-        for (int step = 0; step < 4; ++step) {
-            const auto b = static_cast<std::uint8_t>(r >> 24);
-            const std::uint32_t g2 = ((static_cast<std::uint32_t>(b) << 1) ^
-                                      ((b & 0x80) != 0 ? 0x14Du : 0u)) & 0xFFu;
-            const std::uint32_t g3 =
-                ((static_cast<std::uint32_t>(b) >> 1) ^ ((b & 1) != 0 ? (0x14Du >> 1) : 0u)) ^ g2;
-            r = (r << 8) ^ (g3 << 24) ^ (g2 << 16) ^ (g3 << 8) ^ b;
+// The stages of h for one column, innermost first, before the last q (which its MDS table
+// holds): s4 and s3 (used by 256- and 192-bit keys), s2 and s1, each followed by the xor with
+// a key byte. Column 0: q1 q1 q0 q0; column 1: q0 q1 q1 q0; column 2: q0 q0 q0 q1; column 3:
+// q1 q0 q1 q1. inner and outer are the pairs tables of (s4, s3) and (s2, s1).
+struct Column {
+    int inner;
+    int outer;
+    bool s3IsQ1;
+};
+constexpr Column kColumns[4] = {{3, 0, true}, {1, 2, true}, {0, 1, false}, {2, 3, false}};
+
+// Column C of h for input byte x over key bytes k[0] (outermost) .. k[K-1] (innermost),
+// ending just before the MDS table.
+template <int K, int C>
+inline std::uint32_t Chain(std::uint32_t x, const std::uint32_t (&k)[4]) {
+    const FixedTables& f = g_fixed;
+    constexpr Column col = kColumns[C];
+    if constexpr (K == 4) {
+        x = static_cast<std::uint32_t>(f.pairs[col.inner][k[3]][x]) ^ k[2];
+    } else if constexpr (K == 3) {
+        x = (col.s3IsQ1 ? f.q1[x] : f.q0[x]) ^ k[2];
+    }
+    return static_cast<std::uint32_t>(f.pairs[col.outer][k[1]][x]) ^ k[0];
+}
+
+// Everything the key setup derives from the key, in one place so that one wipe covers it.
+struct KeyWork {
+    std::uint8_t padded[32];   // the key, zero-padded
+    std::uint32_t words[8];    // the padded key as little-endian words
+    std::uint32_t even[4][4];  // [column][stage]: byte column of key words 0, 2, 4, 6
+    std::uint32_t odd[4][4];   // the same of key words 1, 3, 5, 7
+    std::uint32_t sbox[4][4];  // the same of the S-box key words
+};
+
+// Key bytes per column: byte c of each of the K words, stage by stage.
+template <int K>
+void SplitColumns(const std::uint32_t* words, int stride, std::uint32_t (&k)[4][4]) {
+    for (int c = 0; c < 4; ++c) {
+        for (int i = 0; i < 4; ++i) {
+            k[c][i] = i < K ? Byte(words[i * stride], c) : 0;
         }
     }
-    return r;
 }
 
-// The function h for an input word whose four bytes all equal x (the key schedule's only
-// inputs), over the K key words l[0..K-1]; column j ends in MDS table j, which holds the last q.
+// h for an input word whose four bytes all equal x (the key schedule's only inputs).
 template <int K>
-std::uint32_t HOfByte(std::uint32_t x, const std::uint32_t* l) {
+inline std::uint32_t HOfByte(std::uint32_t x, const std::uint32_t (&k)[4][4]) {
     const FixedTables& f = g_fixed;
-    std::uint32_t y0 = x;
-    std::uint32_t y1 = x;
-    std::uint32_t y2 = x;
-    std::uint32_t y3 = x;
-    if constexpr (K == 4) {
-        y0 = f.q1[y0] ^ Byte(l[3], 0);
-        y1 = f.q0[y1] ^ Byte(l[3], 1);
-        y2 = f.q0[y2] ^ Byte(l[3], 2);
-        y3 = f.q1[y3] ^ Byte(l[3], 3);
-    }
-    if constexpr (K >= 3) {
-        y0 = f.q1[y0] ^ Byte(l[2], 0);
-        y1 = f.q1[y1] ^ Byte(l[2], 1);
-        y2 = f.q0[y2] ^ Byte(l[2], 2);
-        y3 = f.q0[y3] ^ Byte(l[2], 3);
-    }
-    y0 = f.q0[f.q0[y0] ^ Byte(l[1], 0)] ^ Byte(l[0], 0);
-    y1 = f.q0[f.q1[y1] ^ Byte(l[1], 1)] ^ Byte(l[0], 1);
-    y2 = f.q1[f.q0[y2] ^ Byte(l[1], 2)] ^ Byte(l[0], 2);
-    y3 = f.q1[f.q1[y3] ^ Byte(l[1], 3)] ^ Byte(l[0], 3);
-    return f.mds[0][y0] ^ f.mds[1][y1] ^ f.mds[2][y2] ^ f.mds[3][y3];
+    return f.mds[0][Chain<K, 0>(x, k[0])] ^ f.mds[1][Chain<K, 1>(x, k[1])] ^
+           f.mds[2][Chain<K, 2>(x, k[2])] ^ f.mds[3][Chain<K, 3>(x, k[3])];
 }
 
 template <int K>
-void MakeSubkeys(TwofishContext& context, const std::uint32_t* even, const std::uint32_t* odd) {
+void Schedule(TwofishContext& context, KeyWork& work) {
+    const FixedTables& f = g_fixed;
+    for (int i = 0; i < 4; ++i) {
+        context.sboxKeys[i] = 0;
+    }
+    for (int i = 0; i < K; ++i) {
+        std::uint32_t code = 0;
+        for (int j = 0; j < 8; ++j) {
+            code ^= f.rs[j][Byte(work.words[2 * i + j / 4], j % 4)];
+        }
+        context.sboxKeys[K - 1 - i] = code;  // the first piece gives the last word
+    }
+    SplitColumns<K>(work.words, 2, work.even);
+    SplitColumns<K>(work.words + 1, 2, work.odd);
+    SplitColumns<K>(context.sboxKeys, 1, work.sbox);
+
     for (std::uint32_t i = 0; i < 20; ++i) {
-        const std::uint32_t a = HOfByte<K>(2 * i, even);
-        const std::uint32_t b = RotateLeft32(HOfByte<K>(2 * i + 1, odd), 8);
+        const std::uint32_t a = HOfByte<K>(2 * i, work.even);
+        const std::uint32_t b = RotateLeft32(HOfByte<K>(2 * i + 1, work.odd), 8);
         context.subkeys[2 * i] = a + b;
         context.subkeys[2 * i + 1] = RotateLeft32(a + 2 * b, 9);
     }
-}
 
-// The stages of h before its last q for one column and input byte x, with that column's S-box
-// key bytes k[0] (outermost) to k[K-1] (innermost).
-template <int K>
-inline std::uint32_t Chain(const std::uint32_t* stage4, const std::uint32_t* stage3,
-                           const std::uint32_t* stage2, const std::uint32_t* stage1,
-                           std::uint32_t x, const std::uint32_t (&k)[4]) {
-    if constexpr (K == 4) {
-        x = stage4[x] ^ k[3];
-    }
-    if constexpr (K >= 3) {
-        x = stage3[x] ^ k[2];
-    }
-    return stage1[stage2[x] ^ k[1]] ^ k[0];
-}
-
-// The four key-dependent tables in full, two columns per pass so that each pass keeps its key
-// bytes in registers and reads only the q and MDS tables.
-template <int K>
-void MakeKeyedTables(TwofishContext& context) {
-    const FixedTables& f = g_fixed;
-    std::uint32_t k[4][4];  // k[column][stage]
-    for (int j = 0; j < 4; ++j) {
-        for (int i = 0; i < 4; ++i) {
-            k[j][i] = i < K ? Byte(context.sboxKeys[i], j) : 0;
-        }
-    }
-    // Stage order per column, innermost first: column 0 q1 q1 q0 q0, column 1 q0 q1 q1 q0,
-    // column 2 q0 q0 q0 q1, column 3 q1 q0 q1 q1 (the last q is in the MDS table).
-    for (std::uint32_t x = 0; x < 256; ++x) {
-        context.sbox01[x][0] = f.mds[0][Chain<K>(f.q1, f.q1, f.q0, f.q0, x, k[0])];
-        context.sbox01[x][1] = f.mds[1][Chain<K>(f.q0, f.q1, f.q1, f.q0, x, k[1])];
-    }
-    for (std::uint32_t x = 0; x < 256; ++x) {
-        context.sbox23[x][0] = f.mds[2][Chain<K>(f.q0, f.q0, f.q0, f.q1, x, k[2])];
-        context.sbox23[x][1] = f.mds[3][Chain<K>(f.q1, f.q0, f.q1, f.q1, x, k[3])];
-    }
-}
-
-template <int K>
-void Schedule(TwofishContext& context, const std::uint32_t* even, const std::uint32_t* odd) {
-    MakeSubkeys<K>(context, even, odd);
-    MakeKeyedTables<K>(context);
-}
-
-// Scheduling aids for GCC and Clang on the block function's critical path, which decides the
-// speed of 8-bit feedback (one block per byte). Pin(v) makes v a value of its own: it stops
-// the compiler from re-associating a sum, or from reading byte 1 of a word through a high-byte
-// register (movzx from AH costs three cycles, shift and movzx two).
+    // The key-dependent tables in full, two columns per pass so that each pass keeps its key
+    // bytes in registers.
+    const auto& k = work.sbox;
 #if defined(__GNUC__)
-#define ORVANE_PIN(v) __asm__("" : "+r"(v))
+#pragma GCC unroll 4
+#endif
+    for (std::uint32_t x = 0; x < 256; ++x) {
+        context.sbox01[x][0] = f.mds[0][Chain<K, 0>(x, k[0])];
+        context.sbox01[x][1] = f.mds[1][Chain<K, 1>(x, k[1])];
+    }
+#if defined(__GNUC__)
+#pragma GCC unroll 4
+#endif
+    for (std::uint32_t x = 0; x < 256; ++x) {
+        context.sbox23[x][0] = f.mds[2][Chain<K, 2>(x, k[2])];
+        context.sbox23[x][1] = f.mds[3][Chain<K, 3>(x, k[3])];
+    }
+}
+
+// The block function is the hot path of 8-bit feedback (one block per byte): its pieces are
+// forced inline, so the words stay in registers from input to output.
+#if defined(__GNUC__)
+#define ORVANE_INLINE [[gnu::always_inline]] inline
 #else
-#define ORVANE_PIN(v) static_cast<void>(v)
+#define ORVANE_INLINE inline
 #endif
 
-// Rotation right by one. On x86-64 written as "rol $31": compilers emit the short "ror r, 1"
-// form, two micro-operations and a longer latency.
-inline std::uint32_t RotateRightOne(std::uint32_t v) {
-#if defined(__GNUC__) && defined(__x86_64__)
+// g of a word: four lookups in the key-dependent tables.
+ORVANE_INLINE std::uint32_t G0(const TwofishContext& c, std::uint32_t x) {
+    return c.sbox01[x & 255][0] ^ c.sbox01[(x >> 8) & 255][1] ^ c.sbox23[(x >> 16) & 255][0] ^
+           c.sbox23[x >> 24][1];
+}
+// g of the word rotated left by 8, with the rotation folded into the byte choice.
+ORVANE_INLINE std::uint32_t G1(const TwofishContext& c, std::uint32_t x) {
+    return c.sbox01[x >> 24][0] ^ c.sbox01[x & 255][1] ^ c.sbox23[(x >> 8) & 255][0] ^
+           c.sbox23[(x >> 16) & 255][1];
+}
+
+// Rotation right by one, on the round's critical path. Compilers encode it as the short
+// "ror r, 1", two micro-operations on x86; "rol $31" is one.
+ORVANE_INLINE std::uint32_t RotateRightOne(std::uint32_t v) {
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(ORVANE_PORTABLE_CRYPTO)
     __asm__("roll $31, %0" : "+r"(v));
     return v;
 #else
@@ -238,57 +284,37 @@ inline std::uint32_t RotateRightOne(std::uint32_t v) {
 #endif
 }
 
-// g of a word: four lookups in the key-dependent tables, bytes 0 and 3 (one operation each to
-// extract) first.
-inline std::uint32_t G0(const TwofishContext& c, std::uint32_t x) {
-    std::uint32_t byte1 = x >> 8;
-    ORVANE_PIN(byte1);
-    const std::uint32_t early = c.sbox01[x & 255][0] ^ c.sbox23[x >> 24][1];
-    return early ^ c.sbox01[byte1 & 255][1] ^ c.sbox23[(x >> 16) & 255][0];
-}
-// g of the word rotated left by 8, with the rotation folded into the byte choice.
-inline std::uint32_t G1(const TwofishContext& c, std::uint32_t x) {
-    std::uint32_t byte1 = x >> 8;
-    ORVANE_PIN(byte1);
-    const std::uint32_t early = c.sbox01[x >> 24][0] ^ c.sbox01[x & 255][1];
-    return early ^ c.sbox23[byte1 & 255][0] ^ c.sbox23[(x >> 16) & 255][1];
-}
-
-// One round: (a, b) feed g, (c, d) take the result. The round keys go onto t1 first: b comes
-// out of the previous round a cycle before a, so t1 is ready before t0.
-inline void Round(const TwofishContext& ctx, int r, std::uint32_t a, std::uint32_t b,
-                  std::uint32_t& c, std::uint32_t& d) {
+// Round R: (a, b) feed g, (c, d) take the result.
+template <int R>
+ORVANE_INLINE void Round(const TwofishContext& ctx, std::uint32_t a, std::uint32_t b,
+                         std::uint32_t& c, std::uint32_t& d) {
     const std::uint32_t t0 = G0(ctx, a);
     const std::uint32_t t1 = G1(ctx, b);
-    std::uint32_t even = t1 + ctx.subkeys[8 + 2 * r];
-    std::uint32_t odd = 2 * t1 + ctx.subkeys[9 + 2 * r];
-    ORVANE_PIN(even);
-    ORVANE_PIN(odd);
-    c = RotateRightOne(c ^ (t0 + even));
-    d = RotateLeft32(d, 1) ^ (t0 + odd);
+    c = RotateRightOne(c ^ (t0 + t1 + ctx.subkeys[8 + 2 * R]));
+    d = RotateLeft32(d, 1) ^ (t0 + 2 * t1 + ctx.subkeys[9 + 2 * R]);
 }
 
-// The 16 rounds on whitened input words; the last swap is undone by the caller's reading order.
-inline void Rounds(const TwofishContext& ctx, std::uint32_t& x0, std::uint32_t& x1,
-                   std::uint32_t& x2, std::uint32_t& x3) {
-    for (int r = 0; r < 16; r += 2) {
-        Round(ctx, r, x0, x1, x2, x3);
-        Round(ctx, r + 1, x2, x3, x0, x1);
-    }
+// The 16 rounds, unrolled; the pairs of words swap roles every round.
+template <int... R>
+ORVANE_INLINE void RoundPairs(const TwofishContext& ctx, std::uint32_t& x0, std::uint32_t& x1,
+                              std::uint32_t& x2, std::uint32_t& x3,
+                              std::integer_sequence<int, R...>) {
+    ((Round<2 * R>(ctx, x0, x1, x2, x3), Round<2 * R + 1>(ctx, x2, x3, x0, x1)), ...);
 }
 
-// Enciphers the block held as four words; the result words go to y.
-inline void EncryptWords(const TwofishContext& ctx, const std::uint32_t (&x)[4],
-                         std::uint32_t (&y)[4]) {
-    std::uint32_t x0 = x[0] ^ ctx.subkeys[0];
-    std::uint32_t x1 = x[1] ^ ctx.subkeys[1];
-    std::uint32_t x2 = x[2] ^ ctx.subkeys[2];
-    std::uint32_t x3 = x[3] ^ ctx.subkeys[3];
-    Rounds(ctx, x0, x1, x2, x3);
-    y[0] = x2 ^ ctx.subkeys[4];
-    y[1] = x3 ^ ctx.subkeys[5];
-    y[2] = x0 ^ ctx.subkeys[6];
-    y[3] = x1 ^ ctx.subkeys[7];
+// Enciphers the block held as four little-endian words, in place: input whitening, 16 rounds,
+// output whitening with the last swap undone.
+ORVANE_INLINE void EncryptWords(const TwofishContext& ctx, std::uint32_t& w0, std::uint32_t& w1,
+                                std::uint32_t& w2, std::uint32_t& w3) {
+    std::uint32_t x0 = w0 ^ ctx.subkeys[0];
+    std::uint32_t x1 = w1 ^ ctx.subkeys[1];
+    std::uint32_t x2 = w2 ^ ctx.subkeys[2];
+    std::uint32_t x3 = w3 ^ ctx.subkeys[3];
+    RoundPairs(ctx, x0, x1, x2, x3, std::make_integer_sequence<int, 8>());
+    w0 = x2 ^ ctx.subkeys[4];
+    w1 = x3 ^ ctx.subkeys[5];
+    w2 = x0 ^ ctx.subkeys[6];
+    w3 = x1 ^ ctx.subkeys[7];
 }
 
 // 8-bit cipher feedback. The register is kept in four words for the whole call: only the
@@ -299,23 +325,29 @@ void Feedback(TwofishContext& ctx, const std::uint8_t* in, std::uint8_t* out, in
     if (count <= 0) {
         return;
     }
-    std::uint32_t r[4] = {LoadLe32(ctx.chainVector), LoadLe32(ctx.chainVector + 4),
-                          LoadLe32(ctx.chainVector + 8), LoadLe32(ctx.chainVector + 12)};
+    std::uint32_t r0 = LoadLe32(ctx.chainVector);
+    std::uint32_t r1 = LoadLe32(ctx.chainVector + 4);
+    std::uint32_t r2 = LoadLe32(ctx.chainVector + 8);
+    std::uint32_t r3 = LoadLe32(ctx.chainVector + 12);
     for (int i = 0; i < count; ++i) {
-        std::uint32_t e[4];
-        EncryptWords(ctx, r, e);
+        std::uint32_t e0 = r0;
+        std::uint32_t e1 = r1;
+        std::uint32_t e2 = r2;
+        std::uint32_t e3 = r3;
+        EncryptWords(ctx, e0, e1, e2, e3);
         const std::uint8_t source = in[i];  // read before out[i] is written: in place is fine
-        const auto result = static_cast<std::uint8_t>(source ^ e[0]);
+        const auto result = static_cast<std::uint8_t>(source ^ e0);
         out[i] = result;
         const std::uint32_t cipherByte = kDecrypt ? source : result;
-        r[0] = (r[0] >> 8) | (r[1] << 24);
-        r[1] = (r[1] >> 8) | (r[2] << 24);
-        r[2] = (r[2] >> 8) | (r[3] << 24);
-        r[3] = (r[3] >> 8) | (cipherByte << 24);
+        r0 = (r0 >> 8) | (r1 << 24);
+        r1 = (r1 >> 8) | (r2 << 24);
+        r2 = (r2 >> 8) | (r3 << 24);
+        r3 = (r3 >> 8) | (cipherByte << 24);
     }
-    for (int i = 0; i < 4; ++i) {
-        StoreLe32(ctx.chainVector + 4 * i, r[i]);
-    }
+    StoreLe32(ctx.chainVector, r0);
+    StoreLe32(ctx.chainVector + 4, r1);
+    StoreLe32(ctx.chainVector + 8, r2);
+    StoreLe32(ctx.chainVector + 12, r3);
 }
 
 }  // namespace
@@ -332,15 +364,13 @@ void TwofishSetKey(TwofishContext& context, const std::uint8_t* key, int keyLeng
     if (!g_fixedReady.load(std::memory_order_acquire)) {
         TwofishInitTables();
     }
-    // Work area: the key padded with zero bytes to 32, as little-endian words.
-    std::uint8_t padded[32] = {};
-    std::memcpy(padded, key, static_cast<std::size_t>(keyLength));
-    std::uint32_t words[8];
+    KeyWork work;
+    const ScopedWipe wipe(work);
+    std::memset(work.padded, 0, sizeof work.padded);
+    std::memcpy(work.padded, key, static_cast<std::size_t>(keyLength));
     for (int i = 0; i < 8; ++i) {
-        words[i] = LoadLe32(padded + 4 * i);
+        work.words[i] = LoadLe32(work.padded + 4 * i);
     }
-    const ScopedWipe wipePadded(padded);
-    const ScopedWipe wipeWords(words);
 
     if (initialVector != nullptr) {
         std::memmove(context.initialVector, initialVector, sizeof context.initialVector);
@@ -349,42 +379,33 @@ void TwofishSetKey(TwofishContext& context, const std::uint8_t* key, int keyLeng
     }
     std::memcpy(context.chainVector, context.initialVector, sizeof context.chainVector);
 
-    const int pieces = keyLength <= 16 ? 2 : keyLength <= 24 ? 3 : 4;  // 64-bit pieces
+    // 1..16 bytes: 128 bits; 17..24: 192; 25..32: 256 (64-bit pieces of the padded key).
+    const int pieces = keyLength <= 16 ? 2 : keyLength <= 24 ? 3 : 4;
     context.keySize = 64 * pieces;
-    std::uint32_t even[4] = {};
-    std::uint32_t odd[4] = {};
-    const ScopedWipe wipeEven(even);
-    const ScopedWipe wipeOdd(odd);
-    for (int i = 0; i < 4; ++i) {
-        context.sboxKeys[i] = 0;
-    }
-    for (int i = 0; i < pieces; ++i) {
-        even[i] = words[2 * i];
-        odd[i] = words[2 * i + 1];
-        context.sboxKeys[pieces - 1 - i] = ReedSolomon(even[i], odd[i]);
-    }
     switch (pieces) {
         case 2:
-            Schedule<2>(context, even, odd);
+            Schedule<2>(context, work);
             break;
         case 3:
-            Schedule<3>(context, even, odd);
+            Schedule<3>(context, work);
             break;
         default:
-            Schedule<4>(context, even, odd);
+            Schedule<4>(context, work);
             break;
     }
 }
 
 void TwofishEncryptBlock(const TwofishContext& context, const std::uint8_t* in,
                          std::uint8_t* out) {
-    const std::uint32_t x[4] = {LoadLe32(in), LoadLe32(in + 4), LoadLe32(in + 8),
-                                LoadLe32(in + 12)};
-    std::uint32_t y[4];
-    EncryptWords(context, x, y);
-    for (int i = 0; i < 4; ++i) {
-        StoreLe32(out + 4 * i, y[i]);
-    }
+    std::uint32_t w0 = LoadLe32(in);
+    std::uint32_t w1 = LoadLe32(in + 4);
+    std::uint32_t w2 = LoadLe32(in + 8);
+    std::uint32_t w3 = LoadLe32(in + 12);
+    EncryptWords(context, w0, w1, w2, w3);
+    StoreLe32(out, w0);
+    StoreLe32(out + 4, w1);
+    StoreLe32(out + 8, w2);
+    StoreLe32(out + 12, w3);
 }
 
 void TwofishChainEncryptBlock(TwofishContext& context, const std::uint8_t* in,

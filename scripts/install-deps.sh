@@ -7,9 +7,9 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev fonts-liberation2
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    libbotan-2-dev libssl-dev
+    libbotan-2-dev libssl-dev libicu-dev
     clang libclang-rt-dev clang-format
-    xvfb xauth xdotool xclip x11-utils imagemagick
+    xvfb xauth xdotool xclip x11-utils imagemagick x11vnc
     valgrind
 )
 

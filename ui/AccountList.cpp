@@ -1,88 +1,132 @@
 #include "ui/AccountList.h"
 
 #include <QByteArray>
-#include <QCollatorSortKey>
-#include <QLocale>
-#include <QTreeWidget>
 #include <algorithm>
-#include <numeric>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
 #include "ui/Charset.h"
+#include "ui/ListCollation.h"
 
 namespace orvane {
+
 namespace {
 
-QTreeWidgetItem* MakeItem(const std::string& name) {
-    auto* item = new QTreeWidgetItem();
-    item->setText(0, FromWindows1252(name));
-    item->setData(0, kNameBytesRole, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
-    return item;
+// One caption's place in the sort: the first 8 bytes of its sort key (big-endian, zero after
+// the key's end) decide most comparisons without leaving the sort array.
+struct SortEntry {
+    std::uint64_t prefix;
+    std::size_t key;    // offset of the whole key in the key buffer
+    std::size_t index;  // the caption's index before sorting
+};
+
+std::uint64_t Prefix(const std::string& keys, std::size_t start) {
+    std::uint64_t prefix = 0;
+    bool ended = false;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const auto byte = ended ? 0U : static_cast<unsigned char>(keys[start + i]);
+        ended = ended || byte == 0;
+        prefix = (prefix << 8) | byte;
+    }
+    return prefix;
 }
 
 }  // namespace
 
-QCollator ListCollator() {
-    QLocale locale;
-    if (locale.language() == QLocale::C) {
-        locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    }
-    QCollator collator(locale);
-    collator.setCaseSensitivity(Qt::CaseSensitive);
-    collator.setNumericMode(false);
-    collator.setIgnorePunctuation(false);
-    return collator;
-}
+AccountListModel::AccountListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void AddNamesSorted(QTreeWidget& list, const std::vector<std::string>& names) {
-    // Items already there take part in the order as well.
-    QList<QTreeWidgetItem*> items = list.invisibleRootItem()->takeChildren();
-    items.reserve(items.size() + static_cast<qsizetype>(names.size()));
+void AccountListModel::AddNamesSorted(const std::vector<std::string>& names) {
+    // Rows already there take part in the order as well.
+    std::vector<QString> all = std::move(rows_);
+    all.reserve(all.size() + names.size());
     for (const std::string& name : names) {
-        items.append(MakeItem(name));
+        all.push_back(FromWindows1252(name));
     }
 
-    const QCollator collator = ListCollator();
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(static_cast<std::size_t>(items.size()));
-    for (const QTreeWidgetItem* item : items) {
-        keys.push_back(collator.sortKey(item->text(0)));
+    const ListCollation collation;
+    std::string keys;
+    keys.reserve(all.size() * 48);
+    std::vector<SortEntry> entries;
+    entries.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const std::size_t key = collation.AppendSortKey(all[i], keys);
+        entries.push_back({0, key, i});
     }
-    std::vector<std::size_t> order(keys.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) {
-        return keys[a].compare(keys[b]) < 0;
+    for (SortEntry& entry : entries) {
+        entry.prefix = Prefix(keys, entry.key);
+    }
+    // Equal captions may stand in either order.
+    const char* const base = keys.c_str();
+    std::sort(entries.begin(), entries.end(), [base](const SortEntry& a, const SortEntry& b) {
+        if (a.prefix != b.prefix) {
+            return a.prefix < b.prefix;
+        }
+        return std::strcmp(base + a.key, base + b.key) < 0;
     });
 
-    QList<QTreeWidgetItem*> sorted;
-    sorted.reserve(items.size());
-    for (const std::size_t i : order) {
-        sorted.append(items[static_cast<qsizetype>(i)]);
+    std::vector<QString> sorted;
+    sorted.reserve(all.size());
+    for (const SortEntry& entry : entries) {
+        sorted.push_back(std::move(all[entry.index]));
     }
-    list.addTopLevelItems(sorted);
+    beginResetModel();
+    rows_ = std::move(sorted);
+    endResetModel();
 }
 
-QTreeWidgetItem* InsertNameSorted(QTreeWidget& list, const std::string& name) {
-    QTreeWidgetItem* const item = MakeItem(name);
-    const QCollator collator = ListCollator();
-    const QString caption = item->text(0);
-    // Binary search for the first item that sorts after the new one.
-    int low = 0;
-    int high = list.topLevelItemCount();
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        if (collator.compare(list.topLevelItem(middle)->text(0), caption) <= 0) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    list.insertTopLevelItem(low, item);
-    return item;
+int AccountListModel::InsertNameSorted(const std::string& name) {
+    QString caption = FromWindows1252(name);
+    const ListCollation collation;
+    // After every row that does not sort after the new one.
+    const auto place = std::upper_bound(
+        rows_.begin(), rows_.end(), caption,
+        [&collation](const QString& a, const QString& b) { return collation.Compare(a, b) < 0; });
+    const int at = static_cast<int>(place - rows_.begin());
+    beginInsertRows(QModelIndex(), at, at);
+    rows_.insert(place, std::move(caption));
+    endInsertRows();
+    return at;
 }
 
-std::string NameOf(const QTreeWidgetItem& item) {
-    const QByteArray bytes = item.data(0, kNameBytesRole).toByteArray();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+void AccountListModel::Clear() {
+    beginResetModel();
+    rows_.clear();
+    endResetModel();
+}
+
+std::string AccountListModel::NameAt(int row) const {
+    return ToWindows1252(rows_.at(static_cast<std::size_t>(row)));
+}
+
+int AccountListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : Count();
+}
+
+QVariant AccountListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= Count()) {
+        return {};
+    }
+    const QString& caption = rows_[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DisplayRole) {
+        return caption;
+    }
+    if (role == kNameBytesRole) {
+        const std::string name = ToWindows1252(caption);
+        return QByteArray(name.data(), static_cast<qsizetype>(name.size()));
+    }
+    return {};
+}
+
+QVariant AccountListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        return QStringLiteral("Accounts");
+    }
+    return {};
+}
+
+Qt::ItemFlags AccountListModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
 }
 
 }  // namespace orvane

@@ -1,33 +1,49 @@
 #pragma once
 
-#include <QCollator>
+#include <QAbstractListModel>
+#include <QString>
 #include <Qt>
 #include <string>
 #include <vector>
 
-class QTreeWidget;
-class QTreeWidgetItem;
-
 namespace orvane {
 
-// The account list of the main window: one column whose items show the records' names. Each
-// item keeps its record's Name bytes beside the caption (kNameBytesRole, a QByteArray), so a
-// command finds its records byte for byte whatever the caption shows.
-inline constexpr int kNameBytesRole = Qt::UserRole;
+// The account list of the main window: one row per store record, showing its Name, always in
+// the order of ListCollation (ListCollation.h). Every row leads back to exactly its record's Name
+// bytes (NameAt), so a command finds its records byte for byte whatever the caption shows.
+//
+// A plain model over one vector rather than a QTreeWidget with an object per item: loading
+// 100,000 names then costs a handful of passes over contiguous memory and one sort.
+class AccountListModel : public QAbstractListModel {
+    Q_OBJECT
 
-// The list's order: locale-aware and case-sensitive, lower case before upper case of the same
-// letter. Under the C or POSIX locale, where Qt would compare code points ("Zeta" before
-// "alpha"), English rules apply instead.
-QCollator ListCollator();
+public:
+    // The Name bytes of a row, as a QByteArray.
+    static constexpr int kNameBytesRole = Qt::UserRole;
 
-// Adds one item per name and puts the whole list in order. The items are made with sorting
-// off and sorted once by collation keys, so a long list costs n log n, not n squared.
-void AddNamesSorted(QTreeWidget& list, const std::vector<std::string>& names);
+    explicit AccountListModel(QObject* parent = nullptr);
 
-// Adds one item at its place in the order and returns it.
-QTreeWidgetItem* InsertNameSorted(QTreeWidget& list, const std::string& name);
+    // Adds one row per name and puts the whole list in order: captions and sort keys are made
+    // once each, then one sort (n log n; a list that sorts on every insert is n squared).
+    void AddNamesSorted(const std::vector<std::string>& names);
+    // Adds one row at its place in the order; returns that row.
+    int InsertNameSorted(const std::string& name);
+    void Clear();
 
-// The Name bytes an item stands for.
-std::string NameOf(const QTreeWidgetItem& item);
+    int Count() const { return static_cast<int>(rows_.size()); }
+    const QString& CaptionAt(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
+    // The Name bytes of a row.
+    std::string NameAt(int row) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    // The captions alone: Windows-1252 decoding is total and exact, so a caption leads back to
+    // exactly the Name bytes it was made from (ToWindows1252), and a row stays small.
+    std::vector<QString> rows_;
+};
 
 }  // namespace orvane

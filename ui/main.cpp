@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyledItemDelegate>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <utility>
 #include <vector>
 
@@ -88,7 +88,8 @@ TForm1::TForm1(std::string programFolder, SettingsFactory settings, QWidget* par
     client->setFixedSize(378, 266);
     setCentralWidget(client);
 
-    ListView1 = new QTreeWidget(client);
+    ListView1 = new QTreeView(client);
+    Accounts = new AccountListModel(ListView1);
     Button1 = MakeButton("&Add", 8, client);
     Button4 = MakeButton("&Edit", 96, client);
     Button2 = MakeButton("&Delete", 184, client);
@@ -96,14 +97,14 @@ TForm1::TForm1(std::string programFolder, SettingsFactory settings, QWidget* par
 
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setGeometry(8, 16, 361, 201);
-    ListView1->setColumnCount(1);
-    ListView1->setHeaderLabels({QStringLiteral("Accounts")});
+    ListView1->setModel(Accounts);  // the model keeps the rows in order (AccountList.h)
+    ListView1->header()->setStretchLastSection(false);
     ListView1->setColumnWidth(0, 350);
     ListView1->setHeaderHidden(true);
     ListView1->setRootIsDecorated(false);
+    ListView1->setItemsExpandable(false);
     ListView1->setIndentation(0);
     ListView1->setUniformRowHeights(true);
-    ListView1->setSortingEnabled(false);  // the list orders itself (AccountList.h)
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -283,7 +284,7 @@ void TForm1::FormKeyUp(int& key, Qt::KeyboardModifiers shift) {
 }
 
 void TForm1::ListView1KeyPress(QChar& key) {
-    if (key == QChar(u'\r') && !ListView1->selectedItems().isEmpty()) {
+    if (key == QChar(u'\r') && ListView1->selectionModel()->hasSelection()) {
         ViewAccount1Click();
     }
 }
@@ -327,32 +328,32 @@ void TForm1::LoadAccountList() {
     try {
         Store().LoadNames(KeyText.str(), names);
     } catch (...) {
-        AddNamesSorted(*ListView1, names);
+        Accounts->AddNamesSorted(names);
         throw;
     }
-    AddNamesSorted(*ListView1, names);
+    Accounts->AddNamesSorted(names);
 
     ListView1->setFocus();
     ListView1->scrollToTop();
-    if (ListView1->topLevelItemCount() > 0) {
-        ListView1->setCurrentItem(ListView1->topLevelItem(0));
+    if (Accounts->Count() > 0) {
+        ListView1->setCurrentIndex(Accounts->index(0));
     }
 }
 
 std::optional<std::string> TForm1::SelectedName() const {
-    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
+    const QModelIndexList selected = ListView1->selectionModel()->selectedRows();
     if (selected.isEmpty()) {
         return std::nullopt;
     }
-    return NameOf(*selected.front());
+    return Accounts->NameAt(selected.front().row());
 }
 
 void TForm1::AddListName(const std::string& name) {
-    InsertNameSorted(*ListView1, name);
+    Accounts->InsertNameSorted(name);
 }
 
 void TForm1::ClearList() {
-    ListView1->clear();
+    Accounts->Clear();
 }
 
 void TForm1::About1Click() {
@@ -366,6 +367,9 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::EndProgram() {
+    // Nothing more will use them.
+    MasterPassword.Wipe();
+    KeyText.Wipe();
     MarkEnded();
     close();
 }

@@ -14,10 +14,11 @@ class QAction;
 class QFileDialog;
 class QMenu;
 class QPushButton;
-class QTreeWidget;
+class QTreeView;
 
 namespace orvane {
 
+class AccountListModel;
 class TForm2;
 class TForm3;
 class Tabout;
@@ -90,7 +91,9 @@ public:
     void RunCommand(const std::function<void()>& handler);
 
     // --- Controls, under their component names ---
-    QTreeWidget* ListView1 = nullptr;
+    QTreeView* ListView1 = nullptr;
+    // The rows of ListView1: names in order, each with its Name bytes.
+    AccountListModel* Accounts = nullptr;
     QPushButton* Button1 = nullptr;  // "&Add"
     QPushButton* Button4 = nullptr;  // "&Edit"
     QPushButton* Button2 = nullptr;  // "&Delete"

@@ -32,7 +32,6 @@ Tpass::Tpass(QWidget* parent)
 
     Edit1->setGeometry(16, 40, 289, 22);
     Edit1->setEchoMode(QLineEdit::Password);
-    Edit1->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     Edit1->setMaxLength(std::numeric_limits<int>::max());
 
     Button1->setGeometry(16, 88, 89, 21);

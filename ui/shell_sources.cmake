@@ -8,3 +8,8 @@ target_sources(ui PRIVATE
     Resources.cpp
     resources/shell.qrc
 )
+
+# The list's order comes from ICU, the collation library Qt itself uses.
+find_package(ICU REQUIRED COMPONENTS i18n uc)
+target_sources(ui PRIVATE ListCollation.cpp)
+target_link_libraries(ui PRIVATE ICU::i18n ICU::uc)

@@ -2,25 +2,29 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCollator>
+#include <QItemSelectionModel>
 #include <QLocale>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <algorithm>
+#include <cstring>
 #include <random>
 
 #include "ScriptedModalHost.h"
 #include "ShellTestSupport.h"
 #include "ui/AccountList.h"
+#include "ui/ListCollation.h"
 
 namespace orvane::test {
 namespace {
 
 using Kind = ScriptedModalHost::Kind;
 
-std::vector<QString> CaptionsOf(const QTreeWidget& list) {
+std::vector<QString> CaptionsOf(const AccountListModel& list) {
     std::vector<QString> captions;
-    for (int i = 0; i < list.topLevelItemCount(); ++i) {
-        captions.push_back(list.topLevelItem(i)->text(0));
+    for (int i = 0; i < list.Count(); ++i) {
+        captions.push_back(list.CaptionAt(i));
     }
     return captions;
 }
@@ -42,21 +46,21 @@ TEST_F(ListOrder, NamesAddedInAnyOrderAreSortedAsAPersonReadsThem) {
     std::mt19937 random(7);
     for (int round = 0; round < 5; ++round) {
         std::shuffle(names.begin(), names.end(), random);
-        QTreeWidget list;
-        // Some names first, the rest in a second batch: the old items take part in the order.
-        AddNamesSorted(list, {names.begin(), names.begin() + 3});
-        AddNamesSorted(list, {names.begin() + 3, names.end()});
+        AccountListModel list;
+        // Some names first, the rest in a second batch: the old rows take part in the order.
+        list.AddNamesSorted({names.begin(), names.begin() + 3});
+        list.AddNamesSorted({names.begin() + 3, names.end()});
         EXPECT_EQ(CaptionsOf(list), sorted);
     }
 }
 
 TEST_F(ListOrder, ANameAddedLaterGoesToItsPlaceAndKeepsItsBytes) {
-    QTreeWidget list;
-    AddNamesSorted(list, {"delta", "Bravo", "alpha"});
-    InsertNameSorted(list, "Charlie");
-    InsertNameSorted(list, "bravo");
-    InsertNameSorted(list, "zz");
-    InsertNameSorted(list, "");
+    AccountListModel list;
+    list.AddNamesSorted({"delta", "Bravo", "alpha"});
+    EXPECT_EQ(list.InsertNameSorted("Charlie"), 2);
+    EXPECT_EQ(list.InsertNameSorted("bravo"), 1);
+    EXPECT_EQ(list.InsertNameSorted("zz"), 5);
+    EXPECT_EQ(list.InsertNameSorted(""), 0);
     EXPECT_EQ(CaptionsOf(list),
               (std::vector<QString>{"", "alpha", "bravo", "Bravo", "Charlie", "delta", "zz"}));
 
@@ -65,9 +69,42 @@ TEST_F(ListOrder, ANameAddedLaterGoesToItsPlaceAndKeepsItsBytes) {
     for (int b = 1; b < 256; ++b) {
         all.push_back(static_cast<char>(b));
     }
-    const QTreeWidgetItem* const item = InsertNameSorted(list, all);
-    EXPECT_EQ(item->text(0).size(), 255);
-    EXPECT_EQ(NameOf(*item), all);
+    const int row = list.InsertNameSorted(all);
+    EXPECT_EQ(list.CaptionAt(row).size(), 255);
+    EXPECT_EQ(list.NameAt(row), all);
+    const QByteArray bytes =
+        list.data(list.index(row), AccountListModel::kNameBytesRole).toByteArray();
+    EXPECT_EQ(bytes.toStdString(), all);
+}
+
+// The list's collation is QCollator's (case-sensitive, English under C), its sort keys agree
+// with its comparison, and both hold under another locale too.
+TEST_F(ListOrder, CollationAgreesWithQCollatorAndItsSortKeys) {
+    const QStringList texts = {
+        "",     "a",   "A",    "\u00e1",      "\u00c1",  "ab", "a b",    "a-b",   "ab1",
+        "ab10", "ab2", "Zeta", "alpha",       "\u0081x", "x",  "\u00e6", "ae",    "\u20ac",
+        "1",    "_",   "~",    "Stra\u00dfe", "Strasse", "zz", "\u00ff", "\u0178"};
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany),
+                                  QLocale(QLocale::Swedish, QLocale::Sweden)}) {
+        QLocale::setDefault(locale);
+        const ListCollation collation;
+        QCollator reference(locale.language() == QLocale::C ? QLocale(QLocale::English) : locale);
+        reference.setCaseSensitivity(Qt::CaseSensitive);
+        for (const QString& a : texts) {
+            std::string keyA;
+            collation.AppendSortKey(a, keyA);
+            for (const QString& b : texts) {
+                std::string keyB;
+                collation.AppendSortKey(b, keyB);
+                const auto sign = [](int v) { return (v > 0) - (v < 0); };
+                const int order = sign(collation.Compare(a, b));
+                EXPECT_EQ(order, sign(reference.compare(a, b)))
+                    << locale.name().toStdString() << ": " << a.toStdString() << " / "
+                    << b.toStdString();
+                EXPECT_EQ(order, sign(std::strcmp(keyA.c_str(), keyB.c_str())));
+            }
+        }
+    }
 }
 
 class LoadedList : public ::testing::Test {
@@ -95,22 +132,23 @@ TEST_F(LoadedList, AStoreWrittenElsewhereListsItsNamesInOrderWithTheTopOneSelect
     EXPECT_EQ(w.Captions(),
               (std::vector<QString>{"", "bank", "Bank", QString::fromUtf8("Caf\u00e9"), "mail",
                                     "mail", QString(189, u'q'), QString::fromUtf8("x\u0081y")}));
-    QTreeWidget& list = *w.form1->ListView1;
-    EXPECT_EQ(list.selectedItems(), QList<QTreeWidgetItem*>{list.topLevelItem(0)});
+    QTreeView& list = *w.form1->ListView1;
+    const AccountListModel& rows = *w.form1->Accounts;
+    EXPECT_EQ(list.selectionModel()->selectedRows(), QModelIndexList{rows.index(0)});
     EXPECT_EQ(w.form1->SelectedName(), std::string());
     EXPECT_EQ(QApplication::focusWidget(), &list);
     EXPECT_TRUE(host.Texts(Kind::Error).empty());
 
-    list.setCurrentItem(list.topLevelItem(3));
+    list.setCurrentIndex(rows.index(3));
     EXPECT_EQ(w.form1->SelectedName(), cafe);
-    list.setCurrentItem(list.topLevelItem(7));
+    list.setCurrentIndex(rows.index(7));
     EXPECT_EQ(w.form1->SelectedName(), undefined);
 }
 
 TEST_F(LoadedList, NoStoreGivesAnEmptyListWithNothingSelected) {
     w.form1->show();
     EXPECT_TRUE(w.form1->isVisible());
-    EXPECT_EQ(w.form1->ListView1->topLevelItemCount(), 0);
+    EXPECT_EQ(w.form1->Accounts->Count(), 0);
     EXPECT_EQ(w.form1->SelectedName(), std::nullopt);
     EXPECT_TRUE(host.Texts(Kind::Error).empty());
 }
@@ -140,7 +178,7 @@ TEST_F(LoadedList, AFailedLoadingIsReportedAndKeepsTheNamesReadSoFar) {
         EXPECT_EQ(local.Texts(Kind::Error), std::vector<QString>{c.report});
         EXPECT_TRUE(windows.form1->isVisible()) << "the main window still appears";
         EXPECT_EQ(windows.Captions(), (std::vector<QString>{"ant", "zebra"}));
-        EXPECT_TRUE(windows.form1->ListView1->selectedItems().isEmpty());
+        EXPECT_FALSE(windows.form1->ListView1->selectionModel()->hasSelection());
     }
 }
 

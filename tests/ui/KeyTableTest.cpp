@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
+
+#include "ui/AccountList.h"
 
 #include "ScriptedModalHost.h"
 #include "ShellTestSupport.h"
@@ -30,7 +33,7 @@ protected:
     void TearDown() override { ForgetSettings(); }
 
     RecordingForm& form() { return *w.form1; }
-    QTreeWidget* list() { return w.form1->ListView1; }
+    QTreeView* list() { return w.form1->ListView1; }
     // Press and release, as a user would, at the list (which has the focus).
     Calls Click(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(list(), key, modifiers);
@@ -89,12 +92,12 @@ TEST_F(KeyTable, OnlyARealReleaseCountsAndNoControlSeesAReleaseAtAll) {
 
 TEST_F(KeyTable, EnterInTheListViewsOnlyWithASelection) {
     EXPECT_EQ(Click(Qt::Key_Return), Calls{"ViewAccount1Click"});
-    list()->clearSelection();
+    list()->selectionModel()->clearSelection();
     EXPECT_EQ(Click(Qt::Key_Return), Calls{});
 }
 
 TEST_F(KeyTable, DoubleClickButtonsAndMenuEntriesRunTheirHandlers) {
-    const QRect first = list()->visualItemRect(list()->topLevelItem(0));
+    const QRect first = list()->visualRect(w.form1->Accounts->index(0));
     QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
     EXPECT_EQ(form().Take(), Calls{"ListView1DblClick"});
 

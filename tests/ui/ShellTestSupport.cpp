@@ -11,10 +11,10 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTreeWidget>
 #include <cstdint>
 #include <fstream>
 #include <stdexcept>
+#include "ui/AccountList.h"
 
 #include "store/SettingsStore.h"
 
@@ -148,8 +148,8 @@ Windows<MainForm>::Windows()
 template <typename MainForm>
 std::vector<QString> Windows<MainForm>::Captions() const {
     std::vector<QString> captions;
-    for (int i = 0; i < form1->ListView1->topLevelItemCount(); ++i) {
-        captions.push_back(form1->ListView1->topLevelItem(i)->text(0));
+    for (int i = 0; i < form1->Accounts->Count(); ++i) {
+        captions.push_back(form1->Accounts->CaptionAt(i));
     }
     return captions;
 }

@@ -13,7 +13,9 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
+
+#include "ui/AccountList.h"
 
 #include "ScriptedModalHost.h"
 #include "ShellTestSupport.h"
@@ -112,10 +114,11 @@ TEST(Windows, MainWindowLooksAsDesigned) {
     EXPECT_EQ(form.font().family(), "Liberation Sans");
     EXPECT_EQ(form.font().pixelSize(), 11);
 
-    const QTreeWidget& list = *form.ListView1;
+    const QTreeView& list = *form.ListView1;
     EXPECT_EQ(list.geometry(), QRect(8, 16, 361, 201));
     EXPECT_TRUE(list.isHeaderHidden());
-    EXPECT_EQ(list.headerItem()->text(0), "Accounts");
+    EXPECT_EQ(list.model()->headerData(0, Qt::Horizontal).toString(), "Accounts");
+    EXPECT_FALSE(list.rootIsDecorated());
     EXPECT_EQ(list.columnWidth(0), 350);
     EXPECT_EQ(list.selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(list.editTriggers(), QAbstractItemView::NoEditTriggers);

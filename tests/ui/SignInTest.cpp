@@ -9,7 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include "ui/AccountList.h"
 
 #include "ScriptedModalHost.h"
 #include "ShellTestSupport.h"
@@ -79,7 +79,9 @@ TEST_F(SignIn, WrongPasswordShowsTheMessageAndEndsBeforeTheWindowAppears) {
     EXPECT_TRUE(w.form1->Ended());
     EXPECT_EQ(ended.count(), 1);
     EXPECT_FALSE(w.form1->isVisible());
-    EXPECT_EQ(w.form1->ListView1->topLevelItemCount(), 0) << "the store is not read";
+    EXPECT_EQ(w.form1->Accounts->Count(), 0) << "the store is not read";
+    EXPECT_TRUE(MasterPassword.empty());
+    EXPECT_TRUE(KeyText.empty());
     EXPECT_EQ(StoredVerifier(), MakeVerifier(MakeKeyText("right")));
 }
 

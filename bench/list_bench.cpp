@@ -1,0 +1,201 @@
+// Filling and sorting the main window's account list, against reading the same names from the
+// store: showing the names must cost less than reading them, and grow as n log n.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QTreeView>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "crypto/Twofish.h"
+#include "store/AccountStore.h"
+#include "store/KeyText.h"
+#include "store/Record.h"
+#include "store/RecordFile.h"
+#include "ui/AccountList.h"
+
+namespace {
+
+using namespace orvane;
+
+constexpr std::size_t kMostNames = 100000;
+
+const std::string& Key() {
+    static const std::string key = MakeKeyText("benchmark master password");
+    return key;
+}
+
+// Names as people write them: words of mixed case, some with digits and blanks, in no order.
+std::vector<std::string> MakeNames(std::size_t count) {
+    std::mt19937 random(20240601);
+    std::uniform_int_distribution<std::size_t> length(4, 24);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::vector<std::string> names;
+    names.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string name(length(random), ' ');
+        bool wordStart = true;
+        for (char& c : name) {
+            const int k = kind(random);
+            if (k == 0 && !wordStart) {
+                c = ' ';
+                wordStart = true;
+                continue;
+            }
+            c = static_cast<char>(k == 1 ? '0' + letter(random) % 10 : letter(random));
+            if (wordStart && k < 5) {
+                c = static_cast<char>(c - 'a' + 'A');
+            }
+            wordStart = false;
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+// A store of kMostNames records in a temporary folder, made once per run.
+class Fixture {
+public:
+    Fixture() : names_(MakeNames(kMostNames)) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "orvane-list-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        folder_ = pattern;
+        AccountRecord record{};
+        record.account = PackField(Key(), "someone@example.org");
+        record.password = PackField(Key(), "correct horse battery staple");
+        RecordFile file;
+        file.Create(ProgramFolderPath(folder_, kStoreFileName));
+        for (const std::string& name : names_) {
+            record.name = PackField(Key(), name);
+            file.WriteRecord(record);
+        }
+        file.Close();
+    }
+    ~Fixture() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    Fixture(const Fixture&) = delete;
+    Fixture& operator=(const Fixture&) = delete;
+
+    const std::string& Folder() const { return folder_; }
+    std::vector<std::string> Names(std::size_t count) const {
+        return {names_.begin(), names_.begin() + static_cast<std::ptrdiff_t>(count)};
+    }
+
+private:
+    std::vector<std::string> names_;
+    std::string folder_;
+};
+
+Fixture* fixture = nullptr;
+constexpr int kRepetitions = 5;
+
+// What list loading asks of the store: every name unpacked, in file order.
+void BM_ReadNames(benchmark::State& state) {
+    const AccountStore store(fixture->Folder());
+    for (auto _ : state) {
+        std::vector<std::string> names;
+        store.LoadNames(Key(), names);
+        if (names.size() != kMostNames) {
+            state.SkipWithError("the store did not give every name");
+        }
+        benchmark::DoNotOptimize(names.data());
+    }
+}
+BENCHMARK(BM_ReadNames)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+
+// What the window does with them: one row each, then one sort by collation keys.
+void BM_FillList(benchmark::State& state) {
+    const std::vector<std::string> names = fixture->Names(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<QTreeView>();
+        auto* const list = new AccountListModel(view.get());
+        view->setUniformRowHeights(true);
+        view->setModel(list);
+        state.ResumeTiming();
+        list->AddNamesSorted(names);
+        benchmark::DoNotOptimize(list->NameAt(0).data());
+        state.PauseTiming();
+        if (list->Count() != state.range(0)) {
+            state.SkipWithError("the list lost names");
+        }
+        view.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FillList)
+    ->Arg(10000)
+    ->Arg(static_cast<std::int64_t>(kMostNames))
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+
+// Keeps the median CPU time of every benchmark for the ratios (CPU time moves less than the
+// wall clock on a shared machine).
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians_[run.run_name.function_name + "/" + run.run_name.args] =
+                    run.GetAdjustedCPUTime();
+            }
+        }
+    }
+    double Median(const std::string& name) const {
+        const auto found = medians_.find(name);
+        return found == medians_.end() ? 0.0 : found->second;
+    }
+
+private:
+    std::map<std::string, double> medians_;
+};
+
+void PrintRatio(const char* name, double numerator, double denominator) {
+    if (numerator > 0 && denominator > 0) {
+        std::printf("RATIO %s self %.3f\n", name, numerator / denominator);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    TwofishInitTables();
+    Fixture built;
+    fixture = &built;
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    // All times are in milliseconds.
+    std::printf("\n");
+    PrintRatio("list_fill_100k_vs_read", reporter.Median("BM_FillList/100000"),
+               reporter.Median("BM_ReadNames/"));
+    PrintRatio("list_fill_100k_vs_10k", reporter.Median("BM_FillList/100000"),
+               10 * reporter.Median("BM_FillList/10000"));
+    return 0;
+}
