@@ -272,10 +272,14 @@ struct Operation {
 int main(int argc, char** argv) {
     TwofishInitTables();
     const std::vector<Operation> operations = {
-        {"keysetup16", {"botan"}}, {"keysetup20", {"botan"}},
-        {"keysetup32", {"botan"}}, {"block", {"botan"}},
-        {"seal20", {"botan-block", "botan-cfb8"}}, {"seal189", {"botan-block", "botan-cfb8"}},
-        {"sha1_28", {"botan", "openssl"}}, {"sha1_1m", {"botan", "openssl"}},
+        {"keysetup16", {"botan"}},
+        {"keysetup20", {"botan"}},
+        {"keysetup32", {"botan"}},
+        {"block", {"botan"}},
+        {"seal20", {"botan-block", "botan-cfb8"}},
+        {"seal189", {"botan-block", "botan-cfb8"}},
+        {"sha1_28", {"botan", "openssl"}},
+        {"sha1_1m", {"botan", "openssl"}},
         {"base64_189", {"openssl"}},
     };
     for (const int length : {16, 20, 32}) {

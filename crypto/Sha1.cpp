@@ -139,10 +139,10 @@ template <int... G>
 }
 
 [[gnu::target("sha,sse4.1")]] void CompressSha(std::uint32_t (&chain)[5], const std::uint8_t* data,
-                                                std::size_t blocks) {
+                                               std::size_t blocks) {
     const __m128i byteOrder = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
-    __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chain)),
-                                     0x1B);
+    __m128i abcd =
+        _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chain)), 0x1B);
     __m128i e0 = _mm_set_epi32(static_cast<int>(chain[4]), 0, 0, 0);
     for (; blocks > 0; --blocks, data += 64) {
         const __m128i abcdBefore = abcd;
@@ -195,7 +195,8 @@ void Sha1Feed(Sha1Context& context, const std::uint8_t* bytes, int count) {
     // The length grows first, as a 64-bit count of bits carried over two words.
     const std::uint64_t bits = static_cast<std::uint64_t>(count) << 3;
     const std::uint32_t low = context.lengthLow + static_cast<std::uint32_t>(bits);
-    context.lengthHigh += static_cast<std::uint32_t>(bits >> 32) + (low < context.lengthLow ? 1u : 0u);
+    context.lengthHigh +=
+        static_cast<std::uint32_t>(bits >> 32) + (low < context.lengthLow ? 1u : 0u);
     context.lengthLow = low;
 
     std::uint32_t w[16];

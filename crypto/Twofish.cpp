@@ -93,8 +93,8 @@ std::uint32_t ReedSolomonByRule(std::uint32_t even, std::uint32_t odd) {
         r ^= half == 0 ? odd : even;
         for (int step = 0; step < 4; ++step) {
             const auto b = static_cast<std::uint8_t>(r >> 24);
-            const std::uint32_t g2 = ((static_cast<std::uint32_t>(b) << 1) ^
-                                      ((b & 0x80) != 0 ? 0x14Du : 0u)) & 0xFFu;
+            const std::uint32_t g2 =
+                ((static_cast<std::uint32_t>(b) << 1) ^ ((b & 0x80) != 0 ? 0x14Du : 0u)) & 0xFFu;
             const std::uint32_t g3 =
                 ((static_cast<std::uint32_t>(b) >> 1) ^ ((b & 1) != 0 ? (0x14Du >> 1) : 0u)) ^ g2;
             r = (r << 8) ^ (g3 << 24) ^ (g2 << 16) ^ (g3 << 8) ^ b;
@@ -395,8 +395,7 @@ void TwofishSetKey(TwofishContext& context, const std::uint8_t* key, int keyLeng
     }
 }
 
-void TwofishEncryptBlock(const TwofishContext& context, const std::uint8_t* in,
-                         std::uint8_t* out) {
+void TwofishEncryptBlock(const TwofishContext& context, const std::uint8_t* in, std::uint8_t* out) {
     std::uint32_t w0 = LoadLe32(in);
     std::uint32_t w1 = LoadLe32(in + 4);
     std::uint32_t w2 = LoadLe32(in + 8);
@@ -408,8 +407,7 @@ void TwofishEncryptBlock(const TwofishContext& context, const std::uint8_t* in,
     StoreLe32(out + 12, w3);
 }
 
-void TwofishChainEncryptBlock(TwofishContext& context, const std::uint8_t* in,
-                              std::uint8_t* out) {
+void TwofishChainEncryptBlock(TwofishContext& context, const std::uint8_t* in, std::uint8_t* out) {
     XorBytes(in, context.chainVector, out, kTwofishBlockSize);
     TwofishEncryptBlock(context, out, out);
     std::memcpy(context.chainVector, out, sizeof context.chainVector);

@@ -8,13 +8,13 @@ constexpr int kTwofishBlockSize = 16;
 
 // Caller-owned keyed state of Twofish in the full-keying form.
 struct TwofishContext {
-    std::int32_t keySize;              // 128, 192 or 256
-    std::uint32_t subkeys[40];         // K0..K39
-    std::uint32_t sboxKeys[4];         // first keySize/64 in use
-    std::uint32_t sbox01[256][2];      // key-dependent tables 0 and 1 (with MDS) by index
-    std::uint32_t sbox23[256][2];      // key-dependent tables 2 and 3 (with MDS) by index
+    std::int32_t keySize;          // 128, 192 or 256
+    std::uint32_t subkeys[40];     // K0..K39
+    std::uint32_t sboxKeys[4];     // first keySize/64 in use
+    std::uint32_t sbox01[256][2];  // key-dependent tables 0 and 1 (with MDS) by index
+    std::uint32_t sbox23[256][2];  // key-dependent tables 2 and 3 (with MDS) by index
     std::uint8_t initialVector[16];
-    std::uint8_t chainVector[16];      // feedback register of the chaining operations
+    std::uint8_t chainVector[16];  // feedback register of the chaining operations
 };
 
 // Fills the key-independent MDS tables; once per run, before any key setup.
@@ -25,8 +25,7 @@ void TwofishInitTables();
 void TwofishSetKey(TwofishContext& context, const std::uint8_t* key, int keyLength,
                    const std::uint8_t* initialVector);
 // Enciphers one block; in and out may be the same storage.
-void TwofishEncryptBlock(const TwofishContext& context, const std::uint8_t* in,
-                         std::uint8_t* out);
+void TwofishEncryptBlock(const TwofishContext& context, const std::uint8_t* in, std::uint8_t* out);
 // out = E(in ^ chain); chain = out. In place allowed.
 void TwofishChainEncryptBlock(TwofishContext& context, const std::uint8_t* in, std::uint8_t* out);
 // 8-bit cipher feedback; count <= 0 does nothing; in place allowed.

@@ -22,7 +22,8 @@ std::string Reference(const std::uint8_t* s, std::size_t n) {
     std::string out;
     std::size_t i = 0;
     for (; i + 3 <= n; i += 3) {
-        const std::uint32_t v = (std::uint32_t{s[i]} << 16) | (std::uint32_t{s[i + 1]} << 8) | s[i + 2];
+        const std::uint32_t v =
+            (std::uint32_t{s[i]} << 16) | (std::uint32_t{s[i + 1]} << 8) | s[i + 2];
         for (int shift = 18; shift >= 0; shift -= 6) {
             out += kAlphabet[(v >> shift) & 63];
         }

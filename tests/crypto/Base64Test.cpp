@@ -78,7 +78,9 @@ TEST(Base64Encode, FillRuleAgainstStandardEncoding) {
         }
         std::string expected = Botan::base64_encode(
             reinterpret_cast<const std::uint8_t*>(source.data()), source.size());
-        const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(source[i]); };
+        const auto byte = [&](std::size_t i) -> unsigned {
+            return static_cast<std::uint8_t>(source[i]);
+        };
         const unsigned y = n >= 3 ? byte(n - 3) : 0;
         if (n % 3 == 1) {
             expected[expected.size() - 3] = kAlphabet[((byte(n - 1) & 3) << 4) | (y >> 4)];
@@ -98,7 +100,7 @@ TEST(Base64Decode, Examples) {
         {"QQ=Q", "A"},                // third place "=": the fourth is not looked at
         {"Q=Q=", Raw({0x43, 0xF4})},  // "=" in the second place is a value, 63
         {"====", Raw({0xFF})},
-        {"Q!!!", Raw({0x43, 0xFF, 0xFF})},  // unknown characters count as 63
+        {"Q!!!", Raw({0x43, 0xFF, 0xFF})},                        // unknown characters count as 63
         {"QU==QUJD", Raw({0x41, 0x4F, 0xFF, 0x41, 0x42, 0x43})},  // padding only at the end
         {"YWJjZG==", "abcd"},
         {"YWJjZA==", "abcd"},

@@ -224,8 +224,9 @@ TEST(Sha1Context, FinishLeavesEveryByteZero) {
         Bytes digest(kSha1DigestSize);
         Sha1Finish(context, digest.data());
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(&context);
-        EXPECT_TRUE(std::all_of(bytes, bytes + sizeof context, [](std::uint8_t b) { return b == 0; }))
-            << n;
+        EXPECT_TRUE(std::all_of(bytes, bytes + sizeof context, [](std::uint8_t b) {
+            return b == 0;
+        })) << n;
     }
 }
 

@@ -146,8 +146,7 @@ TEST_F(Twofish, EveryKeyLengthMatchesBotanOnPaddedKey) {
                 const Bytes plain = RandomBytes(random, kTwofishBlockSize);
                 Bytes expected(kTwofishBlockSize);
                 botan->encrypt(plain.data(), expected.data());
-                ASSERT_EQ(ToHex(Encrypt(context, plain)), ToHex(expected))
-                    << "key " << ToHex(key);
+                ASSERT_EQ(ToHex(Encrypt(context, plain)), ToHex(expected)) << "key " << ToHex(key);
             }
         }
     }
