@@ -11,6 +11,7 @@ packages=(
     clang libclang-rt-dev clang-format
     xvfb xauth xdotool xclip x11-utils imagemagick x11vnc
     valgrind
+    librsvg2-bin desktop-file-utils appstream libglib2.0-bin
 )
 
 missing=()

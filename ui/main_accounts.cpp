@@ -1,30 +1,192 @@
 // The account commands of the main window: add, edit, delete, view and the clipboard.
+#include <QDialog>
+#include <QString>
+#include <QTreeView>
+#include <optional>
+#include <string>
+
+#include "crypto/Error.h"
+#include "store/AccountStore.h"
+#include "store/SecretText.h"
+#include "store/SignInTexts.h"
+#include "ui/AccountList.h"
+#include "ui/Charset.h"
+#include "ui/Clipboard.h"
+#include "ui/ModalHost.h"
+#include "ui/dataform.h"
+#include "ui/editform.h"
 #include "ui/main.h"
 
 namespace orvane {
+namespace {
 
-// filled by the account commands
-void TForm1::Button1Click() {}
+// The windows are set once at start-up; a command without its dialog is a wiring fault.
+template <typename Form>
+Form& Required(Form* form) {
+    if (form == nullptr) {
+        throw Error("An account dialog is missing");
+    }
+    return *form;
+}
 
-// filled by the account commands
-void TForm1::Button4Click() {}
+// Empties the info dialog's fields when a command that filled them ends, on every path: a
+// looked-up password is never left behind in the hidden dialog.
+class ClearInfoFields {
+public:
+    explicit ClearInfoFields(TForm3& form) : form_(form) {}
+    ~ClearInfoFields() { form_.ClearTexts(); }
+    ClearInfoFields(const ClearInfoFields&) = delete;
+    ClearInfoFields& operator=(const ClearInfoFields&) = delete;
 
-// filled by the account commands
-void TForm1::AppendAccount() {}
+private:
+    TForm3& form_;
+};
 
-// filled by the account commands
-void TForm1::Button2Click() {}
+// Puts the last store record of name into the info dialog; with no match its fields stay as
+// they are (empty between commands).
+void LookUp(const TForm1& main, TForm3& info, const std::string& name) {
+    const std::optional<AccountFields> found = main.Store().FindAccount(KeyText.str(), name);
+    if (found) {
+        info.SetNameText(found->name.str());
+        info.SetAccountText(found->account.str());
+        info.SetPasswordText(found->password.str());
+    }
+}
 
-// filled by the account commands
-void TForm1::ViewAccount1Click() {}
+// View Account and the double click: the same command.
+void ViewSelectedAccount(TForm1& main) {
+    const std::optional<std::string> selected = main.SelectedName();
+    if (!selected) {
+        return;
+    }
+    const SecretText name(*selected);
+    TForm3& info = Required(main.Form3);
+    const ClearInfoFields clear(info);
+    LookUp(main, info, name.str());
+    CurrentModalHost().Exec(info);
+}
 
-// filled by the account commands
-void TForm1::ListView1DblClick() {}
+// Rebuilds the list from the store and selects an entry of name when there is one.
+void ReloadAccountList(TForm1& main, const std::optional<std::string>& name = std::nullopt) {
+    main.ClearList();
+    main.LoadAccountList();
+    if (!name) {
+        return;
+    }
+    const QString caption = FromWindows1252(*name);
+    for (int row = 0; row < main.Accounts->Count(); ++row) {
+        if (main.Accounts->CaptionAt(row) == caption) {
+            main.ListView1->setCurrentIndex(main.Accounts->index(row));
+            return;
+        }
+    }
+}
 
-// filled by the account commands
-void TForm1::Copypasswordtoclipboard1Click() {}
+}  // namespace
 
-// filled by the account commands
-void TForm1::Emptyclipboard1Click() {}
+// Add: the entry dialog; on OK one record at the end of the store and one entry in the list.
+// The boxes are emptied after OK or Cancel; a failure keeps them, so nothing typed is lost.
+void TForm1::Button1Click() {
+    TForm2& entry = Required(Form2);
+    if (CurrentModalHost().Exec(entry) == QDialog::Accepted) {
+        AppendAccount();
+        AddListName(entry.NameText());
+    }
+    entry.ClearTexts();
+}
+
+// Edit: the entry dialog filled from the last record of the selected name; on OK every record
+// of that name is replaced by one record from the dialog, at the end of the store.
+void TForm1::Button4Click() {
+    const std::optional<std::string> selected = SelectedName();
+    if (!selected) {
+        return;
+    }
+    const SecretText name(*selected);
+    TForm2& entry = Required(Form2);
+    if (const std::optional<AccountFields> found = Store().FindAccount(KeyText.str(), name.str())) {
+        entry.SetNameText(found->name.str());
+        entry.SetAccountText(found->account.str());
+        entry.SetPasswordText(found->password.str());
+    }
+
+    if (CurrentModalHost().Exec(entry) == QDialog::Accepted) {
+        AccountStore store = Store();
+        store.CopyRecordsExcept(KeyText.str(), name.str(), kFilteredTempName,
+                                CopyOrder::TemporaryFirst);
+        store.ReplaceStore(kFilteredTempName);
+        // The old records are gone from here on. Whether or not the append works, the list is
+        // rebuilt from the store so that every entry stands for a record again; the boxes keep
+        // their texts on a failure, so the account can still be added back.
+        try {
+            AppendAccount();
+        } catch (...) {
+            RunCommand([this] { ReloadAccountList(*this); });
+            throw;
+        }
+        ReloadAccountList(*this, entry.NameText());
+    }
+    entry.ClearTexts();
+}
+
+void TForm1::AppendAccount() {
+    const TForm2& entry = Required(Form2);
+    const SecretText name(entry.NameText());
+    const SecretText account(entry.AccountText());
+    const SecretText password(entry.PasswordText());
+    Store().AppendAccount(KeyText.str(), name.str(), account.str(), password.str());
+}
+
+// Delete: after a Yes, every record of the selected name goes, then a new sign-in rebuilds the
+// list (Cancel there ends the program, with the records already gone).
+void TForm1::Button2Click() {
+    const std::optional<std::string> selected = SelectedName();
+    if (!selected) {
+        return;
+    }
+    const SecretText name(*selected);
+    const QString question = QStringLiteral("You are about to delete ") +
+                             FromWindows1252(name.str()) + QStringLiteral(", are you sure?");
+    if (!CurrentModalHost().Confirm(this, QStringLiteral("Confirm"), question)) {
+        return;
+    }
+    AccountStore store = Store();
+    if (!store.StoreExists()) {
+        return;
+    }
+    store.CopyRecordsExcept(KeyText.str(), name.str(), kFilteredTempName, CopyOrder::StoreFirst);
+    store.ReplaceStore(kFilteredTempName);
+    ClearList();
+    FormShow();
+}
+
+void TForm1::ViewAccount1Click() {
+    ViewSelectedAccount(*this);
+}
+
+void TForm1::ListView1DblClick() {
+    ViewSelectedAccount(*this);
+}
+
+// Copy Password: the hidden info dialog's own password copy, then the message.
+void TForm1::Copypasswordtoclipboard1Click() {
+    const std::optional<std::string> selected = SelectedName();
+    if (!selected) {
+        return;
+    }
+    const SecretText name(*selected);
+    TForm3& info = Required(Form3);
+    {
+        const ClearInfoFields clear(info);
+        LookUp(*this, info, name.str());
+        info.Button2Click();
+    }
+    CurrentModalHost().ShowMessage(this, QStringLiteral("Password copied to clipboard."));
+}
+
+void TForm1::Emptyclipboard1Click() {
+    EmptyClipboard();
+    Beep();
+}
 
 }  // namespace orvane

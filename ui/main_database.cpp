@@ -1,25 +1,158 @@
 // The database commands of the main window: change of master password, backup and restore.
+#include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
+#include "crypto/Wipe.h"
+#include "store/KeyText.h"
+#include "store/MasterKeyChange.h"
+#include "store/SecretText.h"
+#include "store/SignIn.h"
+#include "store/SignInTexts.h"
+#include "ui/Charset.h"
+#include "ui/ErrorReport.h"
+#include "ui/ModalHost.h"
 #include "ui/main.h"
+#include "ui/passform.h"
 
 namespace orvane {
+namespace {
 
-// The file dialogs of Backup and Restore; their settings belong to the database commands.
+constexpr const char* kBackupFilesFilter = "Database Backup Files (*.bak)";
+// Shown as "All Files (*.*)", which means every file, dotted or not. Qt takes a filter's
+// pattern from its text, and its "*.*" would hide names without a dot (and turn a typed
+// "backup.bak" into "backup.*" in the save dialog), so the filter itself is "*".
+constexpr const char* kAllFilesFilter = "All Files (*)";
+constexpr const char* kAllFilesShown = "All Files (*.*)";
+// The dynamic property that keeps the file a dialog proposes at its next showing.
+constexpr const char* kProposedFileProperty = "proposedFile";
+
+void SetUpFileDialog(QFileDialog& dialog, const char* title) {
+    // Qt's own dialog: the same settings hold on every desktop, and tests can drive it.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setWindowTitle(QString::fromLatin1(title));
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("bak"));
+    dialog.setNameFilters(
+        {QString::fromLatin1(kBackupFilesFilter), QString::fromLatin1(kAllFilesFilter)});
+    for (QComboBox* const combo : dialog.findChildren<QComboBox*>()) {
+        const int index = combo->findText(QString::fromLatin1(kAllFilesFilter));
+        if (index >= 0) {
+            combo->setItemText(index, QString::fromLatin1(kAllFilesShown));
+        }
+    }
+    dialog.selectNameFilter(QString::fromLatin1(kBackupFilesFilter));
+}
+
+// Shows dialog through the modal seam; the chosen file's full path, or nothing on Cancel. The
+// dialog proposes the file last chosen in it at its next showing.
+std::optional<std::string> ChooseFile(QFileDialog& dialog) {
+    const QString proposed = dialog.property(kProposedFileProperty).toString();
+    if (!proposed.isEmpty()) {
+        dialog.selectFile(proposed);
+    }
+    if (CurrentModalHost().Exec(dialog) != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.front().isEmpty()) {
+        return std::nullopt;
+    }
+    dialog.setProperty(kProposedFileProperty, files.front());
+    const QByteArray path = QFile::encodeName(files.front());
+    return std::string(path.constData(), static_cast<std::size_t>(path.size()));
+}
+
+}  // namespace
+
+// The file dialogs of Backup and Restore; each keeps its settings for the whole run.
 void TForm1::CreateFileDialogs() {
     SaveDialog1 = new QFileDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SetUpFileDialog(*SaveDialog1, "Backup database to:");
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    // An existing backup is replaced without a question.
+    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+    SaveDialog1->setDirectory(QStringLiteral("/"));
+    SaveDialog1->setProperty(kProposedFileProperty, QStringLiteral("/backup.bak"));
+
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    SetUpFileDialog(*OpenDialog1, "Select backup file:");
+    // AnyFile: a name that names no file is accepted; Restore then restores nothing.
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
 }
 
-// filled by the database commands
-void TForm1::Changedatabasepassword1Click() {}
+void TForm1::Changedatabasepassword1Click() {
+    if (pass == nullptr) {
+        throw Error("The password dialog is missing");
+    }
+    const SecretText oldKeyText = KeyText;
+    KeyText.Wipe();
+    const int result = CurrentModalHost().Exec(*pass);
+    // The old key text stays in force until the store and the verifier have both moved.
+    KeyText = oldKeyText;
+    if (result != QDialog::Accepted) {
+        return;  // the dialog keeps what was typed
+    }
 
-// filled by the database commands
-void TForm1::Backupdatabase1Click() {}
+    SecretText newPassword;
+    pass->TakePassword(newPassword);
+    std::string derived = MakeKeyText(newPassword.str());
+    const SecretText newKeyText(std::move(derived));
+    WipeText(derived);
 
-// filled by the database commands
-void TForm1::Restoredatabase1Click() {}
+    bool resealed = false;
+    try {
+        const std::unique_ptr<SettingsStore> settings = settings_();
+        AccountStore store = Store();
+        resealed = ChangeMasterKey(store, *settings, oldKeyText.str(), newKeyText.str());
+    } catch (const VerifierNotWritten& failure) {
+        CurrentModalHost().ShowMessage(this, QString::fromLatin1(kSettingsWriteFailedMessage));
+        if (!failure.RollbackFailure().empty()) {
+            // The store could not be put back: its records are whole, under the new password.
+            CurrentModalHost().ShowError(
+                this, FromWindows1252(ErrorReportText(failure.RollbackFailure())));
+        }
+        EndProgram();
+        return;
+    } catch (const SettingsError&) {
+        CurrentModalHost().ShowMessage(this, QString::fromLatin1(kSettingsWriteFailedMessage));
+        EndProgram();
+        return;
+    }
+
+    MasterPassword = std::move(newPassword);
+    KeyText = newKeyText;
+    if (resealed) {
+        CurrentModalHost().ShowMessage(this, QString::fromLatin1(kPasswordChangedMessage));
+    }
+}
+
+void TForm1::Backupdatabase1Click() {
+    const std::optional<std::string> target = ChooseFile(*SaveDialog1);
+    if (!target) {
+        return;
+    }
+    // Nothing without a store; the store itself is refused as target.
+    Store().BackupStore(*target);
+}
+
+void TForm1::Restoredatabase1Click() {
+    const std::optional<std::string> source = ChooseFile(*OpenDialog1);
+    if (!source) {
+        return;
+    }
+    // A missing source restores nothing; a failing one leaves the old store and ends the
+    // command here, with the list and the sign-in untouched.
+    Store().RestoreStore(*source);
+    ClearList();
+    FormShow();
+}
 
 }  // namespace orvane
