@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
 
 #include "crypto/Twofish.h"
 #include "store/SettingsStore.h"
@@ -22,6 +24,16 @@ void KeepSecretsOutOfDumps() {
     const rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
     prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+// The program's icon at every size rendered from its SVG (desktop/icon.qrc), so that the
+// desktop scales none of them.
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/orvane/desktop/%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
 }
 
 // Empties both sign-in texts as the program ends, on every path.
@@ -44,6 +56,9 @@ int main(int argc, char** argv) {
     orvane::TwofishInitTables();
 
     orvane::Application application(argc, argv);
+    // The name of the launcher (desktop/): the desktop matches the windows to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(ORVANE_DESKTOP_ID));
+    QGuiApplication::setWindowIcon(ProgramIcon());
     const std::string folder =
         QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
 

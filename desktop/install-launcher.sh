@@ -24,18 +24,19 @@ fail() {
 # Refreshes the menu's and the icon theme's caches where the desktop keeps them; desktops that
 # watch these folders (most do) need neither.
 refresh_caches() {
-    if command -v update-desktop-database > /dev/null; then
-        update-desktop-database -q "$data/applications" || echo "install-launcher: update-desktop-database failed; the menu shows the change after the next log-in" >&2
+    if [ -d "$data/applications" ] && command -v update-desktop-database > /dev/null; then
+        update-desktop-database -q "$data/applications" ||
+            echo "install-launcher: update-desktop-database failed; the menu may show the change only after the next log-in" >&2
     fi
-    touch "$iconTheme"
+    if [ -d "$iconTheme" ]; then
+        touch "$iconTheme"
+    fi
 }
 
 if [ "${1:-}" = "--remove" ]; then
     rm -f "$launcher"
     rm -f "$iconTheme"/*/apps/"$id".png "$iconTheme"/*/apps/"$id".svg
-    if [ -d "$iconTheme" ]; then
-        refresh_caches
-    fi
+    refresh_caches
     echo "Removed the Orvane launcher ($launcher)."
     exit 0
 fi

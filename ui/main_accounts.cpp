@@ -110,23 +110,27 @@ void TForm1::Button4Click() {
         entry.SetPasswordText(found->password.str());
     }
 
-    if (CurrentModalHost().Exec(entry) == QDialog::Accepted) {
-        AccountStore store = Store();
-        store.CopyRecordsExcept(KeyText.str(), name.str(), kFilteredTempName,
-                                CopyOrder::TemporaryFirst);
-        store.ReplaceStore(kFilteredTempName);
-        // The old records are gone from here on. Whether or not the append works, the list is
-        // rebuilt from the store so that every entry stands for a record again; the boxes keep
-        // their texts on a failure, so the account can still be added back.
-        try {
-            AppendAccount();
-        } catch (...) {
-            RunCommand([this] { ReloadAccountList(*this); });
-            throw;
-        }
-        ReloadAccountList(*this, entry.NameText());
+    if (CurrentModalHost().Exec(entry) != QDialog::Accepted) {
+        entry.ClearTexts();
+        return;
     }
+    AccountStore store = Store();
+    store.CopyRecordsExcept(KeyText.str(), name.str(), kFilteredTempName,
+                            CopyOrder::TemporaryFirst);
+    store.ReplaceStore(kFilteredTempName);
+    // The old records are gone from here on. Whether or not the append works, the list is
+    // rebuilt from the store so that every entry stands for a record again; the boxes keep
+    // their texts on a failure, so the account can still be added back.
+    try {
+        AppendAccount();
+    } catch (...) {
+        RunCommand([this] { ReloadAccountList(*this); });
+        throw;
+    }
+    // The edit is done: the boxes are emptied before the list is read anew.
+    const std::string edited = entry.NameText();
     entry.ClearTexts();
+    ReloadAccountList(*this, edited);
 }
 
 void TForm1::AppendAccount() {

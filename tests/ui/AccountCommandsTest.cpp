@@ -435,33 +435,40 @@ TEST_F(AccountCommands, EditReplacesEveryRecordOfTheNameByOneAtTheEnd) {
 }
 
 // A file error in the rewrite: before the store is replaced nothing changes; after it (the
-// append fails) the list follows the store, and the boxes keep the texts so that Add can put the
-// account back.
+// append fails) the list follows the store. Either way the boxes keep the texts, so that Add can
+// still put the account back.
 TEST_F(AccountCommands, EditFileErrorsLeaveTheListAgreeingWithTheStore) {
     const Account x{"x", "ux", "px"}, a{"a", "ua", "pa"}, edited{"x", "ux", "new"};
     const struct {
         const char* what;
-        const char* failingFile;
+        const char* failingWrite;  // nothing: the store is removed behind the list instead
+        QString report;
         Accounts expected;
         Captions captions;
     } cases[] = {
-        {"the copy fails", "hey.dat", {x, a}, {"a", "x"}},
-        {"the append fails", "data.dat", {a}, {"a"}},
+        {"the copy fails", "hey.dat", "Disk full.", {x, a}, {"a", "x"}},
+        {"the append fails", "data.dat", "Disk full.", {a}, {"a"}},
+        {"the store is gone", nullptr, "File not found.", {}, {"a", "x"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Start({x, a});
+        if (c.failingWrite == nullptr) {
+            std::remove(StorePath().c_str());
+        }
         Select("x");
         host->scripts.push_back(EnterAndOk(edited));
         {
-            const std::string failing = w->Folder() + "/" + c.failingFile;
+            const std::string failing =
+                c.failingWrite == nullptr ? std::string() : w->Folder() + "/" + c.failingWrite;
             const ScopedFileFault fault([&failing](FileStep step, const std::string& path) {
                 return step == FileStep::Write && path == failing ? ENOSPC : 0;
             });
             w->form1->Button4->click();
         }
-        EXPECT_EQ(host->Texts(Kind::Error), Captions{"Disk full."});
+        EXPECT_EQ(host->Texts(Kind::Error), Captions{c.report});
         EXPECT_EQ(StoreBytes(), Sealed(c.expected));
+        EXPECT_EQ(FileExists(StorePath()), !c.expected.empty());
         EXPECT_EQ(w->Captions(), c.captions);
         EXPECT_EQ(EntryTexts(), (std::vector<QString>{"x", "ux", "new"}));
 

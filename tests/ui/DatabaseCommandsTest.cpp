@@ -1,0 +1,640 @@
+// The commands of the Database menu: backup, restore and the change of master password, driven
+// through the main window's menu entries with a scripted modal host, and once through the real
+// file dialogs.
+#include <botan/base64.h>
+#include <botan/block_cipher.h>
+#include <botan/cipher_mode.h>
+#include <botan/hash.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ScriptedModalHost.h"
+#include "ShellTestSupport.h"
+#include "store/AccountStore.h"
+#include "store/KeyText.h"
+#include "store/MasterKeyChange.h"
+#include "store/Record.h"
+#include "store/SettingsStore.h"
+#include "store/SignIn.h"
+#include "store/SignInTexts.h"
+#include "ui/AccountList.h"
+
+namespace orvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = ScriptedModalHost::Kind;
+using Texts = std::vector<QString>;
+
+struct Account {
+    std::string name;
+    std::string account;
+    std::string password;
+};
+
+// Distinct fields, an empty one, a longest one and Windows-1252 bytes, in an unsorted order.
+const std::vector<Account> kAccounts = {
+    {"mail", "me@example.org", "m41l!"},
+    {"Bank", "", std::string(kMaxFieldBytes, 'p')},
+    {"caf\xE9", "\x80uro", "x"},
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Records written by Botan, not by the program.
+std::string IndependentStore(const std::string& password, const std::vector<Account>& accounts) {
+    std::string bytes;
+    for (const Account& a : accounts) {
+        bytes += IndependentRecord(IndependentKeyText(password), a.name, a.account, a.password);
+    }
+    return bytes;
+}
+
+// Botan again, the other way: the plain text of one slot under keyText (standard Base64
+// decoding, then Twofish/CFB(8) under SHA-1(keyText) padded to 24 bytes, started from E(0)).
+std::string IndependentUnseal(const std::string& keyText, const std::string& slot) {
+    const auto length = static_cast<std::size_t>(static_cast<unsigned char>(slot.at(0)));
+    EXPECT_EQ(slot.find_first_not_of('\0', 1 + length), std::string::npos)
+        << "the bytes behind a slot's text are zero";
+    Botan::secure_vector<std::uint8_t> bytes = Botan::base64_decode(slot.substr(1, length));
+
+    const auto hash = Botan::HashFunction::create_or_throw("SHA-1");
+    hash->update(keyText);
+    Botan::secure_vector<std::uint8_t> key = hash->final();
+    key.resize(24, 0);
+    const auto block = Botan::BlockCipher::create_or_throw("Twofish");
+    block->set_key(key);
+    std::vector<std::uint8_t> start(16, 0);
+    block->encrypt(start);
+    const auto cfb = Botan::Cipher_Mode::create_or_throw("Twofish/CFB(8)", Botan::DECRYPTION);
+    cfb->set_key(key);
+    cfb->start(start);
+    cfb->finish(bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<Account> IndependentlyUnsealed(const std::string& password, const std::string& bytes) {
+    EXPECT_EQ(bytes.size() % kRecordSize, 0U);
+    const std::string keyText = IndependentKeyText(password);
+    std::vector<Account> accounts;
+    for (std::size_t at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize) {
+        accounts.push_back(
+            {IndependentUnseal(keyText, bytes.substr(at, kSlotSize)),
+             IndependentUnseal(keyText, bytes.substr(at + kSlotSize, kSlotSize)),
+             IndependentUnseal(keyText, bytes.substr(at + 2 * kSlotSize, kSlotSize))});
+    }
+    return accounts;
+}
+
+bool operator==(const Account& a, const Account& b) {
+    return a.name == b.name && a.account == b.account && a.password == b.password;
+}
+
+void PrintTo(const Account& a, std::ostream* out) {
+    *out << '{' << a.name << ", " << a.account << ", " << a.password.size() << " bytes}";
+}
+
+// The real settings store, whose writes fail from the given one on (counted over the run).
+struct SettingsFaults {
+    int writes = 0;
+    int failFromWrite = 0;  // 0: no write fails
+};
+
+class FaultySettings final : public SettingsStore {
+public:
+    explicit FaultySettings(SettingsFaults& faults) : faults_(faults) {}
+    bool KeyExists() override { return real_->KeyExists(); }
+    void OpenKey(bool mayCreate) override { real_->OpenKey(mayCreate); }
+    bool ValueExists(const std::string& name) override { return real_->ValueExists(name); }
+    std::string ReadText(const std::string& name) override { return real_->ReadText(name); }
+    void WriteText(const std::string& name, const std::string& text) override {
+        ++faults_.writes;
+        if (faults_.failFromWrite > 0 && faults_.writes >= faults_.failFromWrite) {
+            throw SettingsError("write refused");
+        }
+        real_->WriteText(name, text);
+    }
+
+private:
+    SettingsFaults& faults_;
+    std::unique_ptr<SettingsStore> real_ = MakeQtSettingsStore();
+};
+
+// The five windows over one program folder, as the program makes them.
+struct Program {
+    Program(const std::string& folder, SettingsFaults& faults)
+        : form1(std::make_unique<TForm1>(
+              folder, [&faults] { return std::make_unique<FaultySettings>(faults); })),
+          form2(std::make_unique<TForm2>(form1.get())),
+          pass(std::make_unique<Tpass>(form1.get())),
+          form3(std::make_unique<TForm3>(form1.get())),
+          about(std::make_unique<Tabout>(form1.get())) {
+        form1->SetForms(*form2, *pass, *form3, *about);
+    }
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TForm2> form2;
+    std::unique_ptr<Tpass> pass;
+    std::unique_ptr<TForm3> form3;
+    std::unique_ptr<Tabout> about;
+};
+
+QLineEdit* NameBox(QFileDialog& dialog) {
+    return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+// A file dialog script: chooses the file named text (as a click in the list or a name typed
+// into the focused name box would) and presses the dialog's OK.
+std::function<int(QDialog&)> ChooseName(const QString& text) {
+    return [text](QDialog& d) {
+        dynamic_cast<QFileDialog&>(d).selectFile(text);
+        d.setResult(QDialog::Rejected);
+        d.accept();  // QFileDialog's own accept: the default suffix, a folder opened
+        return d.result();
+    };
+}
+
+std::function<int(QDialog&)> CancelFileDialog() {
+    return [](QDialog& d) {
+        d.reject();
+        return d.result();
+    };
+}
+
+class DatabaseCommands : public ::testing::Test {
+protected:
+    DatabaseCommands() { ForgetSettings(); }
+    ~DatabaseCommands() override { ForgetSettings(); }
+
+    std::string Folder() const { return folder_.path().toStdString(); }
+    std::string Path(const std::string& name) const { return Folder() + "/" + name; }
+    QString QPath(const std::string& name) const { return QString::fromStdString(Path(name)); }
+    std::string StoreBytes() const { return ReadFile(Path(kStoreFileName)); }
+    TForm1& Form() { return *program_->form1; }
+
+    // A new start of the program over the same folder and settings.
+    void Restart() { program_ = std::make_unique<Program>(Folder(), faults_); }
+
+    // Shows the main window, signing in with password; true when the program goes on.
+    bool Start(const char* password) {
+        host_.scripts.push_back(TypePassword(QString::fromLatin1(password)));
+        Form().show();
+        return !Form().Ended();
+    }
+
+    Texts Captions() const {
+        Texts captions;
+        for (int i = 0; i < program_->form1->Accounts->Count(); ++i) {
+            captions.push_back(program_->form1->Accounts->CaptionAt(i));
+        }
+        return captions;
+    }
+
+    // Everything shown from now on.
+    void ForgetShown() { host_.shown.clear(); }
+    Texts Shown(Kind kind) const { return host_.Texts(kind); }
+
+    ScriptedModalHost host_;
+    SettingsFaults faults_;
+    QTemporaryDir folder_;
+    std::unique_ptr<Program> program_ = std::make_unique<Program>(Folder(), faults_);
+};
+
+// --- Backup ---
+
+TEST_F(DatabaseCommands, BackupIsAByteCopyAndReplacesAnExistingFileWithoutAQuestion) {
+    WriteFile(Path(kStoreFileName), IndependentStore("pw", kAccounts));
+    ASSERT_TRUE(Start("pw"));
+    WriteFile(Path("old.bak"), std::string(5 * kRecordSize + 7, 'x'));  // longer than the copy
+    ForgetShown();
+
+    for (const std::string& store : {IndependentStore("pw", kAccounts), std::string()}) {
+        WriteFile(Path(kStoreFileName), store);
+        host_.scripts.push_back(ChooseName(QPath("old.bak")));
+        Form().Backupdatabase1->trigger();
+        EXPECT_EQ(ReadFile(Path("old.bak")), store);
+    }
+    EXPECT_EQ(Shown(Kind::Dialog), (Texts{"Backup database to:", "Backup database to:"}));
+    EXPECT_TRUE(Shown(Kind::Confirm).empty()) << "no question before replacing";
+    EXPECT_TRUE(Shown(Kind::Message).empty());
+    EXPECT_TRUE(Shown(Kind::Error).empty());
+    EXPECT_EQ(Captions(), (Texts{"Bank", "caf\u00e9", "mail"})) << "the list is left alone";
+}
+
+TEST_F(DatabaseCommands, BackupWithoutAStoreOrOnCancelDoesNothing) {
+    ASSERT_TRUE(Start("pw"));
+    ForgetShown();
+    host_.scripts.push_back(ChooseName(QPath("none.bak")));
+    Form().Backupdatabase1->trigger();
+    EXPECT_FALSE(fs::exists(Path("none.bak")));
+
+    WriteFile(Path(kStoreFileName), IndependentStore("pw", kAccounts));
+    host_.scripts.push_back(CancelFileDialog());
+    Form().Backupdatabase1->trigger();
+    EXPECT_FALSE(fs::exists(Path("none.bak")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder()), fs::directory_iterator()), 1)
+        << "the store is the only file";
+    EXPECT_EQ(Shown(Kind::Dialog).size(), 2U);
+    EXPECT_TRUE(Shown(Kind::Message).empty());
+    EXPECT_TRUE(Shown(Kind::Error).empty());
+}
+
+// --- Restore ---
+
+TEST_F(DatabaseCommands, RestoreReplacesTheStoreThenSignsInAgain) {
+    WriteFile(Path(kStoreFileName), IndependentStore("pw", {kAccounts[0]}));
+    ASSERT_TRUE(Start("pw"));
+    const std::string backup = IndependentStore("pw", kAccounts);
+    WriteFile(Path("saved.bak"), backup);
+    ForgetShown();
+    int listDuringSignIn = -1;
+    host_.scripts.push_back(ChooseName(QPath("saved")));  // ".bak" is added
+    host_.scripts.push_back([&](QDialog& d) {
+        listDuringSignIn = Form().Accounts->Count();
+        return TypePassword(QStringLiteral("pw"))(d);
+    });
+
+    Form().Restoredatabase1->trigger();
+
+    EXPECT_EQ(StoreBytes(), backup);
+    EXPECT_FALSE(fs::exists(Path(kRestoreTempName)));
+    EXPECT_EQ(Shown(Kind::Dialog), (Texts{"Select backup file:", "Database Password"}));
+    EXPECT_EQ(listDuringSignIn, 0) << "the list is emptied before the sign-in";
+    EXPECT_EQ(Captions(), (Texts{"Bank", "caf\u00e9", "mail"}));
+    EXPECT_FALSE(Form().Ended());
+    EXPECT_TRUE(Shown(Kind::Message).empty());
+    EXPECT_TRUE(Shown(Kind::Error).empty());
+}
+
+TEST_F(DatabaseCommands, RestoreOfAMissingFileKeepsTheStoreAndSignsInAgain) {
+    const std::string store = IndependentStore("pw", kAccounts);
+    WriteFile(Path(kStoreFileName), store);
+    ASSERT_TRUE(Start("pw"));
+    ForgetShown();
+    int listDuringSignIn = -1;
+    host_.scripts.push_back(ChooseName(QPath("missing")));
+    host_.scripts.push_back([&](QDialog& d) {
+        listDuringSignIn = Form().Accounts->Count();
+        return TypePassword(QStringLiteral("pw"))(d);
+    });
+
+    Form().Restoredatabase1->trigger();
+
+    EXPECT_EQ(StoreBytes(), store);
+    EXPECT_EQ(Shown(Kind::Dialog), (Texts{"Select backup file:", "Database Password"}));
+    EXPECT_EQ(listDuringSignIn, 0);
+    EXPECT_EQ(Captions(), (Texts{"Bank", "caf\u00e9", "mail"}));
+    EXPECT_TRUE(Shown(Kind::Error).empty());
+}
+
+TEST_F(DatabaseCommands, RestoreAnsweredWithCancelEndsTheProgramWithTheStoreRestored) {
+    WriteFile(Path(kStoreFileName), IndependentStore("pw", {kAccounts[0]}));
+    ASSERT_TRUE(Start("pw"));
+    const std::string backup = IndependentStore("pw", kAccounts);
+    WriteFile(Path("saved.bak"), backup);
+    host_.scripts.push_back(ChooseName(QPath("saved.bak")));
+    host_.scripts.push_back(PressCancel());
+
+    Form().Restoredatabase1->trigger();
+
+    EXPECT_TRUE(Form().Ended());
+    EXPECT_FALSE(Form().isVisible());
+    EXPECT_EQ(StoreBytes(), backup);
+    EXPECT_TRUE(KeyText.empty());
+}
+
+// A source that fails halfway (a partial last record) and the store chosen as its own backup
+// or source: each is refused before the store changes, and the command ends there.
+TEST_F(DatabaseCommands, FailingOrSelfReferringChoicesLeaveStoreAndListAlone) {
+    const std::string store = IndependentStore("pw", kAccounts);
+    WriteFile(Path(kStoreFileName), store);
+    ASSERT_TRUE(Start("pw"));
+    WriteFile(Path("broken.bak"), IndependentStore("pw", {kAccounts[0], kAccounts[1]}) + "tail");
+    fs::create_directory(Path("sub"));
+    ForgetShown();
+
+    struct Case {
+        QAction* command;
+        QString chosen;
+        const char* error;
+    };
+    const Case cases[] = {
+        {Form().Restoredatabase1, QPath("broken.bak"), "Read beyond end of file."},
+        {Form().Backupdatabase1, QPath(kStoreFileName),
+         "The backup cannot be written over the "
+         "account store itself."},
+        {Form().Backupdatabase1, QPath("sub/../data.dat"),
+         "The backup cannot be written over "
+         "the account store itself."},
+        {Form().Restoredatabase1, QPath(kStoreFileName),
+         "The account store cannot be restored "
+         "from itself."},
+        {Form().Restoredatabase1, QPath("sub/../data.dat"),
+         "The account store cannot be "
+         "restored from itself."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        ForgetShown();
+        host_.scripts.push_back(ChooseName(c.chosen));
+        c.command->trigger();
+        EXPECT_EQ(Shown(Kind::Error), Texts{c.error});
+        EXPECT_EQ(Shown(Kind::Dialog).size(), 1U) << "no sign-in";
+        EXPECT_EQ(StoreBytes(), store);
+        EXPECT_EQ(Captions(), (Texts{"Bank", "caf\u00e9", "mail"}));
+        EXPECT_FALSE(Form().Ended());
+    }
+}
+
+// --- Change of master password ---
+
+TEST_F(DatabaseCommands, ChangeResealsEveryRecordUnderTheNewPassword) {
+    WriteFile(Path(kStoreFileName), IndependentStore("old", kAccounts));
+    ASSERT_TRUE(Start("old"));
+    ForgetShown();
+    host_.scripts.push_back(TypePassword(QStringLiteral("n\u00e9w")));  // Windows-1252 0xE9
+
+    Form().Changedatabasepassword1->trigger();
+
+    EXPECT_EQ(Shown(Kind::Dialog), Texts{"Database Password"});
+    EXPECT_EQ(Shown(Kind::Message), Texts{kPasswordChangedMessage});
+    EXPECT_TRUE(Shown(Kind::Error).empty());
+    const std::string resealed = StoreBytes();
+    EXPECT_EQ(resealed.size(), kAccounts.size() * kRecordSize);
+    EXPECT_EQ(IndependentlyUnsealed("n\xE9w", resealed), kAccounts) << "same order, same texts";
+    EXPECT_FALSE(fs::exists(Path(kResealTempName)));
+    EXPECT_EQ(StoredVerifier(), MakeVerifier(IndependentKeyText("n\xE9w")));
+    EXPECT_EQ(MasterPassword.str(), "n\xE9w");
+    EXPECT_EQ(KeyText.str(), IndependentKeyText("n\xE9w"));
+    EXPECT_TRUE(program_->pass->Edit1->text().isEmpty());
+    EXPECT_EQ(Captions(), (Texts{"Bank", "caf\u00e9", "mail"}));
+
+    Restart();
+    EXPECT_FALSE(Start("old"));
+    EXPECT_EQ(Shown(Kind::Message).back(), kWrongPasswordMessage);
+    Restart();
+    EXPECT_TRUE(Start("n\xE9w"));
+    EXPECT_EQ(Captions(), (Texts{"Bank", "caf\u00e9", "mail"}));
+}
+
+TEST_F(DatabaseCommands, ChangeWithoutStoreWithAnEmptyStoreOrTheSamePassword) {
+    struct Case {
+        bool store;
+        std::vector<Account> accounts;
+        const char* newPassword;
+        Texts messages;
+    };
+    const Case cases[] = {
+        {false, {}, "new", {}},
+        {true, {}, "new", {kPasswordChangedMessage}},
+        {true, kAccounts, "old", {kPasswordChangedMessage}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.newPassword);
+        fs::remove(Path(kStoreFileName));
+        ForgetSettings();
+        Restart();
+        if (c.store) {
+            WriteFile(Path(kStoreFileName), IndependentStore("old", c.accounts));
+        }
+        ASSERT_TRUE(Start("old"));
+        ForgetShown();
+        host_.scripts.push_back(TypePassword(QString::fromLatin1(c.newPassword)));
+
+        Form().Changedatabasepassword1->trigger();
+
+        EXPECT_EQ(Shown(Kind::Message), c.messages);
+        EXPECT_TRUE(Shown(Kind::Error).empty());
+        EXPECT_EQ(fs::exists(Path(kStoreFileName)), c.store);
+        if (c.store) {
+            // The same password gives the same key text, so the same slot texts.
+            EXPECT_EQ(StoreBytes(), IndependentStore(c.newPassword, c.accounts));
+        }
+        EXPECT_FALSE(fs::exists(Path(kResealTempName)));
+        EXPECT_EQ(StoredVerifier(), MakeVerifier(IndependentKeyText(c.newPassword)));
+        EXPECT_EQ(KeyText.str(), IndependentKeyText(c.newPassword));
+    }
+}
+
+TEST_F(DatabaseCommands, CancelKeepsEverythingAndTheTypedEntry) {
+    const std::string store = IndependentStore("old", kAccounts);
+    WriteFile(Path(kStoreFileName), store);
+    ASSERT_TRUE(Start("old"));
+    ForgetShown();
+    host_.scripts.push_back([](QDialog& d) {
+        EXPECT_TRUE(KeyText.empty()) << "no key text while the dialog is open";
+        QTest::keyClicks(dynamic_cast<Tpass&>(d).Edit1, QStringLiteral("half"));
+        return PressCancel()(d);
+    });
+
+    Form().Changedatabasepassword1->trigger();
+
+    EXPECT_EQ(KeyText.str(), IndependentKeyText("old"));
+    EXPECT_EQ(MasterPassword.str(), "old");
+    EXPECT_EQ(StoreBytes(), store);
+    EXPECT_EQ(StoredVerifier(), MakeVerifier(IndependentKeyText("old")));
+    EXPECT_EQ(program_->pass->Edit1->text(), "half");
+    EXPECT_TRUE(program_->pass->Button1->isEnabled());
+    EXPECT_TRUE(Shown(Kind::Message).empty());
+}
+
+TEST_F(DatabaseCommands, ChangeWithTheSettingsKeyMissingReseals) {
+    WriteFile(Path(kStoreFileName), IndependentStore("old", kAccounts));
+    ASSERT_TRUE(Start("old"));
+    ForgetSettings();  // removed while the program runs
+    host_.scripts.push_back(TypePassword(QStringLiteral("new")));
+
+    Form().Changedatabasepassword1->trigger();
+
+    EXPECT_EQ(Shown(Kind::Message), Texts{kPasswordChangedMessage});
+    EXPECT_EQ(IndependentlyUnsealed("new", StoreBytes()), kAccounts);
+    EXPECT_EQ(faults_.writes, 1) << "only the first sign-in wrote";
+    EXPECT_EQ(StoredVerifier(), "");
+
+    Restart();  // the next sign-in registers what is typed
+    EXPECT_TRUE(Start("new"));
+    EXPECT_EQ(StoredVerifier(), MakeVerifier(IndependentKeyText("new")));
+}
+
+TEST_F(DatabaseCommands, UndecodableSlotKeepsTheOldPasswordInForce) {
+    std::string store = IndependentStore("old", kAccounts);
+    store[kRecordSize + 2 * kSlotSize] = 5;  // the second record's password: 5 characters
+    WriteFile(Path(kStoreFileName), store);
+    ASSERT_TRUE(Start("old"));
+    ForgetShown();
+    host_.scripts.push_back(TypePassword(QStringLiteral("new")));
+
+    Form().Changedatabasepassword1->trigger();
+
+    EXPECT_EQ(Shown(Kind::Error), Texts{"Base64: Incorrect string format."});
+    EXPECT_TRUE(Shown(Kind::Message).empty());
+    EXPECT_EQ(StoreBytes(), store);
+    EXPECT_EQ(StoredVerifier(), MakeVerifier(IndependentKeyText("old")));
+    EXPECT_EQ(KeyText.str(), IndependentKeyText("old"));
+    EXPECT_EQ(MasterPassword.str(), "old");
+    EXPECT_FALSE(Form().Ended());
+    EXPECT_TRUE(program_->pass->Edit1->text().isEmpty());
+}
+
+// Writes: 1 the first sign-in, 2 the old verifier written back before the store is touched,
+// 3 the new verifier once the store has moved. Either failure ends the program with the old
+// store and the old verifier.
+TEST_F(DatabaseCommands, SettingsStoreFailingToWriteEndsWithTheOldStoreAndVerifier) {
+    for (const int failing : {2, 3}) {
+        SCOPED_TRACE(failing);
+        ForgetSettings();
+        Restart();
+        faults_ = {};
+        const std::string store = IndependentStore("old", kAccounts);
+        WriteFile(Path(kStoreFileName), store);
+        ASSERT_TRUE(Start("old"));
+        ForgetShown();
+        faults_.failFromWrite = failing;
+        host_.scripts.push_back(TypePassword(QStringLiteral("new")));
+
+        Form().Changedatabasepassword1->trigger();
+
+        EXPECT_EQ(faults_.writes, failing);
+        EXPECT_EQ(Shown(Kind::Message), Texts{kSettingsWriteFailedMessage});
+        EXPECT_TRUE(Shown(Kind::Error).empty());
+        EXPECT_TRUE(Form().Ended());
+        EXPECT_EQ(StoreBytes(), store);
+        EXPECT_EQ(StoredVerifier(), MakeVerifier(IndependentKeyText("old")));
+
+        faults_.failFromWrite = 0;
+        Restart();
+        EXPECT_TRUE(Start("old"));
+        EXPECT_EQ(Captions(), (Texts{"Bank", "caf\u00e9", "mail"}));
+    }
+}
+
+// --- The real file dialogs ---
+
+// Runs file dialogs for real (nested event loop); the password dialog stays scripted.
+class RealFileDialogs : public ScriptedModalHost {
+public:
+    int Exec(QDialog& dialog) override {
+        if (qobject_cast<QFileDialog*>(&dialog) != nullptr) {
+            shown.push_back({Kind::Dialog, dialog.windowTitle()});
+            return real_.Exec(dialog);
+        }
+        return ScriptedModalHost::Exec(dialog);
+    }
+
+private:
+    QtModalHost real_;
+};
+
+// Acts on the file dialog once it is up; a dialog left open is rejected so the test ends.
+void WhenShown(const std::function<void(QFileDialog&)>& act) {
+    QTimer::singleShot(0, [act] {
+        auto* const dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            ADD_FAILURE() << "no file dialog is up";
+            return;
+        }
+        act(*dialog);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog is still open";
+            dialog->reject();
+        }
+    });
+}
+
+QStringList Filters(QFileDialog& dialog) {
+    auto* const combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QStringList shown;
+    for (int i = 0; i < combo->count(); ++i) {
+        shown.push_back(combo->itemText(i));
+    }
+    return shown;
+}
+
+TEST_F(DatabaseCommands, RealFileDialogsKeepTheirSettingsAndAppendBak) {
+    RealFileDialogs realHost;
+    const std::string store = IndependentStore("pw", kAccounts);
+    WriteFile(Path(kStoreFileName), store);
+    WriteFile(Path("plain"), "no dot");
+    realHost.scripts.push_back(TypePassword(QStringLiteral("pw")));
+    Form().show();
+    ASSERT_FALSE(Form().Ended());
+
+    WhenShown([&](QFileDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Backup database to:");
+        EXPECT_TRUE(d.testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_TRUE(d.testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(d.defaultSuffix(), "bak");
+        EXPECT_EQ(d.directory().absolutePath(), "/");
+        EXPECT_EQ(NameBox(d)->text(), "backup.bak");
+        EXPECT_EQ(Filters(d), (QStringList{"Database Backup Files (*.bak)", "All Files (*.*)"}));
+        EXPECT_EQ(d.selectedNameFilter(), "Database Backup Files (*.bak)");
+
+        // "All Files (*.*)" lists every file, and leaves the typed name as it is.
+        auto* const model = d.findChild<QFileSystemModel*>();
+        EXPECT_EQ(model->nameFilters(), QStringList{"*.bak"});
+        auto* const combo = d.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);
+        EXPECT_EQ(d.selectedNameFilter(), "All Files (*.*)");
+        EXPECT_EQ(model->nameFilters(), QStringList{"*"});
+        EXPECT_EQ(NameBox(d)->text(), "backup.bak");
+
+        NameBox(d)->setText(QPath("mine"));
+        QTest::keyClick(NameBox(d), Qt::Key_Return);
+    });
+    Form().Backupdatabase1->trigger();
+    EXPECT_EQ(ReadFile(Path("mine.bak")), store);
+
+    // The next showing proposes the file last chosen; Cancel changes nothing.
+    WhenShown([&](QFileDialog& d) {
+        EXPECT_EQ(d.directory().absolutePath(), QString::fromStdString(Folder()));
+        EXPECT_EQ(NameBox(d)->text(), "mine.bak");
+        d.reject();
+    });
+    Form().Backupdatabase1->trigger();
+
+    // The open dialog accepts a name with no file behind it; this one names "mine.bak".
+    WriteFile(Path("mine.bak"), IndependentStore("pw", {kAccounts[0]}));
+    WhenShown([&](QFileDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Select backup file:");
+        EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_EQ(d.fileMode(), QFileDialog::AnyFile);
+        EXPECT_EQ(d.defaultSuffix(), "bak");
+        EXPECT_EQ(Filters(d), (QStringList{"Database Backup Files (*.bak)", "All Files (*.*)"}));
+        NameBox(d)->setText(QPath("mine"));
+        QTest::keyClick(NameBox(d), Qt::Key_Return);
+    });
+    realHost.scripts.push_back(TypePassword(QStringLiteral("pw")));
+    Form().Restoredatabase1->trigger();
+    EXPECT_EQ(StoreBytes(), IndependentStore("pw", {kAccounts[0]}));
+    EXPECT_EQ(Captions(), Texts{"mail"});
+    EXPECT_EQ(realHost.Texts(Kind::Dialog),
+              (Texts{"Database Password", "Backup database to:", "Backup database to:",
+                     "Select backup file:", "Database Password"}));
+    EXPECT_TRUE(realHost.Texts(Kind::Error).empty());
+}
+
+}  // namespace
+}  // namespace orvane::test
