@@ -4,9 +4,24 @@
 
 namespace orvane {
 
+namespace {
+
+WipeObserver wipeObserver = nullptr;
+
+}  // namespace
+
+WipeObserver SetWipeObserver(WipeObserver observer) {
+    const WipeObserver previous = wipeObserver;
+    wipeObserver = observer;
+    return previous;
+}
+
 void WipeBytes(void* data, std::size_t size) {
     if (size == 0) {
         return;
+    }
+    if (wipeObserver != nullptr) {
+        wipeObserver(data, size);
     }
     // A plain memset of memory that is not read again is a dead store the optimiser may drop;
     // explicit_bzero is guaranteed to happen.

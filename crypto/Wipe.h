@@ -8,6 +8,12 @@ namespace orvane {
 // Sets n bytes to zero in a way the optimiser may not remove (explicit_bzero).
 void WipeBytes(void* data, std::size_t size);
 
+// Test seam: shown every range that WipeBytes is about to zero, while it still holds its bytes,
+// so a test can tell which secrets were wiped. The program never installs one.
+using WipeObserver = void (*)(const void* data, std::size_t size);
+// Installs observer (null removes it) and returns the one it replaces.
+WipeObserver SetWipeObserver(WipeObserver observer);
+
 // Zeroes the whole buffer of a text (its capacity, not only its length), then empties it.
 void WipeText(std::string& text);
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "crypto/Wipe.h"
 #include "store/RecordFile.h"
 
 namespace orvane {
@@ -23,6 +24,22 @@ bool SameFile(const std::string& a, const std::string& b) {
     const fs::path left = fs::weakly_canonical(fs::absolute(a, error), error);
     const fs::path right = fs::weakly_canonical(fs::absolute(b, error), error);
     return left == right;
+}
+
+// Appends name to names, leaving name empty. A vector that grows moves its texts to a new buffer
+// and frees the old one, and a short text sits inside that buffer, not on the heap of its own:
+// the growth is done here, so that what it leaves behind is wiped first.
+void AppendName(std::vector<std::string>& names, std::string& name) {
+    if (names.size() == names.capacity()) {
+        std::vector<std::string> larger;
+        larger.reserve(names.empty() ? 16 : 2 * names.capacity());
+        for (std::string& old : names) {
+            larger.push_back(std::move(old));
+            WipeText(old);
+        }
+        names.swap(larger);
+    }
+    names.push_back(std::move(name));
 }
 
 }  // namespace
@@ -205,7 +222,9 @@ void AccountStore::ResealStore(const std::string& oldKeyText, const std::string&
 
 void AccountStore::LoadNames(const std::string& keyText, std::vector<std::string>& names) const {
     ReadAllRecords(StorePath(), [&](const AccountRecord& record) {
-        names.push_back(UnpackField(keyText, record.name));
+        std::string name = UnpackField(keyText, record.name);
+        const ScopedTextWipe wipeName(name);
+        AppendName(names, name);
     });
 }
 

@@ -9,8 +9,6 @@
 namespace orvane {
 
 inline constexpr const char* kPasswordChangedMessage = "Password changed and database updated.";
-// The value of the settings store that holds the verifier.
-inline constexpr const char* kVerifierValueName = "Butt";
 
 // The verifier could not be written. The store and the verifier are the old key text's again,
 // unless putting the store back failed too: then RollbackFailure() holds that failure's message

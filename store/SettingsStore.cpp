@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "crypto/Wipe.h"
+
 namespace orvane {
 
 namespace {
@@ -15,9 +17,13 @@ QString ToQString(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The value read may be a key text (a stored key text is accepted once): the converted copy is
+// wiped before it is released.
 std::string ToBytes(const QString& text) {
-    const QByteArray bytes = text.toLatin1();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    QByteArray bytes = text.toLatin1();
+    std::string result(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    WipeBytes(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    return result;
 }
 
 class QtSettingsStore final : public SettingsStore {

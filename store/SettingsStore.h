@@ -7,6 +7,9 @@
 
 namespace orvane {
 
+// The value of the settings store that holds the verifier.
+inline constexpr const char* kVerifierValueName = "Butt";
+
 // Raised by a settings-store operation that failed.
 class SettingsError : public Error {
 public:

@@ -5,25 +5,19 @@
 
 namespace orvane {
 
-namespace {
-
-constexpr const char* kVerifierValue = "Butt";
-
-}  // namespace
-
 void CheckSignIn(const std::string& keyText, SettingsStore& settings) {
     const std::string verifier = MakeVerifier(keyText);
     SecretText stored;
     try {
         if (settings.KeyExists()) {
             settings.OpenKey(false);
-            if (settings.ValueExists(kVerifierValue)) {
-                stored = SecretText(settings.ReadText(kVerifierValue));
+            if (settings.ValueExists(kVerifierValueName)) {
+                stored = SecretText(settings.ReadText(kVerifierValueName));
             }
         } else {
             // First use: whatever was typed becomes the master password.
             settings.OpenKey(true);
-            settings.WriteText(kVerifierValue, verifier);
+            settings.WriteText(kVerifierValueName, verifier);
             stored.Assign(verifier);
         }
     } catch (const SettingsError&) {
@@ -37,7 +31,7 @@ void CheckSignIn(const std::string& keyText, SettingsStore& settings) {
         // A stored key text is accepted and replaced by its verifier, which alone is kept.
         try {
             settings.OpenKey(false);
-            settings.WriteText(kVerifierValue, verifier);
+            settings.WriteText(kVerifierValueName, verifier);
         } catch (const SettingsError&) {
             throw SignInRefused(kSettingsReadFailedMessage);
         }

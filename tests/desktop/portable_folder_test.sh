@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The portable folder end to end: cmake --install lays it out under an awkward path, its
+# install-launcher.sh puts a launcher that desktop-file-validate accepts and that a real
+# launcher (GLib's gio) starts the folder's executable from, and --remove takes it away.
+# Usage: portable_folder_test.sh CMAKE BUILD_DIR DESKTOP_ID DESKTOP_FILE_VALIDATE GIO
+set -euo pipefail
+cmake=$1 build=$2 id=$3 validate=$4 gio=$5
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Installed, then moved (it is portable) to a path of spaces, quotes, a backquote, a dollar
+# sign and a backslash: each needs its own escaping in a launcher's Exec line.
+"$cmake" --install "$build" --prefix "$work/Orvane" > "$work/install.log"
+folder="$work/My Programs/Orvane \$HOME \"1\" \`x\` a\\b & more"
+mkdir "$work/My Programs"
+mv "$work/Orvane" "$folder"
+
+expected="README.txt
+icons/128x128/$id.png
+icons/16x16/$id.png
+icons/22x22/$id.png
+icons/24x24/$id.png
+icons/256x256/$id.png
+icons/32x32/$id.png
+icons/48x48/$id.png
+icons/64x64/$id.png
+icons/scalable/$id.svg
+install-launcher.sh
+$id.desktop.in
+$id.metainfo.xml
+orvane"
+actual=$(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+[ "$actual" = "$(LC_ALL=C sort <<< "$expected")" ] ||
+    fail "the installed folder holds:"$'\n'"$actual"
+[ -x "$folder/orvane" ] && [ -x "$folder/install-launcher.sh" ] || fail "not executable"
+grep -q "<id>$id</id>" "$folder/$id.metainfo.xml" || fail "metainfo id is not $id"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$folder/$id.metainfo.xml" ||
+    fail "metainfo does not launch $id.desktop"
+
+# The launcher; the executable is swapped for a stand-in that says how it was started.
+export XDG_DATA_HOME=$work/data
+launcher=$XDG_DATA_HOME/applications/$id.desktop
+printf '#!/bin/sh\nprintf "%%s" "$0" > "$ORVANE_LAUNCHED"\n' > "$folder/orvane"
+"$folder/install-launcher.sh" > /dev/null
+"$validate" "$launcher" || fail "desktop-file-validate refused the launcher"
+for size in 16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256; do
+    [ -f "$XDG_DATA_HOME/icons/hicolor/$size/apps/$id.png" ] || fail "no $size icon"
+done
+[ -f "$XDG_DATA_HOME/icons/hicolor/scalable/apps/$id.svg" ] || fail "no scalable icon"
+
+export ORVANE_LAUNCHED=$work/launched
+"$gio" launch "$launcher"
+for _ in $(seq 50); do
+    [ -s "$ORVANE_LAUNCHED" ] && break
+    sleep 0.1
+done
+[ "$(cat "$ORVANE_LAUNCHED" 2> /dev/null)" = "$folder/orvane" ] ||
+    fail "the launcher started \"$(cat "$ORVANE_LAUNCHED" 2> /dev/null)\", not \"$folder/orvane\""
+
+"$folder/install-launcher.sh" --remove > /dev/null
+[ ! -e "$launcher" ] || fail "--remove left the launcher"
+[ -z "$(find "$XDG_DATA_HOME/icons" -name "$id.*")" ] || fail "--remove left icons"
+
+# A "%" in the path cannot be written so that launchers find the executable: refused.
+mv "$folder" "$work/100%"
+if "$work/100%/install-launcher.sh" > /dev/null 2>&1; then
+    fail "a folder path with % was accepted"
+fi
+[ ! -e "$launcher" ] || fail "a launcher was written for a folder path with %"
+echo "portable folder, launcher and metainfo: passed"
