@@ -37,7 +37,9 @@ orvane"
 actual=$(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual" = "$(LC_ALL=C sort <<< "$expected")" ] ||
     fail "the installed folder holds:"$'\n'"$actual"
-[ -x "$folder/orvane" ] && [ -x "$folder/install-launcher.sh" ] || fail "not executable"
+for program in orvane install-launcher.sh; do
+    [ -x "$folder/$program" ] || fail "$program is not executable"
+done
 grep -q "<id>$id</id>" "$folder/$id.metainfo.xml" || fail "metainfo id is not $id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$folder/$id.metainfo.xml" ||
     fail "metainfo does not launch $id.desktop"
@@ -45,6 +47,7 @@ grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$folder/$id.
 # The launcher; the executable is swapped for a stand-in that says how it was started.
 export XDG_DATA_HOME=$work/data
 launcher=$XDG_DATA_HOME/applications/$id.desktop
+# shellcheck disable=SC2016  # the stand-in expands $0 itself
 printf '#!/bin/sh\nprintf "%%s" "$0" > "$ORVANE_LAUNCHED"\n' > "$folder/orvane"
 "$folder/install-launcher.sh" > /dev/null
 "$validate" "$launcher" || fail "desktop-file-validate refused the launcher"

@@ -131,6 +131,16 @@ TEST_F(SignInTest, ValueThatIsNotTextReportsSettingsFailure) {
     }
 }
 
+// A file Qt cannot parse is a failed read, whatever it could make of the rest. Qt tells only
+// the QSettings that parsed the file; one opened after it is served from Qt's cache as sound.
+TEST_F(SignInTest, SettingsFileThatCannotBeParsedReportsFailure) {
+    const std::string verifier = MakeVerifier(MakeKeyText("Secret1"));
+    WriteSettingsFile("[General\nButt=" + verifier + "\n");
+    const std::string before = Stamp();
+    EXPECT_EQ(SignIn("Secret1"), kSettingsReadFailedMessage);
+    EXPECT_EQ(Stamp(), before);
+}
+
 // A settings "file" that is a folder cannot be read at all.
 TEST_F(SignInTest, UnreadableStoreReportsSettingsFailure) {
     fs::create_directories(File());

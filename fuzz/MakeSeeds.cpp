@@ -1,0 +1,105 @@
+// Writes the seed corpora of the file targets: small stores sealed under the fuzz password and
+// settings files written by Qt itself. Usage: fuzz_make_seeds <fuzz/corpus folder>
+#include <QFile>
+#include <QPoint>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "FuzzKeys.h"
+#include "crypto/Twofish.h"
+#include "store/KeyText.h"
+#include "store/Record.h"
+
+namespace {
+
+using namespace orvane;
+
+struct Fields {
+    std::string name;
+    std::string account;
+    std::string password;
+};
+
+std::string Record(const std::string& keyText, const Fields& fields) {
+    AccountRecord record{};
+    record.name = PackField(keyText, fields.name);
+    record.account = PackField(keyText, fields.account);
+    record.password = PackField(keyText, fields.password);
+    return std::string(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
+void Write(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A settings file as Qt writes it, with "Butt" set to value (nothing when it is invalid).
+std::string SettingsFile(const std::filesystem::path& scratch, const QVariant& value) {
+    const std::string path = (scratch / "pro.conf").string();
+    std::filesystem::remove(path);
+    {
+        QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
+        settings.setValue("Other", "kept");
+        if (value.isValid()) {
+            settings.setValue("Butt", value);
+        }
+    }
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    TwofishInitTables();
+    const std::filesystem::path corpus(argv[1]);
+    const std::string key = MakeKeyText(fuzz::kFuzzPassword);
+
+    const std::filesystem::path store = corpus / "fuzz_store_file";
+    std::filesystem::create_directories(store);
+    const std::string mail = Record(key, {"Mail", "me@example.org", "s3cret"});
+    const std::string bank = Record(key, {"Bank", "12345", "pin 0000"});
+    std::string badName = Record(key, {"Bad", "x", "y"});
+    badName[0] = static_cast<char>(255);
+    std::string badPassword = Record(key, {"Mail", "other", "z"});
+    badPassword[2 * kSlotSize] = 6;
+    Write(store / "empty", "");
+    Write(store / "one", mail);
+    Write(store / "same-name-twice", mail + bank + Record(key, {"Mail", "second", "later"}));
+    Write(store / "partial-last", mail + bank + std::string(100, 'A'));
+    Write(store / "undecodable-name", mail + badName + bank);
+    Write(store / "undecodable-password-of-match", mail + badPassword);
+    Write(store / "empty-and-longest-fields",
+          Record(key, {"", "", ""}) +
+              Record(key, {std::string(kMaxFieldBytes, 'n'), std::string(kMaxFieldBytes, '\0'),
+                           std::string(kMaxFieldBytes, '\xff')}));
+
+    const std::filesystem::path settings = corpus / "fuzz_settings_file";
+    std::filesystem::create_directories(settings);
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "orvane-seeds";
+    std::filesystem::create_directories(scratch);
+    const QString verifier = QString::fromStdString(MakeVerifier(key));
+    Write(settings / "no-settings", std::string(1, '\0'));
+    Write(settings / "verifier", SettingsFile(scratch, verifier));
+    Write(settings / "key-text", SettingsFile(scratch, QString::fromStdString(key)));
+    Write(settings / "other-text", SettingsFile(scratch, QString("wrong verifier")));
+    Write(settings / "empty-text", SettingsFile(scratch, QString("")));
+    Write(settings / "no-value", SettingsFile(scratch, QVariant()));
+    Write(settings / "list", SettingsFile(scratch, QStringList{"a", "b"}));
+    Write(settings / "byte-array", SettingsFile(scratch, QByteArray("\x01\x02", 2)));
+    Write(settings / "point", SettingsFile(scratch, QPoint(1, 2)));
+    Write(settings / "empty-file", "");
+    Write(settings / "broken", "[General\nButt=\"unterminated\n=\n[[x]]\n");
+    std::filesystem::remove_all(scratch);
+    return 0;
+}

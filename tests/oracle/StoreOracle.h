@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Independent references for what the program writes: Botan's SHA-1 and Twofish, a textbook
+// Base64 encoder, and the program's fill rule applied on top of it. Nothing here uses the
+// program's own code, so a check against it cannot share a fault with the program.
+namespace orvane::test {
+
+std::string Sha1(const std::string& bytes);
+std::string TextbookBase64(const std::string& bytes);
+std::string FillRuleBase64(const std::string& bytes);
+std::string ReferenceKeyText(const std::string& password);
+std::string ReferenceVerifier(const std::string& keyText);
+// Twofish/CFB(8) under SHA-1(keyText) padded to 24 bytes, register started at E(0).
+std::string ReferenceSeal(const std::string& keyText, const std::string& plain);
+std::string ReferenceUnseal(const std::string& keyText, const std::string& sealed);
+
+// One account as a record file holds it, in plain text.
+struct ReferenceAccount {
+    std::string name;
+    std::string account;
+    std::string password;
+    bool operator==(const ReferenceAccount&) const = default;
+};
+
+// Reads a whole record file (768-byte records of three 256-byte slots: a length byte, then
+// that many Base64 characters, then zero bytes) and unseals every field under keyText.
+// Throws std::runtime_error naming the record and slot when the bytes are not of that form.
+std::vector<ReferenceAccount> ReferenceUnpackStore(const std::string& fileBytes,
+                                                   const std::string& keyText);
+
+}  // namespace orvane::test
