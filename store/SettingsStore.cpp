@@ -28,17 +28,16 @@ std::string ToBytes(const QString& text) {
 
 class QtSettingsStore final : public SettingsStore {
 public:
-    bool KeyExists() override {
-        // The file name is known without reading the file: on Linux the key is the file.
-        const QSettings probe(QSettings::NativeFormat, QSettings::UserScope, "tovik", "pro");
-        return QFileInfo::exists(probe.fileName());
-    }
+    // On Linux the key is the file. The settings opened to learn its name are the ones the
+    // later steps use: Qt parses a file once per change and reports a parse error only to the
+    // QSettings that parsed it, so settings opened a second time would take a damaged file for
+    // a sound one.
+    bool KeyExists() override { return QFileInfo::exists(Current().fileName()); }
 
     // QSettings creates its file when it first writes, so "may create" needs nothing more here;
     // a key that cannot be created shows as a failed write.
     void OpenKey(bool /*mayCreate*/) override {
-        settings_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                "tovik", "pro");
+        Current();
         Check("The settings could not be opened");
     }
 
@@ -67,7 +66,8 @@ public:
 private:
     QSettings& Current() {
         if (!settings_) {
-            OpenKey(false);
+            settings_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                    "tovik", "pro");
         }
         return *settings_;
     }

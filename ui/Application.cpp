@@ -1,6 +1,5 @@
 #include "ui/Application.h"
 
-#include <QIcon>
 #include <QProxyStyle>
 
 #include "ui/ModalHost.h"
@@ -28,7 +27,6 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     LoadShellResources();
     // Only the name: a display name would be appended to every window title.
     setApplicationName(QString::fromLatin1(kApplicationTitle));
-    setWindowIcon(QIcon(QStringLiteral(":/orvane/icon.png")));
     setStyle(new PasswordStarStyle);
 }
 
