@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/MedianReporter.h"
 #include "crypto/Base64.h"
 #include "crypto/Sha1.h"
 #include "crypto/Twofish.h"
@@ -248,20 +249,6 @@ void Register(const std::string& name, void (*function)(benchmark::State&),
         ->ReportAggregatesOnly(true);
 }
 
-// Console output as usual, and the median of every benchmark kept by name.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override {
-        ConsoleReporter::ReportRuns(reports);
-        for (const Run& run : reports) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-    std::map<std::string, double> medians;
-};
-
 struct Operation {
     std::string name;
     std::vector<std::string> peers;
@@ -305,29 +292,23 @@ int main(int argc, char** argv) {
     Register("base64_189/openssl", Base64OpenSsl);
 
     benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
+    orvane::bench::MedianReporter reporter(orvane::bench::MedianReporter::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     std::printf("\n");
     for (const Operation& op : operations) {
-        const auto ours = reporter.medians.find(op.name + "/ours");
-        if (ours == reporter.medians.end()) {
-            continue;  // filtered out
-        }
+        const double ours = reporter.Median(op.name + "/ours");
         std::string bestPeer;
         double best = 0;
         for (const std::string& peer : op.peers) {
-            const auto found = reporter.medians.find(op.name + "/" + peer);
-            if (found != reporter.medians.end() && (bestPeer.empty() || found->second < best)) {
+            const double time = reporter.Median(op.name + "/" + peer);
+            if (time > 0 && (bestPeer.empty() || time < best)) {
                 bestPeer = peer;
-                best = found->second;
+                best = time;
             }
         }
-        if (!bestPeer.empty()) {
-            std::printf("RATIO %s %s %.3f\n", op.name.c_str(), bestPeer.c_str(),
-                        ours->second / best);
-        }
+        orvane::bench::PrintRatio(op.name.c_str(), bestPeer.c_str(), ours, best);
     }
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/MedianReporter.h"
 #include "crypto/Twofish.h"
 #include "store/AccountStore.h"
 #include "store/KeyText.h"
@@ -146,34 +147,6 @@ BENCHMARK(BM_FillList)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
 
-// Keeps the median CPU time of every benchmark for the ratios (CPU time moves less than the
-// wall clock on a shared machine).
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.GetAdjustedCPUTime();
-            }
-        }
-    }
-    double Median(const std::string& name) const {
-        const auto found = medians_.find(name);
-        return found == medians_.end() ? 0.0 : found->second;
-    }
-
-private:
-    std::map<std::string, double> medians_;
-};
-
-void PrintRatio(const char* name, double numerator, double denominator) {
-    if (numerator > 0 && denominator > 0) {
-        std::printf("RATIO %s self %.3f\n", name, numerator / denominator);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,14 +161,16 @@ int main(int argc, char** argv) {
     TwofishInitTables();
     Fixture built;
     fixture = &built;
-    MedianReporter reporter;
+    orvane::bench::MedianReporter reporter(orvane::bench::MedianReporter::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     // All times are in milliseconds.
     std::printf("\n");
-    PrintRatio("list_fill_100k_vs_read", reporter.Median("BM_FillList/100000"),
-               reporter.Median("BM_ReadNames/"));
-    PrintRatio("list_fill_100k_vs_10k", reporter.Median("BM_FillList/100000"),
-               10 * reporter.Median("BM_FillList/10000"));
+    orvane::bench::PrintRatio("list_fill_100k_vs_read", "self",
+                              reporter.Median("BM_FillList/100000"),
+                              reporter.Median("BM_ReadNames"));
+    orvane::bench::PrintRatio("list_fill_100k_vs_10k", "self",
+                              reporter.Median("BM_FillList/100000"),
+                              10 * reporter.Median("BM_FillList/10000"));
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/MedianReporter.h"
 #include "crypto/Twofish.h"
 #include "store/AccountStore.h"
 #include "store/KeyText.h"
@@ -144,35 +145,6 @@ BENCHMARK(BM_FindAccount)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
 
-// Keeps the median CPU time of every benchmark for the ratios. CPU time of the process counts
-// the kernel's reading of the file as well (the fixtures sit in the page cache), and unlike the
-// wall clock it does not move with whatever else runs on this shared machine.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.GetAdjustedCPUTime();
-            }
-        }
-    }
-    double Median(const std::string& name) const {
-        const auto found = medians_.find(name);
-        return found == medians_.end() ? 0.0 : found->second;
-    }
-
-private:
-    std::map<std::string, double> medians_;
-};
-
-void PrintRatio(const char* name, double numerator, double denominator) {
-    if (numerator > 0 && denominator > 0) {
-        std::printf("RATIO %s self %.3f\n", name, numerator / denominator);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,14 +155,14 @@ int main(int argc, char** argv) {
     TwofishInitTables();
     Fixtures built;
     fixtures = &built;
-    MedianReporter reporter;
+    orvane::bench::MedianReporter reporter(orvane::bench::MedianReporter::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     // All times are in milliseconds.
     std::printf("\n");
-    PrintRatio("names_100k_vs_10k", reporter.Median("BM_LoadNames/100000"),
-               10 * reporter.Median("BM_LoadNames/10000"));
-    PrintRatio("names_vs_seals", reporter.Median("BM_LoadNames/10000"),
-               reporter.Median("BM_UnpackNamesFromMemory/10000"));
+    orvane::bench::PrintRatio("names_100k_vs_10k", "self", reporter.Median("BM_LoadNames/100000"),
+                              10 * reporter.Median("BM_LoadNames/10000"));
+    orvane::bench::PrintRatio("names_vs_seals", "self", reporter.Median("BM_LoadNames/10000"),
+                              reporter.Median("BM_UnpackNamesFromMemory/10000"));
     return 0;
 }
