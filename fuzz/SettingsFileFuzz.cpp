@@ -74,39 +74,50 @@ std::string ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-// Writes the file with a modification time of its own: Qt keeps a parsed settings file in a
-// cache that it reloads only when the size or the time changed, and one run after another
-// often writes files of one size within one millisecond.
-void WriteSettingsFile(const std::string& bytes) {
+// Writes path with a modification time of its own: Qt keeps a parsed settings file in a cache
+// that it reloads only when the size or the time changed, and one run after another often
+// writes files of one size within one millisecond.
+void WriteFileStamped(const std::string& path, const std::string& bytes) {
     static long stamp = 1'000'000'000;
-    std::filesystem::create_directories(Folder());
-    const int fd = ::open(File().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    Check(fd >= 0, "cannot write the settings file");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    Check(fd >= 0, "cannot write a settings file");
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        Check(n > 0, "cannot write the settings file");
+        Check(n > 0, "cannot write a settings file");
         done += static_cast<std::size_t>(n);
     }
     const timespec times[2] = {{stamp, 0}, {stamp, 0}};
     ++stamp;
-    Check(::futimens(fd, times) == 0, "cannot set the time of the settings file");
+    Check(::futimens(fd, times) == 0, "cannot set the time of a settings file");
     ::close(fd);
 }
 
-QSettings::Status StatusNow() {
-    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "tovik", "pro");
-    return settings.status();
+// How Qt reads the file, learnt from a copy under another name: Qt reports a parse error only to
+// the reader that parsed the file, and that must be the program.
+struct Reading {
+    QSettings::Status status = QSettings::NoError;
+    bool contains = false;
+    QVariant value;
+};
+
+Reading ReadCopy(const std::string& bytes) {
+    const std::string copy = ConfigHome() + "/copy.conf";
+    WriteFileStamped(copy, bytes);
+    const QSettings settings(QString::fromStdString(copy), QSettings::IniFormat);
+    Reading reading;
+    const QString name = QString::fromLatin1(kVerifierValueName);
+    reading.contains = settings.contains(name);
+    reading.value = settings.value(name);
+    // Qt parses the lines of a section only when one of its keys is asked for: the status
+    // counts once the value was looked up.
+    reading.status = settings.status();
+    return reading;
 }
 
 QVariant ValueNow() {
     const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "tovik", "pro");
     return settings.value(QString::fromLatin1(kVerifierValueName));
-}
-
-bool ContainsNow() {
-    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "tovik", "pro");
-    return settings.contains(QString::fromLatin1(kVerifierValueName));
 }
 
 }  // namespace
@@ -128,21 +139,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string keyText = MakeKeyText(fuzz::kFuzzPassword);
     static const std::string verifier = MakeVerifier(keyText);
 
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
     const bool absent = size > 0 && data[0] == 0;
     if (absent) {
         std::error_code ignored;
         std::filesystem::remove_all(Folder(), ignored);
     } else {
-        WriteSettingsFile(std::string(reinterpret_cast<const char*>(data), size));
+        std::filesystem::create_directories(Folder());
+        WriteFileStamped(File(), bytes);
     }
 
     // What the file holds, as Qt reads it, before the sign-in.
     const std::string before = ReadWholeFile(File());
-    const QSettings::Status status = absent ? QSettings::NoError : StatusNow();
-    const bool contains = !absent && status == QSettings::NoError && ContainsNow();
-    const QVariant value = contains ? ValueNow() : QVariant();
-    const bool isText = value.typeId() == QMetaType::QString;
-    const QString text = isText ? value.toString() : QString();
+    const Reading reading = absent ? Reading{} : ReadCopy(bytes);
+    const QSettings::Status status = reading.status;
+    const bool contains = reading.contains;
+    const bool isText = reading.value.typeId() == QMetaType::QString;
+    const QString text = isText ? reading.value.toString() : QString();
 
     std::string refusal;
     try {
@@ -169,7 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(ValueNow().toString() == QString::fromLatin1(verifier),
               "the stored key text was not replaced by the verifier");
     } else {
-        Check(refusal == kWrongPasswordMessage, "another value than the password's was accepted");
+        Check(refusal == kWrongPasswordMessage,
+              "another value than the password's was not refused as a wrong password");
         Check(after == before, "a refused sign-in changed the settings file");
     }
     return 0;

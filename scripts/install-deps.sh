@@ -9,7 +9,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libbotan-2-dev libssl-dev libicu-dev
     clang libclang-rt-dev clang-format
-    xvfb xauth xdotool xclip x11-utils imagemagick x11vnc openbox
+    xvfb xauth xdotool xclip x11-utils imagemagick x11vnc openbox tesseract-ocr tesseract-ocr-eng
     valgrind
     librsvg2-bin desktop-file-utils appstream libglib2.0-bin
 )

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Orvane and runs every test. Installs what is missing first.
-# With CI=true warnings are errors and the tests also run in a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# With CI=true warnings are errors, the tests also run in a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer, the store tests run under valgrind's
+# memcheck and every fuzz target runs briefly from its seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -19,3 +20,10 @@ fi
 echo "== build"
 scripts/build.sh build -DORVANE_WERROR=$werror
 ctest --test-dir build --output-on-failure -j2
+
+if [ "${CI:-}" = "true" ]; then
+    echo "== store tests under valgrind memcheck"
+    scripts/memcheck.sh build
+    echo "== fuzz targets, seeded, 15 s each"
+    fuzz/run.sh 15
+fi

@@ -122,6 +122,12 @@ void AccountStore::AppendAccount(const std::string& keyText, const std::string& 
 
 void AccountStore::CopyRecordsExcept(const std::string& keyText, const std::string& name,
                                      const std::string& tempName, CopyOrder order) {
+    CopyRecordsExcept(keyText, name, tempName, order, nullptr);
+}
+
+void AccountStore::CopyRecordsExcept(const std::string& keyText, const std::string& name,
+                                     const std::string& tempName, CopyOrder order,
+                                     const AccountRecord* appended) {
     RecordFile store;
     RecordFile temp;
     if (order == CopyOrder::StoreFirst) {
@@ -140,15 +146,34 @@ void AccountStore::CopyRecordsExcept(const std::string& keyText, const std::stri
         }
     }
     store.Close();
+    if (appended != nullptr) {
+        temp.WriteRecord(*appended);
+    }
     // Complete and on the disk before it can replace the store.
     temp.Sync();
     temp.Close();
 }
 
+void AccountStore::ReplaceAccount(const std::string& keyText, const std::string& name,
+                                  const std::string& newName, const std::string& account,
+                                  const std::string& password) {
+    // Packing refuses a field that is too long, so all three are packed before any writing.
+    AccountRecord edited{};
+    edited.name = PackField(keyText, newName);
+    edited.account = PackField(keyText, account);
+    edited.password = PackField(keyText, password);
+    CopyRecordsExcept(keyText, name, kFilteredTempName, CopyOrder::TemporaryFirst, &edited);
+    ReplaceStore(kFilteredTempName);
+}
+
 void AccountStore::ReplaceStore(const std::string& tempName) {
     // One rename over the store: at every moment the store is the old file or the new one.
     RenameFile(PathOf(tempName), StorePath());
-    SyncFolder(folder_.empty() ? "." : folder_);
+    try {
+        SyncFolder(folder_.empty() ? "." : folder_);
+    } catch (const FileError& error) {
+        throw StoreReplacedError(error.code(), error.what());
+    }
 }
 
 void AccountStore::CopyAllRecords(const std::string& sourcePath, const std::string& targetPath) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "store/Record.h"
+#include "store/RecordFile.h"
 #include "store/SecretText.h"
 
 namespace orvane {
@@ -29,6 +30,14 @@ struct AccountFields {
     SecretText name;
     SecretText account;
     SecretText password;
+};
+
+// ReplaceStore put the new file in the store's place, but the folder could not be synced
+// afterwards: the store is the new one, only its durability is in doubt. A caller that keeps
+// state tied to the store's content (the key text) follows the new store, then reports this.
+class StoreReplacedError : public FileError {
+public:
+    using FileError::FileError;
 };
 
 // Which file a filtered copy opens first (Delete: the store; Edit: the temporary file).
@@ -59,7 +68,15 @@ public:
     // Copies every record whose Name differs from name into tempName.
     void CopyRecordsExcept(const std::string& keyText, const std::string& name,
                            const std::string& tempName, CopyOrder order);
-    // Atomically puts the complete, synced temporary file in the store's place.
+    // Edit in one rewrite: every record whose Name differs from name, then one record packed
+    // from the three fields, into "hey.dat" (created before the store is opened), which then
+    // replaces the store. A failure or a crash anywhere leaves the old store or the edited one,
+    // whole; the account is never missing from both.
+    void ReplaceAccount(const std::string& keyText, const std::string& name,
+                        const std::string& newName, const std::string& account,
+                        const std::string& password);
+    // Atomically puts the complete, synced temporary file in the store's place. A failure to
+    // sync the folder after that throws StoreReplacedError.
     void ReplaceStore(const std::string& tempName);
     // Byte copy of every whole record of source into a newly created target, synced before it
     // is closed. Refuses (kCopyOntoItselfMessage) a target that is the source itself, which
@@ -82,6 +99,11 @@ public:
     void LoadNames(const std::string& keyText, std::vector<std::string>& names) const;
 
 private:
+    // The filtered copy, with appended (when given) written after the records kept.
+    void CopyRecordsExcept(const std::string& keyText, const std::string& name,
+                           const std::string& tempName, CopyOrder order,
+                           const AccountRecord* appended);
+
     std::string folder_;
 };
 

@@ -1,5 +1,6 @@
 #include "store/MasterKeyChange.h"
 
+#include <exception>
 #include <utility>
 
 #include "store/KeyText.h"
@@ -35,27 +36,38 @@ bool ChangeMasterKey(AccountStore& store, SettingsStore& settings, const std::st
         throw VerifierNotWritten();
     }
 
+    // Set when the re-sealed store is in place but its folder could not be synced: the change
+    // goes on as if it had worked, and that failure is thrown once the verifier has moved too.
+    std::exception_ptr unsynced;
     if (storeExists) {
         // A failure here leaves the store as it was ("hey.sde" holds what was re-sealed).
-        store.ResealStore(oldKeyText, newKeyText);
-    }
-    if (!keyExists) {
-        return storeExists;
+        try {
+            store.ResealStore(oldKeyText, newKeyText);
+        } catch (const StoreReplacedError&) {
+            unsynced = std::current_exception();
+        }
     }
 
-    try {
-        WriteVerifier(settings, newKeyText);
-    } catch (const SettingsError&) {
-        if (!storeExists) {
+    if (keyExists) {
+        try {
+            WriteVerifier(settings, newKeyText);
+        } catch (const SettingsError&) {
+            if (!storeExists) {
+                throw VerifierNotWritten();
+            }
+            // The verifier still names the old key text: the store goes back under it.
+            try {
+                store.ResealStore(newKeyText, oldKeyText);
+            } catch (const StoreReplacedError&) {
+                // Back under the old key text; the program ends on the settings failure anyway.
+            } catch (const Error& rollback) {
+                throw VerifierNotWritten(rollback.what());
+            }
             throw VerifierNotWritten();
         }
-        // The verifier still names the old key text: the store goes back under it.
-        try {
-            store.ResealStore(newKeyText, oldKeyText);
-        } catch (const Error& rollback) {
-            throw VerifierNotWritten(rollback.what());
-        }
-        throw VerifierNotWritten();
+    }
+    if (unsynced) {
+        std::rethrow_exception(unsynced);
     }
     return storeExists;
 }

@@ -30,7 +30,9 @@ private:
 //     is re-sealed back under oldKeyText.
 // Returns true when there was a store to re-seal. A settings failure throws VerifierNotWritten;
 // any other failure (a file error, an undecodable slot) goes on to the caller. Either way,
-// unless RollbackFailure() says otherwise, the store and the verifier are the old ones.
+// unless RollbackFailure() says otherwise, the store and the verifier are the old ones. The
+// exception is StoreReplacedError: the store was replaced but its folder not synced; it is
+// thrown once the verifier has moved as well, so then both are the new ones.
 bool ChangeMasterKey(AccountStore& store, SettingsStore& settings, const std::string& oldKeyText,
                      const std::string& newKeyText);
 

@@ -114,21 +114,21 @@ void TForm1::Button4Click() {
         entry.ClearTexts();
         return;
     }
-    AccountStore store = Store();
-    store.CopyRecordsExcept(KeyText.str(), name.str(), kFilteredTempName,
-                            CopyOrder::TemporaryFirst);
-    store.ReplaceStore(kFilteredTempName);
-    // The old records are gone from here on. Whether or not the append works, the list is
-    // rebuilt from the store so that every entry stands for a record again; the boxes keep
-    // their texts on a failure, so the account can still be added back.
+    // The records of the name give way to the dialog's record in one rewrite of the store, so a
+    // failure (which keeps the boxes' texts) or a crash leaves the old store or the edited one,
+    // never a store without the account.
+    const std::string edited = entry.NameText();
     try {
-        AppendAccount();
-    } catch (...) {
-        RunCommand([this] { ReloadAccountList(*this); });
+        const SecretText account(entry.AccountText());
+        const SecretText password(entry.PasswordText());
+        Store().ReplaceAccount(KeyText.str(), name.str(), edited, account.str(), password.str());
+    } catch (const StoreReplacedError&) {
+        // The edited store is in place; only the folder's sync failed, which is reported.
+        entry.ClearTexts();
+        RunCommand([this, &edited] { ReloadAccountList(*this, edited); });
         throw;
     }
     // The edit is done: the boxes are emptied before the list is read anew.
-    const std::string edited = entry.NameText();
     entry.ClearTexts();
     ReloadAccountList(*this, edited);
 }

@@ -125,6 +125,12 @@ void TForm1::Changedatabasepassword1Click() {
         CurrentModalHost().ShowMessage(this, QString::fromLatin1(kSettingsWriteFailedMessage));
         EndProgram();
         return;
+    } catch (const StoreReplacedError&) {
+        // The store and the verifier have both moved; only the folder's sync failed, which the
+        // error report shows. The new password is in force, as the store is.
+        MasterPassword = std::move(newPassword);
+        KeyText = newKeyText;
+        throw;
     }
 
     MasterPassword = std::move(newPassword);

@@ -100,11 +100,10 @@ pid_t Spawn(const std::vector<std::string>& argv, const Environment& env,
     const std::vector<char*> args = Pointers(argv);
     const std::vector<char*> envp = Pointers(env);
     pid_t pid = -1;
-    const int failure = posix_spawn(&pid, program.c_str(), actions, nullptr, args.data(),
-                                    envp.data());
+    const int failure =
+        posix_spawn(&pid, program.c_str(), actions, nullptr, args.data(), envp.data());
     if (failure != 0) {
-        throw std::runtime_error("cannot start " + Describe(argv) + ": " +
-                                 std::strerror(failure));
+        throw std::runtime_error("cannot start " + Describe(argv) + ": " + std::strerror(failure));
     }
     return pid;
 }
@@ -135,8 +134,8 @@ Process::Process(const std::vector<std::string>& argv, const Environment& env,
     FileActions actions;
     posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
     const std::string log = logPath.empty() ? std::string("/dev/null") : logPath;
-    posix_spawn_file_actions_addopen(actions.get(), 1, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addopen(actions.get(), 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
     posix_spawn_file_actions_adddup2(actions.get(), 1, 2);
     if (extraFd) {
         posix_spawn_file_actions_adddup2(actions.get(), extraFd->first, extraFd->second);
@@ -209,8 +208,7 @@ RunResult Run(const std::vector<std::string>& argv, const Environment& env,
     int open = 2;
     bool timedOut = false;
     while (open > 0) {
-        const auto left =
-            std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
             timedOut = true;
             break;

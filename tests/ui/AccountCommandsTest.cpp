@@ -447,7 +447,6 @@ TEST_F(AccountCommands, EditFileErrorsLeaveTheListAgreeingWithTheStore) {
         Captions captions;
     } cases[] = {
         {"the copy fails", "hey.dat", "Disk full.", {x, a}, {"a", "x"}},
-        {"the append fails", "data.dat", "Disk full.", {a}, {"a"}},
         {"the store is gone", nullptr, "File not found.", {}, {"a", "x"}},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs the store tests of a built tree under valgrind's memcheck: any memory error, or any
+# definite or indirect leak, fails. Usage: scripts/memcheck.sh [BUILD_DIR] (default: build)
+# Every test runs, those that fork and lower RLIMIT_NOFILE included: the forked children are
+# valgrind's as well, and as they leave through _exit or SIGKILL their own summaries are
+# silenced. No suppression is needed (Debian 12, Qt 6.4, valgrind 3.19).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+for tests in store_tests store_secret_tests; do
+    echo "== memcheck: $tests"
+    valgrind --tool=memcheck --error-exitcode=1 --leak-check=full \
+        --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect \
+        --child-silent-after-fork=yes -q "$build/tests/store/$tests" --gtest_brief=1
+done

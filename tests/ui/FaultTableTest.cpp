@@ -1,0 +1,519 @@
+// Faults under the real main window: every command that writes, with a file error at each of
+// its file steps in turn, and the settings store failing at each of its steps during the
+// sign-in and the change of master password. The store on disk is read back with the
+// independent oracle (Botan), never with the program's own cipher code.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ScriptedModalHost.h"
+#include "ShellTestSupport.h"
+#include "StoreOracle.h"
+#include "store/AccountStore.h"
+#include "store/RecordFile.h"
+#include "store/SettingsStore.h"
+#include "store/SignIn.h"
+#include "store/SignInTexts.h"
+#include "ui/AccountList.h"
+#include "ui/Charset.h"
+#include "ui/ErrorReport.h"
+
+namespace orvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = ScriptedModalHost::Kind;
+using Texts = std::vector<QString>;
+using Accounts = std::vector<ReferenceAccount>;
+
+const char* const kMaster = "master";
+const char* const kNewMaster = "new master";
+
+// "mail" twice: Edit and Delete drop every record of a name.
+const Accounts kStart = {
+    {"mail", "me@example.org", "m41l"},
+    {"bank", "12-345", "b4nk"},
+    {"mail", "second", "m2"},
+    {"shop", "", "s"},
+};
+const Accounts kBackup = {{"alpha", "a", "pa"}, {"beta", "", "pb"}};
+const ReferenceAccount kAdded = {"zeta", "z", "pz"};
+const ReferenceAccount kEdited = {"mail", "edited", "new password"};
+const ReferenceAccount kLater = {"later", "l", "pl"};
+
+}  // namespace
+}  // namespace orvane::test
+
+namespace orvane::test {
+void PrintTo(const ReferenceAccount& a, std::ostream* out) {
+    *out << '{' << a.name << ", " << a.account << ", " << a.password << '}';
+}
+namespace {
+
+Accounts Without(const Accounts& accounts, const std::string& name) {
+    Accounts kept;
+    std::copy_if(accounts.begin(), accounts.end(), std::back_inserter(kept),
+                 [&name](const ReferenceAccount& a) { return a.name != name; });
+    return kept;
+}
+
+Accounts With(Accounts accounts, const ReferenceAccount& added) {
+    accounts.push_back(added);
+    return accounts;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Sealed(const char* password, const Accounts& accounts) {
+    std::string bytes;
+    for (const ReferenceAccount& a : accounts) {
+        bytes += IndependentRecord(ReferenceKeyText(password), a.name, a.account, a.password);
+    }
+    return bytes;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+const char* StepName(FileStep step) {
+    static const char* const kNames[] = {"Open", "Create", "Size",  "Read",   "Write",     "Seek",
+                                         "Sync", "Close",  "Erase", "Rename", "SyncFolder"};
+    return kNames[static_cast<int>(step)];
+}
+
+// The error a step is failed with: a refused open, a full disk on a write, an I/O error else.
+int ErrnoFor(FileStep step) {
+    switch (step) {
+        case FileStep::Open:
+        case FileStep::Create:
+            return EACCES;
+        case FileStep::Write:
+            return ENOSPC;
+        default:
+            return EIO;
+    }
+}
+
+// --- The settings store, failing at a chosen operation ---
+
+struct SettingsFaults {
+    int failAt = 0;  // the operation (counted from 1 over the run) that fails; 0: none
+    int done = 0;
+    std::vector<std::string> operations;
+};
+
+class FaultySettings final : public SettingsStore {
+public:
+    explicit FaultySettings(SettingsFaults& faults) : faults_(faults) {}
+    bool KeyExists() override {
+        Step("KeyExists");
+        return real_->KeyExists();
+    }
+    void OpenKey(bool mayCreate) override {
+        Step(mayCreate ? "OpenKey (create)" : "OpenKey");
+        real_->OpenKey(mayCreate);
+    }
+    bool ValueExists(const std::string& name) override {
+        Step("ValueExists");
+        return real_->ValueExists(name);
+    }
+    std::string ReadText(const std::string& name) override {
+        Step("ReadText");
+        return real_->ReadText(name);
+    }
+    void WriteText(const std::string& name, const std::string& text) override {
+        Step("WriteText");
+        real_->WriteText(name, text);
+    }
+
+private:
+    void Step(const char* operation) {
+        faults_.operations.emplace_back(operation);
+        if (++faults_.done == faults_.failAt) {
+            throw SettingsError("refused by the test");
+        }
+    }
+    SettingsFaults& faults_;
+    std::unique_ptr<SettingsStore> real_ = MakeQtSettingsStore();
+};
+
+// The five windows over one program folder, with the settings store behind faults.
+struct Program {
+    Program(const std::string& folder, SettingsFaults& faults)
+        : form1(std::make_unique<TForm1>(
+              folder, [&faults] { return std::make_unique<FaultySettings>(faults); })),
+          form2(std::make_unique<TForm2>(form1.get())),
+          pass(std::make_unique<Tpass>(form1.get())),
+          form3(std::make_unique<TForm3>(form1.get())),
+          about(std::make_unique<Tabout>(form1.get())) {
+        form1->SetForms(*form2, *pass, *form3, *about);
+    }
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TForm2> form2;
+    std::unique_ptr<Tpass> pass;
+    std::unique_ptr<TForm3> form3;
+    std::unique_ptr<Tabout> about;
+};
+
+// --- Dialog scripts ---
+
+ScriptedModalHost::DialogScript EnterAndOk(const ReferenceAccount& a) {
+    return [a](QDialog& dialog) {
+        auto& entry = dynamic_cast<TForm2&>(dialog);
+        entry.Edit1->setText(FromWindows1252(a.name));
+        entry.Edit2->setText(FromWindows1252(a.account));
+        entry.Edit3->setText(FromWindows1252(a.password));
+        entry.setResult(QDialog::Rejected);
+        entry.Button1->click();
+        return entry.result();
+    };
+}
+
+ScriptedModalHost::DialogScript ChooseFile(const std::string& path) {
+    return [path](QDialog& dialog) {
+        dynamic_cast<QFileDialog&>(dialog).selectFile(QString::fromStdString(path));
+        dialog.setResult(QDialog::Rejected);
+        dialog.accept();
+        return dialog.result();
+    };
+}
+
+class Faults : public ::testing::Test {
+public:  // the command table drives the fixture
+    Faults() { ForgetSettings(); }
+    ~Faults() override { ForgetSettings(); }
+
+    std::string Folder() const { return folder_->path().toStdString(); }
+    std::string Path(const std::string& name) const { return Folder() + "/" + name; }
+    TForm1& Form() { return *program_->form1; }
+
+    // A new start over the same folder and settings, signing in with password; true when the
+    // program goes on. Only what the start showed is left in the host.
+    bool Start(const char* password) {
+        program_ = std::make_unique<Program>(Folder(), settings_);
+        host_.shown.clear();
+        host_.scripts.assign({TypePassword(QString::fromLatin1(password))});
+        Form().show();
+        host_.scripts.clear();
+        return !Form().Ended() && Form().isVisible();
+    }
+
+    // The folder holding the start accounts and the backup only, no settings (the first
+    // sign-in registers), and the program signed in with the master password. The windows are
+    // made once and signed in again, as Delete and Restore do, while the program goes on.
+    void Fresh() {
+        for (const char* file : {kFilteredTempName, kResealTempName, kRestoreTempName}) {
+            fs::remove(Path(file));
+        }
+        WriteFile(Path(kStoreFileName), Sealed(kMaster, kStart));
+        WriteFile(Path("backup.bak"), Sealed(kMaster, kBackup));
+        ForgetSettings();
+        settings_ = {};
+        if (!program_ || Form().Ended()) {
+            ASSERT_TRUE(Start(kMaster));
+        } else {
+            Form().ClearList();
+            host_.scripts.assign({TypePassword(QString::fromLatin1(kMaster))});
+            Form().RunCommand([this] { Form().FormShow(); });
+            ASSERT_FALSE(Form().Ended());
+        }
+        ASSERT_EQ(KeyText.str(), ReferenceKeyText(kMaster));
+        ASSERT_TRUE(ListAgrees(kStart));
+        host_.scripts.clear();
+        host_.shown.clear();
+    }
+
+    void Select(const char* name) {
+        for (int row = 0; row < Form().Accounts->Count(); ++row) {
+            if (Form().Accounts->NameAt(row) == name) {
+                Form().ListView1->setCurrentIndex(Form().Accounts->index(row));
+                return;
+            }
+        }
+        FAIL() << "no entry " << name;
+    }
+
+    // The store's accounts under the key text in force, in file order; "" or what is wrong.
+    std::string ReadBack(Accounts& accounts) const {
+        try {
+            accounts = ReferenceUnpackStore(ReadFile(Path(kStoreFileName)), KeyText.str());
+        } catch (const std::exception& e) {
+            return std::string("not whole: ") + e.what();
+        }
+        return {};
+    }
+
+    // The list's names against the store's, in any order.
+    bool ListAgrees(const Accounts& accounts) const {
+        std::vector<std::string> listed;
+        for (int row = 0; row < program_->form1->Accounts->Count(); ++row) {
+            listed.push_back(program_->form1->Accounts->NameAt(row));
+        }
+        std::vector<std::string> stored;
+        for (const ReferenceAccount& a : accounts) {
+            stored.push_back(a.name);
+        }
+        std::sort(listed.begin(), listed.end());
+        std::sort(stored.begin(), stored.end());
+        return listed == stored;
+    }
+
+    ScriptedModalHost host_;
+    SettingsFaults settings_;
+    std::unique_ptr<QTemporaryDir> folder_ = std::make_unique<QTemporaryDir>();
+    std::unique_ptr<Program> program_;
+};
+
+// --- File errors at each file step of each command that writes ---
+
+struct Command {
+    const char* what;
+    Accounts after;             // the store once the command is done
+    const char* passwordAfter;  // the master password in force then
+    std::function<void(Faults&)> run;
+};
+
+class FileFaults : public Faults {
+protected:
+    std::vector<Command> Commands() {
+        return {
+            {"Add", With(kStart, kAdded), kMaster,
+             [](Faults& f) {
+                 f.host_.scripts.push_back(EnterAndOk(kAdded));
+                 f.Form().Button1->click();
+             }},
+            {"Edit", With(Without(kStart, "mail"), kEdited), kMaster,
+             [](Faults& f) {
+                 f.Select("mail");
+                 f.host_.scripts.push_back(EnterAndOk(kEdited));
+                 f.Form().Button4->click();
+             }},
+            {"Delete", Without(kStart, "bank"), kMaster,
+             [](Faults& f) {
+                 f.Select("bank");
+                 f.host_.scripts.push_back(TypePassword(QString::fromLatin1(kMaster)));
+                 f.Form().Button2->click();
+             }},
+            {"Restore", kBackup, kMaster,
+             [](Faults& f) {
+                 f.host_.scripts.push_back(ChooseFile(f.Path("backup.bak")));
+                 f.host_.scripts.push_back(TypePassword(QString::fromLatin1(kMaster)));
+                 f.Form().Restoredatabase1->trigger();
+             }},
+            {"Change Database Password", kStart, kNewMaster,
+             [](Faults& f) {
+                 f.host_.scripts.push_back(TypePassword(QString::fromLatin1(kNewMaster)));
+                 f.Form().Changedatabasepassword1->trigger();
+             }},
+        };
+    }
+
+    // "old" or "new" when the store is one of them, whole, under the key text in force, and
+    // the verifier names that key text; otherwise what is wrong.
+    std::string Outcome(const Command& command) const {
+        Accounts accounts;
+        if (std::string wrong = ReadBack(accounts); !wrong.empty()) {
+            return wrong;
+        }
+        if (StoredVerifier() != ReferenceVerifier(KeyText.str())) {
+            return "the verifier does not name the key text in force";
+        }
+        if (accounts == kStart && KeyText.str() == ReferenceKeyText(kMaster)) {
+            return "old";
+        }
+        if (accounts == command.after && KeyText.str() == ReferenceKeyText(command.passwordAfter)) {
+            return "new";
+        }
+        return "neither old nor new: " + std::to_string(accounts.size()) + " records under " +
+               (KeyText.str() == ReferenceKeyText(kMaster) ? "the old" : "the new") + " key text";
+    }
+};
+
+// One table: each command, failing at step k of its clean run for every k. The user sees the
+// report with the file error's message, the program goes on and a later command works, and
+// the store is the old one or the new one, whole, under the key text in force.
+TEST_F(FileFaults, EachStepOfEachCommandThatWrites) {
+    int cases = 0;
+    for (const Command& command : Commands()) {
+        SCOPED_TRACE(command.what);
+        // The clean run gives the steps, and the new state.
+        Fresh();
+        std::vector<std::pair<FileStep, std::string>> steps;
+        {
+            const ScopedFileFault count([this, &steps](FileStep step, const std::string& path) {
+                // The folder's own name changes from case to case.
+                steps.emplace_back(step, path == Folder() ? std::string("folder")
+                                                          : fs::path(path).filename().string());
+                return 0;
+            });
+            command.run(*this);
+        }
+        ASSERT_TRUE(host_.Texts(Kind::Error).empty());
+        ASSERT_EQ(Outcome(command), "new");
+        ASSERT_FALSE(steps.empty());
+
+        int sawOld = 0;
+        int sawNew = 0;
+        for (std::size_t k = 1; k <= steps.size(); ++k) {
+            const auto& [failing, file] = steps[k - 1];
+            const int error = ErrnoFor(failing);
+            const std::string label = std::to_string(k) + ' ' + StepName(failing) + ' ' + file;
+            SCOPED_TRACE(label);
+            Fresh();
+            std::size_t taken = 0;
+            {
+                const ScopedFileFault fault(
+                    [&](FileStep, const std::string&) { return ++taken == k ? error : 0; });
+                command.run(*this);
+            }
+            ++cases;
+            const Texts expected = {
+                FromWindows1252(ErrorReportText(FileErrorMessage(error, Path(file))))};
+            EXPECT_EQ(host_.Texts(Kind::Error), expected);
+            EXPECT_FALSE(Form().Ended());
+            EXPECT_TRUE(Form().isVisible());
+
+            const std::string outcome = Outcome(command);
+            Accounts stored;
+            ReadBack(stored);
+            const bool listAgrees = ListAgrees(stored);
+            std::printf("  %-24s fail %-26s %-22s -> %s%s\n", command.what, label.c_str(),
+                        expected.front().toStdString().c_str(), outcome.c_str(),
+                        listAgrees ? "" : " (the list differs from the store)");
+            if (outcome == "old") {
+                ++sawOld;
+            } else if (outcome == "new") {
+                ++sawNew;
+            } else {
+                ADD_FAILURE() << outcome;
+                continue;
+            }
+
+            // The window is still usable: a later Add works under the key text in force.
+            host_.shown.clear();
+            host_.scripts.assign({EnterAndOk(kLater)});
+            Form().Button1->click();
+            EXPECT_TRUE(host_.Texts(Kind::Error).empty());
+            Accounts after;
+            EXPECT_EQ(ReadBack(after), "");
+            EXPECT_EQ(after, With(outcome == "old" ? kStart : command.after, kLater));
+        }
+        std::printf("%s: %zu fault cases, %d old, %d new\n", command.what, steps.size(), sawOld,
+                    sawNew);
+        EXPECT_GT(sawOld, 0);
+    }
+    std::printf("file fault cases: %d\n", cases);
+}
+
+// --- The settings store failing at each of its operations ---
+
+struct SettingsCase {
+    const char* what;
+    // Prepares the settings before the program starts (the folder holds the start accounts).
+    std::function<void()> prepare;
+    bool change;  // the change of master password, after a clean sign-in; else the sign-in
+};
+
+// Each operation of the sign-in (first use, with a verifier, with a stored key text) and of the
+// change of master password, failing in turn: the message of its table, the program ends, and
+// the next start accepts the password that opens the store.
+TEST_F(Faults, SettingsStoreFailingAtEachOperation) {
+    const auto storeKeyText = [] {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "tovik", "pro");
+        settings.setValue(QStringLiteral("Butt"),
+                          QString::fromStdString(ReferenceKeyText(kMaster)));
+        settings.sync();
+    };
+    const SettingsCase cases[] = {
+        {"first sign-in", [] {}, false},
+        {"sign-in", [this] { ASSERT_TRUE(Start(kMaster)); }, false},
+        {"sign-in over a stored key text", storeKeyText, false},
+        {"change of master password", [this] { ASSERT_TRUE(Start(kMaster)); }, true},
+    };
+    int count = 0;
+    for (const SettingsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> operations;
+        for (int failAt = 1;; ++failAt) {
+            SCOPED_TRACE(failAt);
+            program_.reset();
+            ForgetSettings();
+            folder_ = std::make_unique<QTemporaryDir>();
+            WriteFile(Path(kStoreFileName), Sealed(kMaster, kStart));
+            settings_ = {};
+            c.prepare();
+            const std::string settingsBefore = StoredVerifier();
+
+            settings_ = {};
+            QString expected;
+            if (c.change) {
+                ASSERT_TRUE(Start(kMaster));
+                host_.shown.clear();
+                settings_ = {};
+                settings_.failAt = failAt;
+                host_.scripts.assign({TypePassword(QString::fromLatin1(kNewMaster))});
+                Form().Changedatabasepassword1->trigger();
+                expected = QString::fromLatin1(kSettingsWriteFailedMessage);
+            } else {
+                settings_.failAt = failAt;
+                Start(kMaster);
+                expected = QString::fromLatin1(kSettingsReadFailedMessage);
+            }
+            if (settings_.done < failAt) {
+                // Every operation has been failed once: this run was clean.
+                EXPECT_FALSE(Form().Ended());
+                break;
+            }
+            operations = settings_.operations;
+            ++count;
+            const std::string failed = operations.at(static_cast<std::size_t>(failAt - 1));
+            EXPECT_EQ(host_.Texts(Kind::Message), Texts{expected}) << failed;
+            EXPECT_TRUE(host_.Texts(Kind::Error).empty()) << failed;
+            EXPECT_TRUE(Form().Ended()) << failed;
+            EXPECT_FALSE(Form().isVisible()) << failed;
+            std::printf("  %-32s fail %d %-16s -> \"%s\", program ended: %s\n", c.what, failAt,
+                        failed.c_str(), expected.toStdString().c_str(),
+                        Form().Ended() ? "yes" : "no");
+            if (!c.change) {
+                EXPECT_EQ(StoredVerifier(), settingsBefore) << "the settings are unchanged";
+            }
+
+            // The next start, with a sound settings store: the master password is accepted and
+            // opens the store.
+            EXPECT_EQ(
+                ReferenceUnpackStore(ReadFile(Path(kStoreFileName)), ReferenceKeyText(kMaster)),
+                kStart);
+            settings_ = {};
+            EXPECT_TRUE(Start(kMaster)) << failed;
+            Accounts stored;
+            EXPECT_EQ(ReadBack(stored), "");
+            EXPECT_EQ(stored, kStart);
+            EXPECT_TRUE(ListAgrees(kStart));
+        }
+        std::printf("%s: %zu settings operations, each failed once\n", c.what, operations.size());
+    }
+    std::printf("settings fault cases: %d\n", count);
+}
+
+}  // namespace
+}  // namespace orvane::test
