@@ -268,15 +268,18 @@ ORVANE_INLINE std::uint64_t Index(std::uint32_t w, int n) {
     return (static_cast<std::uint64_t>(w) >> (8 * n)) & 0xFFu;
 }
 
-// A second register holding the same value, which the compiler may not merge with the first.
-// Some processors copy registers with a full step of latency; a round's last operation applied
-// to two early copies gives the shifts of the byte selection their own register without a copy
-// on the critical path.
-ORVANE_INLINE std::uint32_t Twin(std::uint32_t v) {
-#if defined(__GNUC__)
-    __asm__ volatile("" : "+r"(v));
-#endif
-    return v;
+// g of a word: four lookups in the key-dependent tables, combined as two independent pairs so
+// that the last lookup waits for one xor only.
+ORVANE_INLINE std::uint32_t G0(const TwofishContext& c, std::uint32_t x) {
+    const std::uint32_t lo = c.sbox01[Index(x, 0)][0] ^ c.sbox23[Index(x, 3)][1];
+    const std::uint32_t hi = c.sbox01[Index(x, 1)][1] ^ c.sbox23[Index(x, 2)][0];
+    return lo ^ hi;
+}
+// g of the word rotated left by 8, with the rotation folded into the byte choice.
+ORVANE_INLINE std::uint32_t G1(const TwofishContext& c, std::uint32_t x) {
+    const std::uint32_t lo = c.sbox01[Index(x, 3)][0] ^ c.sbox01[Index(x, 0)][1];
+    const std::uint32_t hi = c.sbox23[Index(x, 1)][0] ^ c.sbox23[Index(x, 2)][1];
+    return lo ^ hi;
 }
 
 // Rotation right by one, on the round's critical path. Compilers encode it as the short
@@ -290,44 +293,16 @@ ORVANE_INLINE std::uint32_t RotateRightOne(std::uint32_t v) {
 #endif
 }
 
-// A word on its way into g, with two private copies that the byte selection may shift in place:
-// high for byte 3, low for byte 2 (shifted right by lowShift first).
-struct Word {
-    std::uint32_t value;
-    std::uint32_t high;
-    std::uint32_t low;
-};
-
-// g of a word: four lookups in the key-dependent tables. a.low is a before its last rotation
-// right by one, so its byte 2 starts at bit 17.
-ORVANE_INLINE std::uint32_t G0(const TwofishContext& c, const Word& a) {
-    return c.sbox01[Index(a.value, 0)][0] ^ c.sbox01[Index(a.value, 1)][1] ^
-           c.sbox23[(static_cast<std::uint64_t>(a.low) >> 17) & 0xFFu][0] ^
-           c.sbox23[static_cast<std::uint64_t>(a.high) >> 24][1];
-}
-// g of the word rotated left by 8, with the rotation folded into the byte choice.
-ORVANE_INLINE std::uint32_t G1(const TwofishContext& c, const Word& b) {
-    return c.sbox01[static_cast<std::uint64_t>(b.high) >> 24][0] ^ c.sbox01[Index(b.value, 0)][1] ^
-           c.sbox23[Index(b.value, 1)][0] ^ c.sbox23[Index(b.value, 2)][1];
-}
-
 // Round R: (a, b) feed g, (c, d) take the result.
 template <int R>
-ORVANE_INLINE void Round(const TwofishContext& ctx, const Word& a, const Word& b, Word& c,
-                         Word& d) {
+ORVANE_INLINE void Round(const TwofishContext& ctx, std::uint32_t a, std::uint32_t b,
+                         std::uint32_t& c, std::uint32_t& d) {
     const std::uint32_t t0 = G0(ctx, a);
     const std::uint32_t t1 = G1(ctx, b);
     // b was ready a step before a (a took the extra rotation), so t1 is known before t0: the
     // subkeys join t1 first, leaving one addition after t0.
-    const std::uint32_t f0 = t0 + (t1 + ctx.subkeys[8 + 2 * R]);
-    const std::uint32_t f1 = t0 + (t1 + t1 + ctx.subkeys[9 + 2 * R]);
-    const std::uint32_t cOld = c.value;
-    c.value = RotateRightOne(cOld ^ f0);
-    c.high = RotateRightOne(Twin(cOld) ^ f0);
-    c.low = cOld ^ f0;
-    const std::uint32_t dRotated = RotateLeft32(d.value, 1);
-    d.value = dRotated ^ f1;
-    d.high = Twin(dRotated) ^ f1;
+    c = RotateRightOne(c ^ (t0 + (t1 + ctx.subkeys[8 + 2 * R])));
+    d = RotateLeft32(d, 1) ^ (t0 + (t1 + t1 + ctx.subkeys[9 + 2 * R]));
 }
 
 // The 16 rounds, unrolled; the pairs of words swap roles every round.
@@ -335,15 +310,7 @@ template <int... R>
 ORVANE_INLINE void RoundPairs(const TwofishContext& ctx, std::uint32_t& x0, std::uint32_t& x1,
                               std::uint32_t& x2, std::uint32_t& x3,
                               std::integer_sequence<int, R...>) {
-    Word w0{x0, x0, RotateLeft32(x0, 1)};
-    Word w1{x1, x1, x1};
-    Word w2{x2, x2, RotateLeft32(x2, 1)};
-    Word w3{x3, x3, x3};
-    ((Round<2 * R>(ctx, w0, w1, w2, w3), Round<2 * R + 1>(ctx, w2, w3, w0, w1)), ...);
-    x0 = w0.value;
-    x1 = w1.value;
-    x2 = w2.value;
-    x3 = w3.value;
+    ((Round<2 * R>(ctx, x0, x1, x2, x3), Round<2 * R + 1>(ctx, x2, x3, x0, x1)), ...);
 }
 
 // Enciphers the block held as four little-endian words, in place: input whitening, 16 rounds,

@@ -304,6 +304,7 @@ protected:
     }
 
     void SetUp() override {
+        ASSERT_NE(std::getenv("XDG_CONFIG_HOME"), nullptr) << "the tests' own settings folder";
         fs::create_directories(fs::path(SettingsPath()).parent_path());
         newSettings_ = SettingsFileOf(kNewKey);
         oldSettings_ = SettingsFileOf(kOldKey);
@@ -384,22 +385,24 @@ TEST_F(CrashPoints, EveryRewriteLeavesTheOldOrTheNewStoreWhole) {
             const std::string settings = SettingsState();
             ASSERT_NE(settings, "changed");
             std::string outcome = Outcome(rewrite, settings);
+            bool disagree = false;
             if (outcome != "old" && outcome != "new" && rewrite.changesKey) {
-                // The store is re-sealed but the settings still hold the old verifier: the
-                // one window the two cannot be moved together (a second file, no journal).
-                const std::string other = Outcome(rewrite, settings == "old" ? "new" : "old");
+                // The store is re-sealed but the settings still hold the old verifier: the one
+                // window in which the two files cannot move together (there is no journal).
+                const std::string store = Outcome(rewrite, settings == "old" ? "new" : "old");
+                ASSERT_TRUE(store == "old" || store == "new") << store;
                 const bool inWindow = crashAt - 1 > storeMoved && crashAt - 1 <= verifierWritten;
                 EXPECT_TRUE(inWindow) << "the store and the verifier disagree outside the window "
                                          "between the store's rename and the verifier's write";
-                ASSERT_TRUE(other == "old" || other == "new") << other;
+                disagree = true;
                 ++disagreements;
-                outcome = "store " + other + ", verifier " + settings + " (DISAGREE)";
-                std::printf("  %-26s killed before %2zu %-34s %s\n", rewrite.what, crashAt,
-                            point.c_str(), outcome.c_str());
-                continue;
+                outcome = "store " + store + ", verifier " + settings + " (DISAGREE)";
             }
             std::printf("  %-26s killed before %2zu %-34s %s\n", rewrite.what, crashAt,
                         point.c_str(), outcome.c_str());
+            if (disagree) {
+                continue;
+            }
             if (outcome != "old" && outcome != "new") {
                 ADD_FAILURE() << outcome;
                 continue;

@@ -32,7 +32,6 @@
 #include "store/SignInTexts.h"
 #include "ui/AccountList.h"
 #include "ui/Charset.h"
-#include "ui/ErrorReport.h"
 
 namespace orvane::test {
 namespace {
@@ -101,16 +100,22 @@ const char* StepName(FileStep step) {
     return kNames[static_cast<int>(step)];
 }
 
-// The error a step is failed with: a refused open, a full disk on a write, an I/O error else.
-int ErrnoFor(FileStep step) {
+// The error a step is failed with (a refused open, a full disk on a write, an I/O error
+// else) and the error report the user must see for it, full stop included.
+struct InjectedError {
+    int code;
+    const char* report;
+};
+
+InjectedError ErrorFor(FileStep step) {
     switch (step) {
         case FileStep::Open:
         case FileStep::Create:
-            return EACCES;
+            return {EACCES, "File access denied."};
         case FileStep::Write:
-            return ENOSPC;
+            return {ENOSPC, "Disk full."};
         default:
-            return EIO;
+            return {EIO, "I/O error 5."};
     }
 }
 
@@ -263,6 +268,14 @@ public:  // the command table drives the fixture
         return {};
     }
 
+    Texts Captions() const {
+        Texts captions;
+        for (int row = 0; row < program_->form1->Accounts->Count(); ++row) {
+            captions.push_back(program_->form1->Accounts->CaptionAt(row));
+        }
+        return captions;
+    }
+
     // The list's names against the store's, in any order.
     bool ListAgrees(const Accounts& accounts) const {
         std::vector<std::string> listed;
@@ -376,20 +389,19 @@ TEST_F(FileFaults, EachStepOfEachCommandThatWrites) {
         int sawNew = 0;
         for (std::size_t k = 1; k <= steps.size(); ++k) {
             const auto& [failing, file] = steps[k - 1];
-            const int error = ErrnoFor(failing);
+            const InjectedError error = ErrorFor(failing);
             const std::string label = std::to_string(k) + ' ' + StepName(failing) + ' ' + file;
             SCOPED_TRACE(label);
             Fresh();
             std::size_t taken = 0;
             {
                 const ScopedFileFault fault(
-                    [&](FileStep, const std::string&) { return ++taken == k ? error : 0; });
+                    [&](FileStep, const std::string&) { return ++taken == k ? error.code : 0; });
                 command.run(*this);
             }
             ++cases;
-            const Texts expected = {
-                FromWindows1252(ErrorReportText(FileErrorMessage(error, Path(file))))};
-            EXPECT_EQ(host_.Texts(Kind::Error), expected);
+            EXPECT_EQ(host_.Texts(Kind::Error), Texts{QString::fromLatin1(error.report)});
+            EXPECT_TRUE(host_.Texts(Kind::Message).empty());
             EXPECT_FALSE(Form().Ended());
             EXPECT_TRUE(Form().isVisible());
 
@@ -398,7 +410,7 @@ TEST_F(FileFaults, EachStepOfEachCommandThatWrites) {
             ReadBack(stored);
             const bool listAgrees = ListAgrees(stored);
             std::printf("  %-24s fail %-26s %-22s -> %s%s\n", command.what, label.c_str(),
-                        expected.front().toStdString().c_str(), outcome.c_str(),
+                        error.report, outcome.c_str(),
                         listAgrees ? "" : " (the list differs from the store)");
             if (outcome == "old") {
                 ++sawOld;
@@ -417,6 +429,9 @@ TEST_F(FileFaults, EachStepOfEachCommandThatWrites) {
             Accounts after;
             EXPECT_EQ(ReadBack(after), "");
             EXPECT_EQ(after, With(outcome == "old" ? kStart : command.after, kLater));
+            const QString later = QString::fromLatin1(kLater.name.c_str());
+            const Texts captions = Captions();
+            EXPECT_NE(std::find(captions.begin(), captions.end(), later), captions.end());
         }
         std::printf("%s: %zu fault cases, %d old, %d new\n", command.what, steps.size(), sawOld,
                     sawNew);
@@ -438,17 +453,19 @@ struct SettingsCase {
 // change of master password, failing in turn: the message of its table, the program ends, and
 // the next start accepts the password that opens the store.
 TEST_F(Faults, SettingsStoreFailingAtEachOperation) {
-    const auto storeKeyText = [] {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "tovik", "pro");
-        settings.setValue(QStringLiteral("Butt"),
-                          QString::fromStdString(ReferenceKeyText(kMaster)));
-        settings.sync();
+    const auto store = [](const std::string& value) {
+        return [value] {
+            QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "tovik", "pro");
+            settings.setValue(QStringLiteral("Butt"), QString::fromStdString(value));
+            settings.sync();
+        };
     };
+    const std::string keyText = ReferenceKeyText(kMaster);
     const SettingsCase cases[] = {
         {"first sign-in", [] {}, false},
-        {"sign-in", [this] { ASSERT_TRUE(Start(kMaster)); }, false},
-        {"sign-in over a stored key text", storeKeyText, false},
-        {"change of master password", [this] { ASSERT_TRUE(Start(kMaster)); }, true},
+        {"sign-in", store(ReferenceVerifier(keyText)), false},
+        {"sign-in over a stored key text", store(keyText), false},
+        {"change of master password", store(ReferenceVerifier(keyText)), true},
     };
     int count = 0;
     for (const SettingsCase& c : cases) {
@@ -494,21 +511,14 @@ TEST_F(Faults, SettingsStoreFailingAtEachOperation) {
             std::printf("  %-32s fail %d %-16s -> \"%s\", program ended: %s\n", c.what, failAt,
                         failed.c_str(), expected.toStdString().c_str(),
                         Form().Ended() ? "yes" : "no");
-            if (!c.change) {
-                EXPECT_EQ(StoredVerifier(), settingsBefore) << "the settings are unchanged";
-            }
+            // Settings and store as they were (a change puts the re-sealed store back).
+            EXPECT_EQ(StoredVerifier(), settingsBefore) << failed;
+            EXPECT_EQ(ReadFile(Path(kStoreFileName)), Sealed(kMaster, kStart)) << failed;
+            EXPECT_FALSE(fs::exists(Path(kResealTempName))) << failed;
 
-            // The next start, with a sound settings store: the master password is accepted and
-            // opens the store.
-            EXPECT_EQ(
-                ReferenceUnpackStore(ReadFile(Path(kStoreFileName)), ReferenceKeyText(kMaster)),
-                kStart);
-            settings_ = {};
-            EXPECT_TRUE(Start(kMaster)) << failed;
-            Accounts stored;
-            EXPECT_EQ(ReadBack(stored), "");
-            EXPECT_EQ(stored, kStart);
-            EXPECT_TRUE(ListAgrees(kStart));
+            // The next start, with a sound settings store, accepts the master password, which
+            // opens the store (its records are those sealed under it, above).
+            EXPECT_NO_THROW(CheckSignIn(keyText, *MakeQtSettingsStore())) << failed;
         }
         std::printf("%s: %zu settings operations, each failed once\n", c.what, operations.size());
     }
