@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Builds Orvane and runs every test. Installs what is missing first.
-# With CI=true warnings are errors, the tests also run in a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer, the store tests run under valgrind's
-# memcheck and every fuzz target runs briefly from its seeds.
+# With CI=true warnings are errors, every fuzz target runs briefly from its seeds, the tests
+# also run in a build with AddressSanitizer and UndefinedBehaviorSanitizer, and the store tests
+# run under valgrind's memcheck. The run ends with ctest's summary of the main build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
+ci=false
+if [ "${CI:-}" = "true" ]; then ci=true; fi
 werror=OFF
-if [ "${CI:-}" = "true" ]; then werror=ON; fi
+if $ci; then werror=ON; fi
 
-if [ "${CI:-}" = "true" ]; then
+if $ci; then
+    echo "== fuzz targets, seeded, 15 s each"
+    fuzz/run.sh 15
+
     echo "== sanitizer build (ASan + UBSan)"
     scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_WERROR=ON
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -19,11 +24,11 @@ fi
 
 echo "== build"
 scripts/build.sh build -DORVANE_WERROR=$werror
-ctest --test-dir build --output-on-failure -j2
 
-if [ "${CI:-}" = "true" ]; then
+if $ci; then
     echo "== store tests under valgrind memcheck"
     scripts/memcheck.sh build
-    echo "== fuzz targets, seeded, 15 s each"
-    fuzz/run.sh 15
 fi
+
+echo "== tests"
+ctest --test-dir build --output-on-failure -j2
