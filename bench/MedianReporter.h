@@ -9,7 +9,7 @@
 
 namespace orvane::bench {
 
-// Console output as usual, and the median of every benchmark kept by its name ("name" or
+// Console output as usual, and the median of every benchmark kept by its name ("name" and
 // "name/arg"), in wall-clock or CPU time, for the closing RATIO lines.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
@@ -20,12 +20,13 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                std::string name = run.run_name.function_name;
-                if (!run.run_name.args.empty()) {
-                    name += "/" + run.run_name.args;
-                }
-                medians_[name] =
+                const double median =
                     clock_ == Clock::Real ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+                // Kept under the bare name too, for benchmarks registered once with one argument.
+                medians_[run.run_name.function_name] = median;
+                if (!run.run_name.args.empty()) {
+                    medians_[run.run_name.function_name + "/" + run.run_name.args] = median;
+                }
             }
         }
     }

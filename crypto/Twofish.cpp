@@ -268,8 +268,7 @@ ORVANE_INLINE std::uint64_t Index(std::uint32_t w, int n) {
     return (static_cast<std::uint64_t>(w) >> (8 * n)) & 0xFFu;
 }
 
-// g of a word: four lookups in the key-dependent tables, combined as two independent pairs so
-// that the last lookup waits for one xor only.
+// g of a word: four lookups in the key-dependent tables.
 ORVANE_INLINE std::uint32_t G0(const TwofishContext& c, std::uint32_t x) {
     const std::uint32_t lo = c.sbox01[Index(x, 0)][0] ^ c.sbox23[Index(x, 3)][1];
     const std::uint32_t hi = c.sbox01[Index(x, 1)][1] ^ c.sbox23[Index(x, 2)][0];
@@ -293,6 +292,17 @@ ORVANE_INLINE std::uint32_t RotateRightOne(std::uint32_t v) {
 #endif
 }
 
+// Rotation left by one, off the critical path but on every round: "ror $31" is one
+// micro-operation where the short "rol r, 1" is two.
+ORVANE_INLINE std::uint32_t RotateLeftOne(std::uint32_t v) {
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(ORVANE_PORTABLE_CRYPTO)
+    __asm__("rorl $31, %0" : "+r"(v));
+    return v;
+#else
+    return RotateLeft32(v, 1);
+#endif
+}
+
 // Round R: (a, b) feed g, (c, d) take the result.
 template <int R>
 ORVANE_INLINE void Round(const TwofishContext& ctx, std::uint32_t a, std::uint32_t b,
@@ -302,7 +312,7 @@ ORVANE_INLINE void Round(const TwofishContext& ctx, std::uint32_t a, std::uint32
     // b was ready a step before a (a took the extra rotation), so t1 is known before t0: the
     // subkeys join t1 first, leaving one addition after t0.
     c = RotateRightOne(c ^ (t0 + (t1 + ctx.subkeys[8 + 2 * R])));
-    d = RotateLeft32(d, 1) ^ (t0 + (t1 + t1 + ctx.subkeys[9 + 2 * R]));
+    d = RotateLeftOne(d) ^ (t0 + (t1 + t1 + ctx.subkeys[9 + 2 * R]));
 }
 
 // The 16 rounds, unrolled; the pairs of words swap roles every round.
