@@ -8,10 +8,7 @@
 //  - the verifier: accepted, the file left as it was;
 //  - the key text itself: accepted, and the file then holds the verifier.
 // An input whose first byte is zero stands for "no settings at all" (the folder is removed).
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QFileInfo>
 #include <QSettings>
@@ -19,11 +16,11 @@
 #include <QVariant>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "FuzzFiles.h"
 #include "FuzzKeys.h"
 #include "crypto/Error.h"
 #include "store/KeyText.h"
@@ -34,16 +31,11 @@ namespace {
 
 using namespace orvane;
 
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "settings file: %s\n", what);
-        std::abort();
-    }
-}
+using fuzz::Check;
 
-std::string& ConfigHome() {
-    static std::string folder;
-    return folder;
+// The settings folder, $XDG_CONFIG_HOME.
+const std::string& ConfigHome() {
+    return fuzz::ScratchFolder();
 }
 
 std::string Folder() {
@@ -54,24 +46,8 @@ std::string File() {
     return Folder() + "/pro.conf";
 }
 
-void RemoveConfigHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(ConfigHome(), ignored);
-}
-
 std::string ReadWholeFile(const std::string& path) {
-    std::string bytes;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return "<absent>";
-    }
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
+    return fuzz::ReadWholeFile(path).value_or("<absent>");
 }
 
 // Writes path with a modification time of its own: Qt keeps a parsed settings file in a cache
@@ -79,18 +55,9 @@ std::string ReadWholeFile(const std::string& path) {
 // writes files of one size within one millisecond.
 void WriteFileStamped(const std::string& path, const std::string& bytes) {
     static long stamp = 1'000'000'000;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    Check(fd >= 0, "cannot write a settings file");
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        Check(n > 0, "cannot write a settings file");
-        done += static_cast<std::size_t>(n);
-    }
-    const timespec times[2] = {{stamp, 0}, {stamp, 0}};
+    const timespec time = {stamp, 0};
     ++stamp;
-    Check(::futimens(fd, times) == 0, "cannot set the time of a settings file");
-    ::close(fd);
+    fuzz::WriteWholeFile(path, bytes, &time);
 }
 
 // How Qt reads the file, learnt from a copy under another name: Qt reports a parse error only to
@@ -123,15 +90,9 @@ QVariant ValueNow() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    std::string pattern = std::filesystem::is_directory("/dev/shm")
-                              ? "/dev/shm"
-                              : std::filesystem::temp_directory_path().string();
-    pattern += "/orvane-fuzz-settings-XXXXXX";
-    Check(::mkdtemp(pattern.data()) != nullptr, "cannot make the settings folder");
-    ConfigHome() = pattern;
-    std::atexit(RemoveConfigHome);
+    const std::string& folder = fuzz::MakeScratchFolder("orvane-fuzz-settings");
     // Qt reads the folder once per process, at the first settings it opens.
-    ::setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     return 0;
 }
 

@@ -9,21 +9,18 @@
 //  - the filtered rewrite fails where loading fails and leaves the store untouched, or leaves
 //    exactly the records of other names, byte for byte, and no temporary file.
 // Any other error, a crash, a hang or a sanitizer report is a finding.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "FuzzFiles.h"
 #include "FuzzKeys.h"
 #include "crypto/Error.h"
 #include "crypto/Twofish.h"
@@ -38,47 +35,17 @@ using namespace orvane;
 
 constexpr const char* kBase64Message = "Base64: Incorrect string format";
 
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "store file: %s\n", what);
-        std::abort();
-    }
-}
+using fuzz::Check;
 
-// The folder of the store: in memory (tmpfs) when there is one, made once, removed at exit.
-std::string& Folder() {
-    static std::string folder;
-    return folder;
-}
-
-void RemoveFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Folder(), ignored);
-}
-
-void WriteWholeFile(const std::string& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    Check(fd >= 0, "cannot write the store");
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        Check(n > 0, "cannot write the store");
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+// The folder of the store, made once.
+const std::string& Folder() {
+    return fuzz::ScratchFolder();
 }
 
 std::string ReadWholeFile(const std::string& path) {
-    std::string bytes;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    Check(fd >= 0, "cannot read the store back");
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
+    std::optional<std::string> bytes = fuzz::ReadWholeFile(path);
+    Check(bytes.has_value(), "cannot read the store back");
+    return *std::move(bytes);
 }
 
 // Runs work; "" when it ends normally, else the message of the program's error it threw. Any
@@ -108,13 +75,7 @@ const AccountRecord& RecordAt(const std::string& bytes, std::size_t index) {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     TwofishInitTables();
-    std::string pattern = std::filesystem::is_directory("/dev/shm")
-                              ? "/dev/shm"
-                              : std::filesystem::temp_directory_path();
-    pattern += "/orvane-fuzz-store-XXXXXX";
-    Check(::mkdtemp(pattern.data()) != nullptr, "cannot make the store folder");
-    Folder() = pattern;
-    std::atexit(RemoveFolder);
+    fuzz::MakeScratchFolder("orvane-fuzz-store");
     return 0;
 }
 
@@ -122,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string keyText = MakeKeyText(fuzz::kFuzzPassword);
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     AccountStore store(Folder());
-    WriteWholeFile(store.StorePath(), bytes);
+    fuzz::WriteWholeFile(store.StorePath(), bytes);
     ::unlink(store.PathOf(kFilteredTempName).c_str());
 
     const std::size_t whole = size / kRecordSize;

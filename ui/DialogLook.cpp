@@ -35,6 +35,13 @@ void SetPasswordMasked(QLineEdit& edit, const bool masked) {
     edit.setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
 }
 
+void EmptyBoxes(const std::initializer_list<QLineEdit*> boxes) {
+    // setText, unlike clear(), also drops the undo history.
+    for (QLineEdit* const box : boxes) {
+        box->setText(QString());
+    }
+}
+
 QString MessageCaption() {
     return QGuiApplication::applicationDisplayName();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 class QDialog;
 class QLineEdit;
 class QWidget;
@@ -15,5 +17,8 @@ void CentreOnDesktop(QWidget& window);
 
 // Shows or hides a password box's text; hidden text shows as "*".
 void SetPasswordMasked(QLineEdit& edit, bool masked);
+
+// Empties the boxes, undo history included: Undo must not bring a text back.
+void EmptyBoxes(std::initializer_list<QLineEdit*> boxes);
 
 }  // namespace orvane

@@ -98,10 +98,7 @@ void TForm2::SetPasswordText(const std::string& bytes) {
 }
 
 void TForm2::ClearTexts() {
-    // setText, unlike clear(), also drops the undo history: Undo must not bring a text back.
-    for (QLineEdit* edit : {Edit1, Edit2, Edit3}) {
-        edit->setText(QString());
-    }
+    EmptyBoxes({Edit1, Edit2, Edit3});
 }
 
 void TForm2::accept() {

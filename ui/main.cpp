@@ -356,6 +356,22 @@ void TForm1::ClearList() {
     Accounts->Clear();
 }
 
+void TForm1::ReplaceThenSignIn(const std::function<void()>& replace) {
+    const auto signInAgain = [this] {
+        ClearList();
+        FormShow();
+    };
+    try {
+        replace();
+    } catch (const StoreReplacedError&) {
+        // The new store is in place; only the folder's sync failed. The sign-in runs as after
+        // success, so that the list shows that store, and the failure is reported after it.
+        RunCommand(signInAgain);
+        throw;
+    }
+    signInAgain();
+}
+
 void TForm1::About1Click() {
     if (about != nullptr) {
         CurrentModalHost().Exec(*about);

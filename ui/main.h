@@ -144,6 +144,9 @@ private:
     void CreateMenu();
     void CreateFileDialogs();
     void Bind(QAction* action, void (TForm1::*handler)());
+    // Delete and Restore: runs replace, which puts a new store in place, then signs in again
+    // over it with the list emptied first.
+    void ReplaceThenSignIn(const std::function<void()>& replace);
     void MarkEnded();
 
     std::string programFolder_;

@@ -159,9 +159,7 @@ void TForm1::Button2Click() {
         return;
     }
     store.CopyRecordsExcept(KeyText.str(), name.str(), kFilteredTempName, CopyOrder::StoreFirst);
-    store.ReplaceStore(kFilteredTempName);
-    ClearList();
-    FormShow();
+    ReplaceThenSignIn([&store] { store.ReplaceStore(kFilteredTempName); });
 }
 
 void TForm1::ViewAccount1Click() {

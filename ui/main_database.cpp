@@ -155,10 +155,9 @@ void TForm1::Restoredatabase1Click() {
         return;
     }
     // A missing source restores nothing; a failing one leaves the old store and ends the
-    // command here, with the list and the sign-in untouched.
-    Store().RestoreStore(*source);
-    ClearList();
-    FormShow();
+    // command here, with the list and the sign-in untouched. Once the restored store is in
+    // place, the sign-in runs even when the folder's sync failed.
+    ReplaceThenSignIn([this, &source] { Store().RestoreStore(*source); });
 }
 
 }  // namespace orvane

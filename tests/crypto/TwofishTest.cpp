@@ -100,22 +100,22 @@ TEST_F(Twofish, TablesKnownAnswers) {
     CheckVectors(vectors);
 }
 
-TEST_F(Twofish, VariableKeyKnownAnswers) {
-    const auto vectors = test::ReadVectorLines("twofish/ECB_VK_normalized.txt");
-    ASSERT_EQ(vectors.size(), 576u);
-    CheckVectors(vectors);
-}
-
-TEST_F(Twofish, VariableTextKnownAnswers) {
-    const auto vectors = test::ReadVectorLines("twofish/ECB_VT_normalized.txt");
-    ASSERT_EQ(vectors.size(), 384u);
-    CheckVectors(vectors);
-}
-
-TEST_F(Twofish, PaperExamples) {
-    const auto vectors = test::ReadVectorLines("twofish/paper_examples.txt");
-    ASSERT_EQ(vectors.size(), 5u);
-    CheckVectors(vectors);
+// The variable-key and variable-text known answers and the paper's examples.
+TEST_F(Twofish, VectorLineFiles) {
+    const struct {
+        const char* file;
+        std::size_t count;
+    } files[] = {
+        {"twofish/ECB_VK_normalized.txt", 576},
+        {"twofish/ECB_VT_normalized.txt", 384},
+        {"twofish/paper_examples.txt", 5},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        const auto vectors = test::ReadVectorLines(f.file);
+        ASSERT_EQ(vectors.size(), f.count);
+        CheckVectors(vectors);
+    }
 }
 
 // From KEY and PT, 10,000 encryptions under KEY, each output the next input; CT is the last.

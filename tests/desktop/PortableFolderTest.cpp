@@ -4,7 +4,6 @@
 // root each case runs in a child that has become "nobody".
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "StoreTestSupport.h"
 #include "crypto/Error.h"
 #include "store/AccountStore.h"
 #include "store/KeyText.h"
@@ -23,38 +23,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
-
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "no error";
-}
+using test::kNobody;
+using test::MessageOf;
 
 class ReadOnlyFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "orvane-portable-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-
-    void TearDown() override {
-        fs::permissions(folder_, fs::perms::owner_all);
-        fs::remove_all(folder_);
-    }
+    // Writable again, so that the folder can go with everything in it.
+    void TearDown() override { fs::permissions(folder_.path(), fs::perms::owner_all); }
 
     // Gives the folder's user the store file (when there is one) but not the folder itself.
     void LockFolder() {
         if (fs::exists(StorePath()) && ::geteuid() == 0) {
             ASSERT_EQ(::chown(StorePath().c_str(), kNobody, kNobody), 0);
         }
-        fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec |
-                                     fs::perms::group_read | fs::perms::group_exec |
-                                     fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(folder_.path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                            fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec);
     }
 
     // Runs action as a user without write access to the folder and returns what it returned.
@@ -62,43 +46,12 @@ protected:
         if (::geteuid() != 0) {
             return action();
         }
-        int channel[2];
-        if (::pipe(channel) != 0) {
-            return "no pipe";
-        }
-        const pid_t child = ::fork();
-        if (child < 0) {
-            return "no child";
-        }
-        if (child == 0) {
-            ::close(channel[0]);
-            std::string answer = "could not become nobody";
-            try {
-                if (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
-                    answer = action();
-                }
-            } catch (...) {
-                ::_exit(1);  // never back into the test runner from the child
-            }
-            const ssize_t written = ::write(channel[1], answer.data(), answer.size());
-            ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
-        }
-        ::close(channel[1]);
-        std::string answer;
-        char buffer[256];
-        ssize_t count = 0;
-        while ((count = ::read(channel[0], buffer, sizeof buffer)) > 0) {
-            answer.append(buffer, static_cast<std::size_t>(count));
-        }
-        ::close(channel[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return answer;
+        return test::AsNobody(action);
     }
 
-    std::string StorePath() const { return (folder_ / kStoreFileName).string(); }
+    std::string StorePath() const { return folder_ / kStoreFileName; }
 
-    fs::path folder_;
+    const test::TempFolder folder_;
     const std::string key_ = MakeKeyText("portable");
 };
 
@@ -106,7 +59,7 @@ protected:
 // appears.
 TEST_F(ReadOnlyFolderTest, FirstAddIsDeniedAndCreatesNothing) {
     LockFolder();
-    const std::string folder = folder_.string();
+    const std::string folder = folder_.path();
     const std::string answer = AsFolderUser([&] {
         AccountStore store(folder);
         return MessageOf([&] { store.AppendAccount(key_, "Mail", "me", "secret"); });
@@ -120,9 +73,9 @@ TEST_F(ReadOnlyFolderTest, FirstAddIsDeniedAndCreatesNothing) {
 // temporary file beside the store and are refused, with the store unchanged. The whole folder
 // has to be the user's.
 TEST_F(ReadOnlyFolderTest, RewritesNeedTheFolderNotJustTheStore) {
-    AccountStore(folder_.string()).AppendAccount(key_, "Mail", "me", "secret");
+    AccountStore(folder_.path()).AppendAccount(key_, "Mail", "me", "secret");
     LockFolder();
-    const std::string folder = folder_.string();
+    const std::string folder = folder_.path();
     const std::string answer = AsFolderUser([&] {
         AccountStore store(folder);
         const std::string added =
@@ -134,7 +87,7 @@ TEST_F(ReadOnlyFolderTest, RewritesNeedTheFolderNotJustTheStore) {
     });
     EXPECT_EQ(answer, std::string("no error|") + kAccessDeniedMessage);
     std::vector<std::string> names;
-    AccountStore(folder_.string()).LoadNames(key_, names);
+    AccountStore(folder_.path()).LoadNames(key_, names);
     EXPECT_EQ(names, (std::vector<std::string>{"Mail", "Bank"}));
     EXPECT_FALSE(fs::exists(folder_ / kFilteredTempName));
 }

@@ -117,6 +117,33 @@ std::string ReferenceUnseal(const std::string& keyText, const std::string& seale
     return Cfb8(keyText, sealed, Botan::DECRYPTION);
 }
 
+void PrintTo(const ReferenceAccount& account, std::ostream* out) {
+    *out << '{' << account.name << ", " << account.account << ", " << account.password << '}';
+}
+
+std::string ReferenceRecord(const std::string& keyText, const ReferenceAccount& account) {
+    std::string record(kRecordSize, '\0');
+    const std::string* const fields[] = {&account.name, &account.account, &account.password};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string text = FillRuleBase64(ReferenceSeal(keyText, *fields[i]));
+        if (text.size() >= kSlotSize) {
+            throw std::invalid_argument("field too long for a slot");
+        }
+        record[i * kSlotSize] = static_cast<char>(text.size());
+        record.replace(i * kSlotSize + 1, text.size(), text);
+    }
+    return record;
+}
+
+std::string ReferencePackStore(const std::vector<ReferenceAccount>& accounts,
+                               const std::string& keyText) {
+    std::string bytes;
+    for (const ReferenceAccount& account : accounts) {
+        bytes += ReferenceRecord(keyText, account);
+    }
+    return bytes;
+}
+
 std::vector<ReferenceAccount> ReferenceUnpackStore(const std::string& fileBytes,
                                                    const std::string& keyText) {
     if (fileBytes.size() % kRecordSize != 0) {

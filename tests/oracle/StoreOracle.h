@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,14 @@ struct ReferenceAccount {
     std::string password;
     bool operator==(const ReferenceAccount&) const = default;
 };
+void PrintTo(const ReferenceAccount& account, std::ostream* out);
+
+// The other way: one 768-byte record holding the three fields sealed under keyText, and a
+// whole record file of such records. Throws std::invalid_argument for a field too long for a
+// slot.
+std::string ReferenceRecord(const std::string& keyText, const ReferenceAccount& account);
+std::string ReferencePackStore(const std::vector<ReferenceAccount>& accounts,
+                               const std::string& keyText);
 
 // Reads a whole record file (768-byte records of three 256-byte slots: a length byte, then
 // that many Base64 characters, then zero bytes) and unseals every field under keyText.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,15 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-// The message of the error that work throws, or "no error".
-std::string MessageOf(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "no error";
-}
+using test::MessageOf;
 
 class AccountStoreTest : public ::testing::Test {
 protected:
@@ -331,35 +322,11 @@ TEST_F(AccountStoreTest, ReadOnlyStoreIsDeniedForReal) {
         return;
     }
     ASSERT_EQ(::chmod(folder_.path().c_str(), 0755), 0);
-    ASSERT_EQ(::chown(store_.StorePath().c_str(), 65534, 65534), 0);
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(channel[0]);
-        std::string answer = "could not become nobody";
-        try {
-            if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
-                const auto [names, message] = LoadNamesUntilFailure();
-                answer = std::to_string(names.size()) + ":" + message;
-            }
-        } catch (...) {
-            ::_exit(1);  // never back into the test runner from the child
-        }
-        const ssize_t written = ::write(channel[1], answer.data(), answer.size());
-        ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
-    }
-    ::close(channel[1]);
-    std::string answer;
-    char buffer[256];
-    ssize_t count;
-    while ((count = ::read(channel[0], buffer, sizeof buffer)) > 0) {
-        answer.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    ASSERT_EQ(::chown(store_.StorePath().c_str(), test::kNobody, test::kNobody), 0);
+    const std::string answer = test::AsNobody([this] {
+        const auto [names, message] = LoadNamesUntilFailure();
+        return std::to_string(names.size()) + ":" + message;
+    });
     EXPECT_EQ(answer, std::string("0:") + kAccessDeniedMessage);
 }
 

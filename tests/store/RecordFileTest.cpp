@@ -19,14 +19,7 @@ namespace {
 using test::TempFolder;
 
 // The message of the file error that work throws, or "no error".
-std::string MessageOf(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const FileError& error) {
-        return error.what();
-    }
-    return "no error";
-}
+const auto MessageOf = test::MessageOf<FileError>;
 
 AccountRecord Filled(char value) {
     AccountRecord record;

@@ -26,14 +26,7 @@
 namespace orvane {
 namespace {
 
-std::string MessageOf(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "no error";
-}
+using test::MessageOf;
 
 // What a sealing under one key text leaves in its own storage: the field key, the key schedule
 // of its context and the field vector (the encipherment of the zero block).

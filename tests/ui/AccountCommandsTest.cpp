@@ -40,21 +40,12 @@ using Captions = std::vector<QString>;
 const char* const kMaster = "master";
 const QString kCopiedMessage = QStringLiteral("Password copied to clipboard.");
 
-struct Account {
-    std::string name;
-    std::string account;
-    std::string password;
-};
+using Account = ReferenceAccount;
 using Accounts = std::vector<Account>;
 
 // The store that must be on disk: each account sealed by Botan under the master password.
 std::string Sealed(const Accounts& accounts) {
-    const std::string keyText = IndependentKeyText(kMaster);
-    std::string bytes;
-    for (const Account& a : accounts) {
-        bytes += IndependentRecord(keyText, a.name, a.account, a.password);
-    }
-    return bytes;
+    return ReferencePackStore(accounts, ReferenceKeyText(kMaster));
 }
 
 std::string ReadBytes(const std::string& path) {

@@ -123,7 +123,7 @@ TEST_F(LoadedList, AStoreWrittenElsewhereListsItsNamesInOrderWithTheTopOneSelect
     const std::string cafe = "Caf\xe9";      // "Café"
     const std::string undefined = "x\x81y";  // a byte Windows-1252 leaves undefined
     const std::string longest(189, 'q');     // the longest field a slot holds
-    WriteIndependentStore(w.Folder(), IndependentKeyText("pw"),
+    WriteIndependentStore(w.Folder(), ReferenceKeyText("pw"),
                           {"mail", cafe, "Bank", "bank", "mail", undefined, longest, ""});
 
     w.form1->show();
@@ -154,13 +154,13 @@ TEST_F(LoadedList, NoStoreGivesAnEmptyListWithNothingSelected) {
 }
 
 TEST_F(LoadedList, AFailedLoadingIsReportedAndKeepsTheNamesReadSoFar) {
-    const std::string key = IndependentKeyText("pw");
+    const std::string key = ReferenceKeyText("pw");
     struct Case {
         const char* what;
         std::string tail;
         const char* report;
     };
-    std::string badSlot = IndependentRecord(key, "x", "y", "z");
+    std::string badSlot = ReferenceRecord(key, {"x", "y", "z"});
     badSlot[0] = 5;  // a Name text of 5 characters is no Base64
     const Case cases[] = {
         {"partial record", std::string(100, 'A'), "Read beyond end of file."},

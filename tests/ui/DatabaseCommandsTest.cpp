@@ -1,10 +1,6 @@
 // The commands of the Database menu: backup, restore and the change of master password, driven
 // through the main window's menu entries with a scripted modal host, and once through the real
 // file dialogs.
-#include <botan/base64.h>
-#include <botan/block_cipher.h>
-#include <botan/cipher_mode.h>
-#include <botan/hash.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -26,6 +22,7 @@
 
 #include "ScriptedModalHost.h"
 #include "ShellTestSupport.h"
+#include "StoreOracle.h"
 #include "store/AccountStore.h"
 #include "store/KeyText.h"
 #include "store/MasterKeyChange.h"
@@ -42,11 +39,7 @@ namespace fs = std::filesystem;
 using Kind = ScriptedModalHost::Kind;
 using Texts = std::vector<QString>;
 
-struct Account {
-    std::string name;
-    std::string account;
-    std::string password;
-};
+using Account = ReferenceAccount;
 
 // Distinct fields, an empty one, a longest one and Windows-1252 bytes, in an unsorted order.
 const std::vector<Account> kAccounts = {
@@ -66,55 +59,12 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 // Records written by Botan, not by the program.
 std::string IndependentStore(const std::string& password, const std::vector<Account>& accounts) {
-    std::string bytes;
-    for (const Account& a : accounts) {
-        bytes += IndependentRecord(IndependentKeyText(password), a.name, a.account, a.password);
-    }
-    return bytes;
+    return ReferencePackStore(accounts, ReferenceKeyText(password));
 }
 
-// Botan again, the other way: the plain text of one slot under keyText (standard Base64
-// decoding, then Twofish/CFB(8) under SHA-1(keyText) padded to 24 bytes, started from E(0)).
-std::string IndependentUnseal(const std::string& keyText, const std::string& slot) {
-    const auto length = static_cast<std::size_t>(static_cast<unsigned char>(slot.at(0)));
-    EXPECT_EQ(slot.find_first_not_of('\0', 1 + length), std::string::npos)
-        << "the bytes behind a slot's text are zero";
-    Botan::secure_vector<std::uint8_t> bytes = Botan::base64_decode(slot.substr(1, length));
-
-    const auto hash = Botan::HashFunction::create_or_throw("SHA-1");
-    hash->update(keyText);
-    Botan::secure_vector<std::uint8_t> key = hash->final();
-    key.resize(24, 0);
-    const auto block = Botan::BlockCipher::create_or_throw("Twofish");
-    block->set_key(key);
-    std::vector<std::uint8_t> start(16, 0);
-    block->encrypt(start);
-    const auto cfb = Botan::Cipher_Mode::create_or_throw("Twofish/CFB(8)", Botan::DECRYPTION);
-    cfb->set_key(key);
-    cfb->start(start);
-    cfb->finish(bytes);
-    return std::string(bytes.begin(), bytes.end());
-}
-
+// Botan again, the other way: every record of bytes unsealed under the password's key text.
 std::vector<Account> IndependentlyUnsealed(const std::string& password, const std::string& bytes) {
-    EXPECT_EQ(bytes.size() % kRecordSize, 0U);
-    const std::string keyText = IndependentKeyText(password);
-    std::vector<Account> accounts;
-    for (std::size_t at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize) {
-        accounts.push_back(
-            {IndependentUnseal(keyText, bytes.substr(at, kSlotSize)),
-             IndependentUnseal(keyText, bytes.substr(at + kSlotSize, kSlotSize)),
-             IndependentUnseal(keyText, bytes.substr(at + 2 * kSlotSize, kSlotSize))});
-    }
-    return accounts;
-}
-
-bool operator==(const Account& a, const Account& b) {
-    return a.name == b.name && a.account == b.account && a.password == b.password;
-}
-
-void PrintTo(const Account& a, std::ostream* out) {
-    *out << '{' << a.name << ", " << a.account << ", " << a.password.size() << " bytes}";
+    return ReferenceUnpackStore(bytes, ReferenceKeyText(password));
 }
 
 // The real settings store, whose writes fail from the given one on (counted over the run).
@@ -143,23 +93,10 @@ private:
     std::unique_ptr<SettingsStore> real_ = MakeQtSettingsStore();
 };
 
-// The five windows over one program folder, as the program makes them.
-struct Program {
-    Program(const std::string& folder, SettingsFaults& faults)
-        : form1(std::make_unique<TForm1>(
-              folder, [&faults] { return std::make_unique<FaultySettings>(faults); })),
-          form2(std::make_unique<TForm2>(form1.get())),
-          pass(std::make_unique<Tpass>(form1.get())),
-          form3(std::make_unique<TForm3>(form1.get())),
-          about(std::make_unique<Tabout>(form1.get())) {
-        form1->SetForms(*form2, *pass, *form3, *about);
-    }
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> form2;
-    std::unique_ptr<Tpass> pass;
-    std::unique_ptr<TForm3> form3;
-    std::unique_ptr<Tabout> about;
-};
+std::unique_ptr<Program> ProgramOver(const std::string& folder, SettingsFaults& faults) {
+    return std::make_unique<Program>(
+        folder, [&faults] { return std::make_unique<FaultySettings>(faults); });
+}
 
 QLineEdit* NameBox(QFileDialog& dialog) {
     return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -195,7 +132,7 @@ protected:
     TForm1& Form() { return *program_->form1; }
 
     // A new start of the program over the same folder and settings.
-    void Restart() { program_ = std::make_unique<Program>(Folder(), faults_); }
+    void Restart() { program_ = ProgramOver(Folder(), faults_); }
 
     // Shows the main window, signing in with password; true when the program goes on.
     bool Start(const char* password) {
@@ -219,7 +156,7 @@ protected:
     ScriptedModalHost host_;
     SettingsFaults faults_;
     QTemporaryDir folder_;
-    std::unique_ptr<Program> program_ = std::make_unique<Program>(Folder(), faults_);
+    std::unique_ptr<Program> program_ = ProgramOver(Folder(), faults_);
 };
 
 // --- Backup ---
@@ -385,9 +322,9 @@ TEST_F(DatabaseCommands, ChangeResealsEveryRecordUnderTheNewPassword) {
     EXPECT_EQ(resealed.size(), kAccounts.size() * kRecordSize);
     EXPECT_EQ(IndependentlyUnsealed("n\xE9w", resealed), kAccounts) << "same order, same texts";
     EXPECT_FALSE(fs::exists(Path(kResealTempName)));
-    EXPECT_EQ(StoredVerifier(), MakeVerifier(IndependentKeyText("n\xE9w")));
+    EXPECT_EQ(StoredVerifier(), MakeVerifier(ReferenceKeyText("n\xE9w")));
     EXPECT_EQ(MasterPassword.str(), "n\xE9w");
-    EXPECT_EQ(KeyText.str(), IndependentKeyText("n\xE9w"));
+    EXPECT_EQ(KeyText.str(), ReferenceKeyText("n\xE9w"));
     EXPECT_TRUE(program_->pass->Edit1->text().isEmpty());
     EXPECT_EQ(Captions(), (Texts{"Bank", "caf\u00e9", "mail"}));
 
@@ -433,8 +370,8 @@ TEST_F(DatabaseCommands, ChangeWithoutStoreWithAnEmptyStoreOrTheSamePassword) {
             EXPECT_EQ(StoreBytes(), IndependentStore(c.newPassword, c.accounts));
         }
         EXPECT_FALSE(fs::exists(Path(kResealTempName)));
-        EXPECT_EQ(StoredVerifier(), MakeVerifier(IndependentKeyText(c.newPassword)));
-        EXPECT_EQ(KeyText.str(), IndependentKeyText(c.newPassword));
+        EXPECT_EQ(StoredVerifier(), MakeVerifier(ReferenceKeyText(c.newPassword)));
+        EXPECT_EQ(KeyText.str(), ReferenceKeyText(c.newPassword));
     }
 }
 
@@ -451,10 +388,10 @@ TEST_F(DatabaseCommands, CancelKeepsEverythingAndTheTypedEntry) {
 
     Form().Changedatabasepassword1->trigger();
 
-    EXPECT_EQ(KeyText.str(), IndependentKeyText("old"));
+    EXPECT_EQ(KeyText.str(), ReferenceKeyText("old"));
     EXPECT_EQ(MasterPassword.str(), "old");
     EXPECT_EQ(StoreBytes(), store);
-    EXPECT_EQ(StoredVerifier(), MakeVerifier(IndependentKeyText("old")));
+    EXPECT_EQ(StoredVerifier(), MakeVerifier(ReferenceKeyText("old")));
     EXPECT_EQ(program_->pass->Edit1->text(), "half");
     EXPECT_TRUE(program_->pass->Button1->isEnabled());
     EXPECT_TRUE(Shown(Kind::Message).empty());
@@ -475,7 +412,7 @@ TEST_F(DatabaseCommands, ChangeWithTheSettingsKeyMissingReseals) {
 
     Restart();  // the next sign-in registers what is typed
     EXPECT_TRUE(Start("new"));
-    EXPECT_EQ(StoredVerifier(), MakeVerifier(IndependentKeyText("new")));
+    EXPECT_EQ(StoredVerifier(), MakeVerifier(ReferenceKeyText("new")));
 }
 
 TEST_F(DatabaseCommands, UndecodableSlotKeepsTheOldPasswordInForce) {
@@ -491,8 +428,8 @@ TEST_F(DatabaseCommands, UndecodableSlotKeepsTheOldPasswordInForce) {
     EXPECT_EQ(Shown(Kind::Error), Texts{"Base64: Incorrect string format."});
     EXPECT_TRUE(Shown(Kind::Message).empty());
     EXPECT_EQ(StoreBytes(), store);
-    EXPECT_EQ(StoredVerifier(), MakeVerifier(IndependentKeyText("old")));
-    EXPECT_EQ(KeyText.str(), IndependentKeyText("old"));
+    EXPECT_EQ(StoredVerifier(), MakeVerifier(ReferenceKeyText("old")));
+    EXPECT_EQ(KeyText.str(), ReferenceKeyText("old"));
     EXPECT_EQ(MasterPassword.str(), "old");
     EXPECT_FALSE(Form().Ended());
     EXPECT_TRUE(program_->pass->Edit1->text().isEmpty());
@@ -521,7 +458,7 @@ TEST_F(DatabaseCommands, SettingsStoreFailingToWriteEndsWithTheOldStoreAndVerifi
         EXPECT_TRUE(Shown(Kind::Error).empty());
         EXPECT_TRUE(Form().Ended());
         EXPECT_EQ(StoreBytes(), store);
-        EXPECT_EQ(StoredVerifier(), MakeVerifier(IndependentKeyText("old")));
+        EXPECT_EQ(StoredVerifier(), MakeVerifier(ReferenceKeyText("old")));
 
         faults_.failFromWrite = 0;
         Restart();

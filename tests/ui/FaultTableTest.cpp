@@ -56,15 +56,6 @@ const ReferenceAccount kAdded = {"zeta", "z", "pz"};
 const ReferenceAccount kEdited = {"mail", "edited", "new password"};
 const ReferenceAccount kLater = {"later", "l", "pl"};
 
-}  // namespace
-}  // namespace orvane::test
-
-namespace orvane::test {
-void PrintTo(const ReferenceAccount& a, std::ostream* out) {
-    *out << '{' << a.name << ", " << a.account << ", " << a.password << '}';
-}
-namespace {
-
 Accounts Without(const Accounts& accounts, const std::string& name) {
     Accounts kept;
     std::copy_if(accounts.begin(), accounts.end(), std::back_inserter(kept),
@@ -83,11 +74,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 std::string Sealed(const char* password, const Accounts& accounts) {
-    std::string bytes;
-    for (const ReferenceAccount& a : accounts) {
-        bytes += IndependentRecord(ReferenceKeyText(password), a.name, a.account, a.password);
-    }
-    return bytes;
+    return ReferencePackStore(accounts, ReferenceKeyText(password));
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -163,22 +150,10 @@ private:
 };
 
 // The five windows over one program folder, with the settings store behind faults.
-struct Program {
-    Program(const std::string& folder, SettingsFaults& faults)
-        : form1(std::make_unique<TForm1>(
-              folder, [&faults] { return std::make_unique<FaultySettings>(faults); })),
-          form2(std::make_unique<TForm2>(form1.get())),
-          pass(std::make_unique<Tpass>(form1.get())),
-          form3(std::make_unique<TForm3>(form1.get())),
-          about(std::make_unique<Tabout>(form1.get())) {
-        form1->SetForms(*form2, *pass, *form3, *about);
-    }
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> form2;
-    std::unique_ptr<Tpass> pass;
-    std::unique_ptr<TForm3> form3;
-    std::unique_ptr<Tabout> about;
-};
+std::unique_ptr<Program> ProgramOver(const std::string& folder, SettingsFaults& faults) {
+    return std::make_unique<Program>(
+        folder, [&faults] { return std::make_unique<FaultySettings>(faults); });
+}
 
 // --- Dialog scripts ---
 
@@ -215,7 +190,7 @@ public:  // the command table drives the fixture
     // A new start over the same folder and settings, signing in with password; true when the
     // program goes on. Only what the start showed is left in the host.
     bool Start(const char* password) {
-        program_ = std::make_unique<Program>(Folder(), settings_);
+        program_ = ProgramOver(Folder(), settings_);
         host_.shown.clear();
         host_.scripts.assign({TypePassword(QString::fromLatin1(password))});
         Form().show();
@@ -409,6 +384,13 @@ TEST_F(FileFaults, EachStepOfEachCommandThatWrites) {
             Accounts stored;
             ReadBack(stored);
             const bool listAgrees = ListAgrees(stored);
+            if (failing == FileStep::SyncFolder) {
+                // Only the folder's sync after the rename failed: the new store is in place, so
+                // the command went on as after success before the report (Delete and Restore
+                // signed in again, using the password typed) and the list shows that store.
+                EXPECT_TRUE(host_.scripts.empty()) << "a dialog of the command was not shown";
+                EXPECT_TRUE(listAgrees) << "the list is not the store's";
+            }
             std::printf("  %-24s fail %-26s %-22s -> %s%s\n", command.what, label.c_str(),
                         error.report, outcome.c_str(),
                         listAgrees ? "" : " (the list differs from the store)");

@@ -23,7 +23,7 @@ class KeyTable : public ::testing::Test {
 protected:
     void SetUp() override {
         ForgetSettings();
-        WriteIndependentStore(w.Folder(), IndependentKeyText("pw"), {"one", "two"});
+        WriteIndependentStore(w.Folder(), ReferenceKeyText("pw"), {"one", "two"});
         host.scripts.push_back(TypePassword(QStringLiteral("pw")));
         w.form1->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.form1.get()));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "StoreOracle.h"
 #include "ui/aboutform.h"
 #include "ui/dataform.h"
 #include "ui/editform.h"
@@ -22,17 +23,8 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 namespace orvane::test {
 
-// --- A store written without the program's own code (Botan as the independent cipher) ---
+// --- A store written without the program's own code (the oracle in tests/oracle) ---
 
-// Key text of a password: textbook Base64 of its SHA-1 digest, then the fill rule for the last
-// partial group (its free low bits come from the byte three places before the end).
-std::string IndependentKeyText(const std::string& password);
-// The slot text of one field: Twofish under SHA-1(keyText) padded with zeros to 24 bytes,
-// 8-bit cipher feedback from the encipherment of the zero block, Base64 with the fill rule.
-std::string IndependentSlotText(const std::string& keyText, const std::string& plain);
-// A 768-byte record of three slots.
-std::string IndependentRecord(const std::string& keyText, const std::string& name,
-                              const std::string& account, const std::string& password);
 // Writes folder/data.dat with one record per name (account "user", password "pw"), then
 // tail (bytes of a partial record, for instance).
 void WriteIndependentStore(const std::string& folder, const std::string& keyText,
@@ -89,23 +81,37 @@ private:
     }
 };
 
-// The five windows in the program's order, over a temporary program folder and the real
-// settings store (in the tests' own settings folder).
-template <typename MainForm = TForm1>
-struct Windows {
-    Windows();
-    QTemporaryDir folder;
+// The five windows in the program's order over one program folder, as the program makes
+// them, with the settings store the factory makes (one failing on demand, for instance).
+template <typename MainForm>
+struct ProgramWindows {
+    ProgramWindows(const std::string& folder, TForm1::SettingsFactory settings);
     std::unique_ptr<MainForm> form1;
     std::unique_ptr<TForm2> form2;
     std::unique_ptr<Tpass> pass;
     std::unique_ptr<TForm3> form3;
     std::unique_ptr<Tabout> about;
+};
+using Program = ProgramWindows<TForm1>;
+
+// A temporary program folder, made before the windows over it and removed after them.
+struct ProgramFolder {
+    QTemporaryDir folder;
+};
+
+// The five windows over a temporary program folder and the real settings store (in the
+// tests' own settings folder).
+template <typename MainForm = TForm1>
+struct Windows : ProgramFolder, ProgramWindows<MainForm> {
+    Windows();
 
     std::string Folder() const { return folder.path().toStdString(); }
     // The captions of the list, top to bottom.
     std::vector<QString> Captions() const;
 };
 
+extern template struct ProgramWindows<TForm1>;
+extern template struct ProgramWindows<RecordingForm>;
 extern template struct Windows<TForm1>;
 extern template struct Windows<RecordingForm>;
 

@@ -31,7 +31,7 @@ protected:
 TEST_F(SignIn, FirstUseRegistersAnyPasswordAndShowsTheList) {
     ScriptedModalHost host;
     Windows<> w;
-    WriteIndependentStore(w.Folder(), IndependentKeyText("first"), {"mail", "bank"});
+    WriteIndependentStore(w.Folder(), ReferenceKeyText("first"), {"mail", "bank"});
     bool visibleDuringSignIn = true;
     host.scripts.push_back([&](QDialog& d) {
         visibleDuringSignIn = w.form1->isVisible();
@@ -45,7 +45,7 @@ TEST_F(SignIn, FirstUseRegistersAnyPasswordAndShowsTheList) {
     EXPECT_FALSE(w.form1->Ended());
     EXPECT_EQ(StoredVerifier(), MakeVerifier(MakeKeyText("first")));
     EXPECT_EQ(MasterPassword.str(), "first");
-    EXPECT_EQ(KeyText.str(), IndependentKeyText("first"));
+    EXPECT_EQ(KeyText.str(), ReferenceKeyText("first"));
     EXPECT_TRUE(w.pass->Edit1->text().isEmpty()) << "the edit is emptied once its text is taken";
     EXPECT_FALSE(w.pass->Button1->isEnabled());
     EXPECT_EQ(w.Captions(), (std::vector<QString>{"bank", "mail"}));
@@ -69,7 +69,7 @@ TEST_F(SignIn, WrongPasswordShowsTheMessageAndEndsBeforeTheWindowAppears) {
         ASSERT_TRUE(first.form1->isVisible());
     }
     Windows<> w;
-    WriteIndependentStore(w.Folder(), IndependentKeyText("right"), {"mail"});
+    WriteIndependentStore(w.Folder(), ReferenceKeyText("right"), {"mail"});
     const QSignalSpy ended(w.form1.get(), &TForm1::ProgramEnded);
     host.scripts.push_back(TypePassword(QStringLiteral("Right")));  // letter case counts
 
@@ -124,7 +124,7 @@ TEST_F(SignIn, PasswordsAreWindows1252Bytes) {
     EXPECT_EQ(host.Texts(Kind::Message), std::vector<QString>{kPasswordCharsetMessage});
     EXPECT_TRUE(w.form1->isVisible());
     EXPECT_EQ(MasterPassword.str(), "\x80uro\xe9");
-    EXPECT_EQ(KeyText.str(), IndependentKeyText("\x80uro\xe9"));
+    EXPECT_EQ(KeyText.str(), ReferenceKeyText("\x80uro\xe9"));
 }
 
 TEST_F(SignIn, OkFollowsTheEditAndEnterWithAnEmptyEditDoesNothing) {

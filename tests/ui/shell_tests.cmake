@@ -1,6 +1,6 @@
 # The application shell: sign-in, list, key bindings, error report, windows.
 add_library(shell_test_support STATIC ShellTestMain.cpp ShellTestSupport.cpp)
-target_link_libraries(shell_test_support PUBLIC ui Qt6::Test GTest::gtest PkgConfig::BOTAN)
+target_link_libraries(shell_test_support PUBLIC ui store_oracle Qt6::Test GTest::gtest)
 
 orvane_ui_test(ui_shell_signin_test SignInTest.cpp)
 orvane_ui_test(ui_shell_list_test AccountListTest.cpp)
