@@ -301,9 +301,7 @@ void TForm1::FormShow() {
         return;
     }
     pass->TakePassword(MasterPassword);
-    std::string keyText = MakeKeyText(MasterPassword.str());
-    KeyText.Assign(keyText);
-    WipeText(keyText);
+    KeyText = SecretText(MakeKeyText(MasterPassword.str()));
 
     try {
         const std::unique_ptr<SettingsStore> settings = settings_();

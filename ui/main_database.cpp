@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "crypto/Wipe.h"
 #include "store/KeyText.h"
 #include "store/MasterKeyChange.h"
 #include "store/SecretText.h"
@@ -103,9 +102,7 @@ void TForm1::Changedatabasepassword1Click() {
 
     SecretText newPassword;
     pass->TakePassword(newPassword);
-    std::string derived = MakeKeyText(newPassword.str());
-    const SecretText newKeyText(std::move(derived));
-    WipeText(derived);
+    const SecretText newKeyText(MakeKeyText(newPassword.str()));
 
     bool resealed = false;
     try {

@@ -7,7 +7,6 @@
 #include <limits>
 #include <string>
 
-#include "crypto/Wipe.h"
 #include "store/SecretText.h"
 #include "ui/Charset.h"
 #include "ui/DialogLook.h"
@@ -67,9 +66,7 @@ void Tpass::TakePassword(SecretText& password) {
     const QString typed = Edit1->text();
     // setText, unlike clear(), also drops the edit's undo history.
     Edit1->setText(QString());
-    std::string bytes = ToWindows1252(typed);
-    password.Assign(bytes);
-    WipeText(bytes);
+    password = SecretText(ToWindows1252(typed));
 }
 
 void Tpass::showEvent(QShowEvent* event) {
