@@ -19,6 +19,7 @@ if $ci; then
     echo "== sanitizer build (ASan + UBSan)"
     scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_WERROR=ON
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        LSAN_OPTIONS=suppressions=$PWD/tests/lsan-suppressions.txt \
         ctest --test-dir build-asan --output-on-failure -j2 -LE nosan
 fi
 

@@ -114,6 +114,12 @@ Desktop::Desktop(std::string root, std::string screens, const milliseconds windo
     env_ = {std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"),
             "HOME=" + root_ + "/home", "XDG_CONFIG_HOME=" + config_,
             "XDG_RUNTIME_DIR=" + root_ + "/runtime", "LANG=C.UTF-8"};
+    // In the sanitizer build the program reports through these.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* const value = std::getenv(name); value != nullptr) {
+            env_.push_back(std::string(name) + "=" + value);
+        }
+    }
 
     int fds[2] = {-1, -1};
     if (pipe2(fds, O_CLOEXEC) != 0) {
