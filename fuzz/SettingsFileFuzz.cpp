@@ -139,9 +139,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(refusal.empty(), "the verifier was refused");
         Check(after == before, "an accepted verifier was rewritten");
     } else if (contains && text == QString::fromLatin1(keyText)) {
-        Check(refusal.empty(), "the stored key text was refused");
-        Check(ValueNow().toString() == QString::fromLatin1(verifier),
-              "the stored key text was not replaced by the verifier");
+        // Rewriting a damaged file can leave QSettings reporting an error although the value was
+        // written (Qt parses the old file again while it merges): then the sign-in must end with
+        // the settings message, and the value is the key text or the verifier, nothing else.
+        const QString now = ValueNow().toString();
+        if (refusal.empty()) {
+            Check(now == QString::fromLatin1(verifier),
+                  "the stored key text was not replaced by the verifier");
+        } else {
+            Check(refusal == kSettingsReadFailedMessage, "the stored key text was refused");
+            Check(now == QString::fromLatin1(verifier) || now == QString::fromLatin1(keyText),
+                  "a failed upgrade of the key text left another value");
+        }
     } else {
         Check(refusal == kWrongPasswordMessage,
               "another value than the password's was not refused as a wrong password");
