@@ -1,6 +1,9 @@
 #include "store/AccountStore.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "crypto/Wipe.h"
@@ -106,7 +109,7 @@ void AccountStore::AppendRecord(const AccountRecord& record) {
     store.Sync();
     store.Close();
     if (!existed) {
-        SyncFolder(folder_.empty() ? "." : folder_);
+        SyncFolder(FolderPath());
     }
 }
 
@@ -170,7 +173,7 @@ void AccountStore::ReplaceStore(const std::string& tempName) {
     // One rename over the store: at every moment the store is the old file or the new one.
     RenameFile(PathOf(tempName), StorePath());
     try {
-        SyncFolder(folder_.empty() ? "." : folder_);
+        SyncFolder(FolderPath());
     } catch (const FileError& error) {
         throw StoreReplacedError(error.code(), error.what());
     }
@@ -220,8 +223,14 @@ void AccountStore::RestoreStore(const std::string& sourcePath) {
 }
 
 void AccountStore::ResealStore(const std::string& oldKeyText, const std::string& newKeyText) {
+    if (ResealInto(oldKeyText, newKeyText)) {
+        ReplaceStore(kResealTempName);
+    }
+}
+
+bool AccountStore::ResealInto(const std::string& oldKeyText, const std::string& newKeyText) {
     if (!StoreExists()) {
-        return;
+        return false;
     }
     RecordFile store;
     RecordFile temp;
@@ -242,7 +251,45 @@ void AccountStore::ResealStore(const std::string& oldKeyText, const std::string&
     store.Close();
     temp.Sync();
     temp.Close();
-    ReplaceStore(kResealTempName);
+    return true;
+}
+
+bool AccountStore::ResealPending() const {
+    return FileExists(PathOf(kResealTempName));
+}
+
+void AccountStore::WriteKeyChangeMark(const std::string& verifier) {
+    // One record, the verifier in its first slot as it is (length, then text).
+    AccountRecord mark{};
+    if (verifier.size() >= kSlotSize) {
+        throw Error("The verifier does not fit the change mark");
+    }
+    mark.name.bytes[0] = static_cast<std::uint8_t>(verifier.size());
+    std::copy(verifier.begin(), verifier.end(), mark.name.bytes + 1);
+    RecordFile file;
+    file.Create(PathOf(kKeyChangeMarkName));
+    file.WriteRecord(mark);
+    file.Sync();
+    file.Close();
+    SyncFolder(FolderPath());
+}
+
+std::optional<std::string> AccountStore::ReadKeyChangeMark() const {
+    std::optional<std::string> verifier;
+    ReadAllRecords(PathOf(kKeyChangeMarkName), [&](const AccountRecord& mark) {
+        const std::uint8_t* slot = mark.name.bytes;
+        verifier.emplace(reinterpret_cast<const char*>(slot + 1), slot[0]);
+    });
+    return verifier;
+}
+
+bool AccountStore::KeyChangeMarked() const {
+    return FileExists(PathOf(kKeyChangeMarkName));
+}
+
+void AccountStore::EraseKeyChangeMark() {
+    EraseFile(PathOf(kKeyChangeMarkName));
+    SyncFolder(FolderPath());
 }
 
 void AccountStore::LoadNames(const std::string& keyText, std::vector<std::string>& names) const {

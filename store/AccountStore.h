@@ -15,6 +15,8 @@ inline constexpr const char* kStoreFileName = "data.dat";
 inline constexpr const char* kFilteredTempName = "hey.dat";
 inline constexpr const char* kResealTempName = "hey.sde";
 inline constexpr const char* kRestoreTempName = "hey.bak";
+// Present while a change of master password is under way: the verifier it moves to.
+inline constexpr const char* kKeyChangeMarkName = "hey.key";
 
 inline constexpr const char* kBackupOntoStoreMessage =
     "The backup cannot be written over the account store itself";
@@ -33,8 +35,9 @@ struct AccountFields {
 };
 
 // ReplaceStore put the new file in the store's place, but the folder could not be synced
-// afterwards: the store is the new one, only its durability is in doubt. A caller that keeps
-// state tied to the store's content (the key text) follows the new store, then reports this.
+// afterwards (or a later step of tidying up failed): the store is the new one, only its
+// durability is in doubt. A caller that keeps state tied to the store's content (the key text)
+// follows the new store, then reports this.
 class StoreReplacedError : public FileError {
 public:
     using FileError::FileError;
@@ -94,11 +97,26 @@ public:
     // Re-seals every field from oldKeyText to newKeyText through "hey.sde", then replaces the
     // store. A failure before the replacement leaves the store as it was.
     void ResealStore(const std::string& oldKeyText, const std::string& newKeyText);
+    // The first half of ResealStore: "hey.sde" complete and synced, the store untouched.
+    // False (and nothing written) when there is no store.
+    bool ResealInto(const std::string& oldKeyText, const std::string& newKeyText);
+    // True while a re-sealed copy waits in "hey.sde" (it has not replaced the store).
+    bool ResealPending() const;
+    // The mark of a change of master password under way: the verifier the change moves to,
+    // synced before the re-sealed store may replace the old one. Its text is no secret: it is
+    // what the settings store holds once the change is done.
+    void WriteKeyChangeMark(const std::string& verifier);
+    // The verifier of the mark, or nothing when there is no mark.
+    std::optional<std::string> ReadKeyChangeMark() const;
+    bool KeyChangeMarked() const;
+    void EraseKeyChangeMark();
     // Appends the unpacked names in file order to names; on a failure the names read so far
     // stay in names and the error is thrown.
     void LoadNames(const std::string& keyText, std::vector<std::string>& names) const;
 
 private:
+    // The folder as the system names it ("." for the current one).
+    std::string FolderPath() const { return folder_.empty() ? "." : folder_; }
     // The filtered copy, with appended (when given) written after the records kept.
     void CopyRecordsExcept(const std::string& keyText, const std::string& name,
                            const std::string& tempName, CopyOrder order,

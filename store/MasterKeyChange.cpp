@@ -1,6 +1,8 @@
 #include "store/MasterKeyChange.h"
 
 #include <exception>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "store/KeyText.h"
@@ -14,6 +16,17 @@ namespace {
 void WriteVerifier(SettingsStore& settings, const std::string& keyText) {
     settings.OpenKey(true);
     settings.WriteText(kVerifierValueName, MakeVerifier(keyText));
+}
+
+// Erases the mark of a change that failed before the store was replaced. Should that fail too,
+// the first failure is the one reported: the mark is ignored while "hey.sde" is there.
+void DropKeyChangeMark(AccountStore& store) {
+    try {
+        if (store.KeyChangeMarked()) {
+            store.EraseKeyChangeMark();
+        }
+    } catch (const FileError&) {
+    }
 }
 
 }  // namespace
@@ -36,18 +49,27 @@ bool ChangeMasterKey(AccountStore& store, SettingsStore& settings, const std::st
         throw VerifierNotWritten();
     }
 
-    // Set when the re-sealed store is in place but its folder could not be synced: the change
-    // goes on as if it had worked, and that failure is thrown once the verifier has moved too.
+    // Set when the re-sealed store is in place but a later file step failed (the folder's sync,
+    // the erasing of the mark): the change goes on as if it had worked, and that failure is
+    // thrown once the verifier has moved too.
     std::exception_ptr unsynced;
-    if (storeExists) {
-        // A failure here leaves the store as it was ("hey.sde" holds what was re-sealed).
+    if (storeExists && store.ResealInto(oldKeyText, newKeyText)) {
+        // A failure up to the replacement leaves the store as it was ("hey.sde" holds what was
+        // re-sealed). From the replacement on, the mark tells a later start which verifier the
+        // store is under, should the program die before the settings store follows.
         try {
-            store.ResealStore(oldKeyText, newKeyText);
+            if (keyExists) {
+                store.WriteKeyChangeMark(MakeVerifier(newKeyText));
+            }
+            store.ReplaceStore(kResealTempName);
         } catch (const StoreReplacedError&) {
             unsynced = std::current_exception();
+        } catch (const FileError&) {
+            // The store was not replaced: the mark goes again, so that only "hey.sde" is left.
+            DropKeyChangeMark(store);
+            throw;
         }
     }
-
     if (keyExists) {
         try {
             WriteVerifier(settings, newKeyText);
@@ -55,8 +77,11 @@ bool ChangeMasterKey(AccountStore& store, SettingsStore& settings, const std::st
             if (!storeExists) {
                 throw VerifierNotWritten();
             }
-            // The verifier still names the old key text: the store goes back under it.
+            // The verifier still names the old key text: the store goes back under it. The mark
+            // goes first: a later start would otherwise move the verifier to the new key text
+            // that the store is leaving.
             try {
+                store.EraseKeyChangeMark();
                 store.ResealStore(newKeyText, oldKeyText);
             } catch (const StoreReplacedError&) {
                 // Back under the old key text; the program ends on the settings failure anyway.
@@ -65,11 +90,42 @@ bool ChangeMasterKey(AccountStore& store, SettingsStore& settings, const std::st
             }
             throw VerifierNotWritten();
         }
+        if (store.KeyChangeMarked()) {
+            try {
+                store.EraseKeyChangeMark();
+            } catch (const FileError& error) {
+                // The mark names the verifier now in force: a later start only removes it.
+                if (!unsynced) {
+                    unsynced =
+                        std::make_exception_ptr(StoreReplacedError(error.code(), error.what()));
+                }
+            }
+        }
     }
     if (unsynced) {
         std::rethrow_exception(unsynced);
     }
     return storeExists;
+}
+
+void FinishKeyChange(AccountStore& store, SettingsStore& settings) {
+    if (!store.KeyChangeMarked()) {
+        return;
+    }
+    // With "hey.sde" still there the store was never replaced: the mark is dropped, unread (it
+    // may be cut short). Otherwise the store is under the mark's verifier, which was synced
+    // before the replacement: the settings store follows it.
+    if (!store.ResealPending()) {
+        const std::optional<std::string> verifier = store.ReadKeyChangeMark();
+        if (verifier) {
+            settings.OpenKey(true);
+            if (!settings.ValueExists(kVerifierValueName) ||
+                settings.ReadText(kVerifierValueName) != *verifier) {
+                settings.WriteText(kVerifierValueName, *verifier);
+            }
+        }
+    }
+    store.EraseKeyChangeMark();
 }
 
 }  // namespace orvane

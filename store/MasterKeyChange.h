@@ -25,15 +25,25 @@ private:
 // Moves the store and the verifier from oldKeyText to newKeyText, keeping them in agreement:
 //  1. With a store and the settings key present, the old verifier is written back first, so an
 //     unwritable settings store is found before any record is touched.
-//  2. The store is re-sealed through "hey.sde", which then replaces it (ResealStore).
-//  3. Only then is the new verifier written (when the key exists). Should that fail, the store
-//     is re-sealed back under oldKeyText.
+//  2. The store is re-sealed into "hey.sde" (ResealInto).
+//  3. The mark "hey.key" records the new verifier (when the key exists), then "hey.sde" replaces
+//     the store.
+//  4. Only then is the new verifier written, and the mark erased. Should the write fail, the
+//     mark is erased and the store re-sealed back under oldKeyText.
+// Should the program die between 3 and 4, FinishKeyChange at the next start moves the verifier
+// to the mark's: the store and the verifier never stay apart.
 // Returns true when there was a store to re-seal. A settings failure throws VerifierNotWritten;
 // any other failure (a file error, an undecodable slot) goes on to the caller. Either way,
 // unless RollbackFailure() says otherwise, the store and the verifier are the old ones. The
-// exception is StoreReplacedError: the store was replaced but its folder not synced; it is
+// exception is StoreReplacedError: the store was replaced but a later file step failed; it is
 // thrown once the verifier has moved as well, so then both are the new ones.
 bool ChangeMasterKey(AccountStore& store, SettingsStore& settings, const std::string& oldKeyText,
                      const std::string& newKeyText);
+
+// Completes a change of master password that the program did not live to finish, before the
+// sign-in reads the verifier: when the mark is there and the re-sealed store replaced the old
+// one, the verifier becomes the mark's; the mark is then erased. Nothing without a mark.
+// Throws SettingsError or the file error of a step that failed.
+void FinishKeyChange(AccountStore& store, SettingsStore& settings);
 
 }  // namespace orvane

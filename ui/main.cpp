@@ -17,6 +17,7 @@
 
 #include "crypto/Wipe.h"
 #include "store/KeyText.h"
+#include "store/MasterKeyChange.h"
 #include "store/SignIn.h"
 #include "store/SignInTexts.h"
 #include "ui/AccountList.h"
@@ -294,6 +295,23 @@ void TForm1::FormShow() {
     KeyText.Wipe();
     if (pass == nullptr) {
         throw Error("The password dialog is missing");
+    }
+
+    // A change of master password that the program did not live to finish is settled first,
+    // so that the sign-in checks against the verifier the store is under. Should that fail,
+    // no sign-in can be trusted: the program ends with the failure.
+    try {
+        const std::unique_ptr<SettingsStore> settings = settings_();
+        AccountStore store = Store();
+        FinishKeyChange(store, *settings);
+    } catch (const SettingsError&) {
+        CurrentModalHost().ShowMessage(this, QString::fromLatin1(kSettingsWriteFailedMessage));
+        EndProgram();
+        return;
+    } catch (const Error& failure) {
+        CurrentModalHost().ShowError(this, FromWindows1252(ErrorReportText(failure.what())));
+        EndProgram();
+        return;
     }
 
     if (CurrentModalHost().Exec(*pass) != QDialog::Accepted) {

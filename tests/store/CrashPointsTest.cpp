@@ -285,7 +285,8 @@ protected:
     void Reset() const {
         test::WriteBytes(Path(kStoreFileName), ReferenceStore(kOldKey, kBefore));
         test::WriteBytes(SettingsPath(), oldSettings_);
-        for (const char* temp : {kFilteredTempName, kResealTempName, kRestoreTempName}) {
+        for (const char* temp :
+             {kFilteredTempName, kResealTempName, kRestoreTempName, kKeyChangeMarkName}) {
             fs::remove(Path(temp));
         }
     }
@@ -343,12 +344,12 @@ protected:
     std::string newSettings_;
 };
 
-// A crash before each step of each rewrite, the last step included: the store is the old one
-// or the new one, whole, every record decoding under the key text the settings name; and an
-// interrupted rewrite, run again, completes.
+// A crash before each step of each rewrite, the last step included: after the next start has
+// settled an interrupted change of master password, the store is the old one or the new one,
+// whole, every record decoding under the key text the settings name; and an interrupted
+// rewrite, run again, completes.
 TEST_F(CrashPoints, EveryRewriteLeavesTheOldOrTheNewStoreWhole) {
     int crashPoints = 0;
-    int disagreements = 0;
     for (const Rewrite& rewrite : Rewrites(backupPath_)) {
         SCOPED_TRACE(rewrite.what);
         // A clean run counts the steps and ends in the new state.
@@ -357,18 +358,6 @@ TEST_F(CrashPoints, EveryRewriteLeavesTheOldOrTheNewStoreWhole) {
         ASSERT_TRUE(clean.completed) << clean.failure;
         ASSERT_EQ(Outcome(rewrite, SettingsState()), "new");
         const std::vector<std::string>& steps = clean.steps;
-
-        // Where the re-seal puts the new store in place, and where the new verifier is written.
-        std::size_t storeMoved = steps.size();
-        std::size_t verifierWritten = steps.size();
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            if (steps[i] == std::string("Rename ") + kResealTempName) {
-                storeMoved = i;
-            }
-            if (steps[i] == "settings WriteText new verifier") {
-                verifierWritten = i;
-            }
-        }
 
         int sawOld = 0;
         int sawNew = 0;
@@ -381,28 +370,21 @@ TEST_F(CrashPoints, EveryRewriteLeavesTheOldOrTheNewStoreWhole) {
             ASSERT_TRUE(run.killed) << run.failure;
             ASSERT_EQ(run.steps.size(), crashAt);
             ++crashPoints;
+            if (rewrite.changesKey) {
+                // What the next start does before its sign-in.
+                const ChildRun start =
+                    RunInChild(folder_.path(), 0, [](AccountStore& store, SettingsStore& settings) {
+                        FinishKeyChange(store, settings);
+                    });
+                ASSERT_TRUE(start.completed) << start.failure;
+                EXPECT_FALSE(fs::exists(Path(kKeyChangeMarkName)));
+            }
 
             const std::string settings = SettingsState();
             ASSERT_NE(settings, "changed");
-            std::string outcome = Outcome(rewrite, settings);
-            bool disagree = false;
-            if (outcome != "old" && outcome != "new" && rewrite.changesKey) {
-                // The store is re-sealed but the settings still hold the old verifier: the one
-                // window in which the two files cannot move together (there is no journal).
-                const std::string store = Outcome(rewrite, settings == "old" ? "new" : "old");
-                ASSERT_TRUE(store == "old" || store == "new") << store;
-                const bool inWindow = crashAt - 1 > storeMoved && crashAt - 1 <= verifierWritten;
-                EXPECT_TRUE(inWindow) << "the store and the verifier disagree outside the window "
-                                         "between the store's rename and the verifier's write";
-                disagree = true;
-                ++disagreements;
-                outcome = "store " + store + ", verifier " + settings + " (DISAGREE)";
-            }
+            const std::string outcome = Outcome(rewrite, settings);
             std::printf("  %-26s killed before %2zu %-34s %s\n", rewrite.what, crashAt,
                         point.c_str(), outcome.c_str());
-            if (disagree) {
-                continue;
-            }
             if (outcome != "old" && outcome != "new") {
                 ADD_FAILURE() << outcome;
                 continue;
@@ -421,8 +403,7 @@ TEST_F(CrashPoints, EveryRewriteLeavesTheOldOrTheNewStoreWhole) {
                     sawNew);
         EXPECT_GT(sawOld, 0);
     }
-    std::printf("crash points tried: %d; store and verifier disagreed at %d\n", crashPoints,
-                disagreements);
+    std::printf("crash points tried: %d\n", crashPoints);
     EXPECT_GT(crashPoints, 0);
 }
 

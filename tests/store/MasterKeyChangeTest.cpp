@@ -105,10 +105,15 @@ protected:
     AccountStore store_{folder_.path()};
     Journal journal_;
     JournalSettings settings_{journal_};
-    // Every store replacement and folder sync goes into the journal.
+    // Every store replacement and the change mark's coming and going go into the journal.
     const ScopedFileFault watch_{[this](FileStep step, const std::string& path) {
+        const std::string file = fs::path(path).filename().string();
         if (step == FileStep::Rename) {
-            journal_.push_back("replace with " + fs::path(path).filename().string());
+            journal_.push_back("replace with " + file);
+        } else if (file == kKeyChangeMarkName && step == FileStep::Create) {
+            journal_.push_back("mark");
+        } else if (file == kKeyChangeMarkName && step == FileStep::Erase) {
+            journal_.push_back("unmark");
         }
         return 0;
     }};
@@ -120,7 +125,9 @@ TEST_F(MasterKeyChangeTest, TheNewVerifierIsWrittenOnlyOnceTheStoreHasMoved) {
 
     EXPECT_EQ(Change(), "");
 
-    EXPECT_EQ(journal_, (Journal{"old verifier", "replace with hey.sde", "new verifier"}));
+    EXPECT_EQ(journal_,
+              (Journal{"old verifier", "mark", "replace with hey.sde", "new verifier", "unmark"}));
+    EXPECT_FALSE(store_.KeyChangeMarked());
     EXPECT_EQ(StoreBytes(), ReferenceStore(kNewKey)) << "same order, same texts, new key";
     EXPECT_EQ(settings_.values[kVerifierValueName], MakeVerifier(kNewKey));
 }
@@ -148,9 +155,9 @@ TEST_F(MasterKeyChangeTest, WithoutStoreOrSettingsKeyOnlyWhatExistsMoves) {
     EXPECT_FALSE(store_.StoreExists());
 }
 
-// Every failure on the way leaves the old store and the old verifier: the first write fails
-// before any file is touched, a failing re-seal before the replacement, a failing second write
-// after it (the store is put back).
+// Every failure on the way leaves the old store and the old verifier, and no change mark: the
+// first write fails before any file is touched, a failing re-seal before the replacement, a
+// failing second write after it (the mark goes, then the store is put back).
 TEST_F(MasterKeyChangeTest, AnyFailureLeavesTheOldStoreAndVerifier) {
     AddThree();
     const std::string before = StoreBytes();
@@ -169,12 +176,15 @@ TEST_F(MasterKeyChangeTest, AnyFailureLeavesTheOldStoreAndVerifier) {
         EXPECT_EQ(Change(), "I/O error 5");
     }
     EXPECT_EQ(journal_, Journal{"old verifier"});
+    EXPECT_FALSE(store_.KeyChangeMarked());
 
     journal_.clear();
     settings_.writes = 0;
     settings_.failFromWrite = 2;
     EXPECT_EQ(Change(), std::string(kSettingsWriteFailedMessage) + " / ");
-    EXPECT_EQ(journal_, (Journal{"old verifier", "replace with hey.sde", "replace with hey.sde"}));
+    EXPECT_EQ(journal_, (Journal{"old verifier", "mark", "replace with hey.sde", "unmark",
+                                 "replace with hey.sde"}));
+    EXPECT_FALSE(store_.KeyChangeMarked());
 
     EXPECT_EQ(StoreBytes(), before);
     EXPECT_EQ(settings_.values[kVerifierValueName], oldVerifier);

@@ -202,7 +202,8 @@ public:  // the command table drives the fixture
     // sign-in registers), and the program signed in with the master password. The windows are
     // made once and signed in again, as Delete and Restore do, while the program goes on.
     void Fresh() {
-        for (const char* file : {kFilteredTempName, kResealTempName, kRestoreTempName}) {
+        for (const char* file :
+             {kFilteredTempName, kResealTempName, kRestoreTempName, kKeyChangeMarkName}) {
             fs::remove(Path(file));
         }
         WriteFile(Path(kStoreFileName), Sealed(kMaster, kStart));

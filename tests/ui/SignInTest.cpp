@@ -11,8 +11,11 @@
 #include <QTimer>
 #include "ui/AccountList.h"
 
+#include <filesystem>
 #include "ScriptedModalHost.h"
 #include "ShellTestSupport.h"
+
+#include "store/AccountStore.h"
 #include "store/KeyText.h"
 #include "store/SignIn.h"
 #include "store/SignInTexts.h"
@@ -83,6 +86,49 @@ TEST_F(SignIn, WrongPasswordShowsTheMessageAndEndsBeforeTheWindowAppears) {
     EXPECT_TRUE(MasterPassword.empty());
     EXPECT_TRUE(KeyText.empty());
     EXPECT_EQ(StoredVerifier(), MakeVerifier(MakeKeyText("right")));
+}
+
+// A change of master password cut short between the store's replacement and the verifier's
+// write: the next start moves the verifier to the store's key before its sign-in. Cut short
+// before the replacement ("hey.sde" still there), the old password stays in force.
+TEST_F(SignIn, AChangeOfPasswordCutShortIsSettledBeforeTheSignIn) {
+    ScriptedModalHost host;
+    {
+        Windows<> first;
+        host.scripts.push_back(TypePassword(QStringLiteral("old")));
+        first.form1->show();
+        ASSERT_TRUE(first.form1->isVisible());
+    }
+    const std::string newVerifier = MakeVerifier(ReferenceKeyText("new"));
+    {
+        Windows<> w;
+        WriteIndependentStore(w.Folder(), ReferenceKeyText("old"), {"mail"});
+        AccountStore store(w.Folder());
+        store.WriteKeyChangeMark(newVerifier);
+        WriteIndependentStore(w.Folder(), ReferenceKeyText("new"), {"x"});  // stands for hey.sde
+        std::filesystem::rename(store.StorePath(), store.PathOf(kResealTempName));
+        WriteIndependentStore(w.Folder(), ReferenceKeyText("old"), {"mail"});
+        host.scripts.push_back(TypePassword(QStringLiteral("old")));
+        w.form1->show();
+        EXPECT_TRUE(w.form1->isVisible());
+        EXPECT_EQ(w.Captions(), std::vector<QString>{"mail"});
+        EXPECT_FALSE(store.KeyChangeMarked());
+        EXPECT_EQ(StoredVerifier(), MakeVerifier(MakeKeyText("old")));
+    }
+    Windows<> w;
+    AccountStore store(w.Folder());
+    WriteIndependentStore(w.Folder(), ReferenceKeyText("new"), {"mail", "bank"});
+    std::filesystem::remove(store.PathOf(kResealTempName));
+    store.WriteKeyChangeMark(newVerifier);
+    host.scripts.push_back(TypePassword(QStringLiteral("new")));
+
+    w.form1->show();
+
+    EXPECT_TRUE(w.form1->isVisible());
+    EXPECT_TRUE(host.Texts(Kind::Message).empty());
+    EXPECT_EQ(StoredVerifier(), newVerifier);
+    EXPECT_FALSE(store.KeyChangeMarked());
+    EXPECT_EQ(w.Captions(), (std::vector<QString>{"bank", "mail"}));
 }
 
 TEST_F(SignIn, CancelEndsTheProgramAndTouchesNothing) {
