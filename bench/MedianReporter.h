@@ -5,9 +5,39 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane::bench {
+
+// The command line with "--benchmark_enable_random_interleaving=true" put in front unless it
+// names that flag itself. A ratio compares two benchmarks; run one after the other, they run
+// seconds apart, and on a machine whose speed drifts (a virtual machine) that biases the ratio.
+// Interleaved repetitions see the same drift.
+class InterleavedArguments {
+public:
+    InterleavedArguments(int argc, char** argv) : values_(argv, argv + argc) {
+        bool named = false;
+        for (const char* value : values_) {
+            named = named || std::string_view(value).starts_with(kFlagName);
+        }
+        if (!named && !values_.empty()) {
+            values_.insert(values_.begin() + 1, flag_.data());
+        }
+        count_ = static_cast<int>(values_.size());
+        values_.push_back(nullptr);
+    }
+    InterleavedArguments(const InterleavedArguments&) = delete;
+    InterleavedArguments& operator=(const InterleavedArguments&) = delete;
+    int* Count() { return &count_; }
+    char** Values() { return values_.data(); }
+
+private:
+    static constexpr std::string_view kFlagName = "--benchmark_enable_random_interleaving";
+    std::string flag_ = std::string(kFlagName) + "=true";
+    std::vector<char*> values_;
+    int count_ = 0;
+};
 
 // Console output as usual, and the median of every benchmark kept by its name ("name" and
 // "name/arg"), in wall-clock or CPU time, for the closing RATIO lines.

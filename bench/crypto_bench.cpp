@@ -291,7 +291,8 @@ int main(int argc, char** argv) {
     Register("base64_189/ours", Base64Ours);
     Register("base64_189/openssl", Base64OpenSsl);
 
-    benchmark::Initialize(&argc, argv);
+    orvane::bench::InterleavedArguments arguments(argc, argv);
+    benchmark::Initialize(arguments.Count(), arguments.Values());
     orvane::bench::MedianReporter reporter(orvane::bench::MedianReporter::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -148,8 +148,9 @@ BENCHMARK(BM_FindAccount)
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    orvane::bench::InterleavedArguments arguments(argc, argv);
+    benchmark::Initialize(arguments.Count(), arguments.Values());
+    if (benchmark::ReportUnrecognizedArguments(*arguments.Count(), arguments.Values())) {
         return 1;
     }
     TwofishInitTables();

@@ -71,10 +71,8 @@ void AccountStore::ReadAllRecords(const std::string& path,
     }
     RecordFile file;
     file.OpenExisting(path);
-    AccountRecord record;
     while (!file.AtEnd()) {
-        file.ReadRecord(record);
-        visit(record);
+        visit(file.NextRecord());
     }
     file.Close();
 }

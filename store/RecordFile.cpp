@@ -14,8 +14,10 @@ namespace orvane {
 
 namespace {
 
-// Small enough that the buffer does not push the cipher's tables out of the first-level cache.
-constexpr std::size_t kReadAheadRecords = 8;
+// 96 KiB: enough that the system calls do not show beside the unsealing (a read costs
+// microseconds on a virtual machine with page-table isolation), small enough to stay in the
+// second-level cache beside the cipher's tables.
+constexpr std::size_t kReadAheadRecords = 128;
 
 FileFaultHook& Hook() {
     static FileFaultHook hook;
@@ -229,6 +231,10 @@ void RecordFile::FillBuffer() {
 }
 
 void RecordFile::ReadRecord(AccountRecord& record) {
+    std::memcpy(&record, &NextRecord(), kRecordSize);
+}
+
+const AccountRecord& RecordFile::NextRecord() {
     if (const int fault = Fault(FileStep::Read, path_)) {
         ThrowFileError(fault, path_);
     }
@@ -240,8 +246,10 @@ void RecordFile::ReadRecord(AccountRecord& record) {
             throw FileError(kReadBeyondEndCode, kReadBeyondEndMessage);
         }
     }
-    std::memcpy(&record, buffer_.data() + (position_ - bufferStart_), kRecordSize);
+    const auto* const record =
+        reinterpret_cast<const AccountRecord*>(buffer_.data() + (position_ - bufferStart_));
     position_ += kRecordSize;
+    return *record;
 }
 
 void RecordFile::WriteRecord(const AccountRecord& record) {

@@ -99,6 +99,9 @@ public:
     bool AtEnd();
     // Reads the next 768 bytes; fewer than 768 left fails with "Read beyond end of file".
     void ReadRecord(AccountRecord& record);
+    // The same, without the copy: the record is read in place in the read-ahead buffer and
+    // stays valid until the next call on this file.
+    const AccountRecord& NextRecord();
     // Writes 768 bytes at the position; a short write fails with "Disk full".
     void WriteRecord(const AccountRecord& record);
     // Whole records in the file: its size divided by 768, rounded down.
