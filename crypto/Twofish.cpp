@@ -272,6 +272,9 @@ void Schedule(TwofishContext& context, KeyWork& work) {
 // The bit-field extraction of BMI1 takes byte 2 of a word in one step, where shift and mask
 // take two; byte 2 of the word entering a round is on the round's critical path.
 bool HasBitFieldExtract() {
+#if defined(ORVANE_TWOFISH_NO_BIT_FIELD_EXTRACT)
+    return false;  // the tests' build of the form for processors without it
+#endif
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) {
         return false;
