@@ -301,9 +301,11 @@ void TForm1::FormShow() {
     // so that the sign-in checks against the verifier the store is under. Should that fail,
     // no sign-in can be trusted: the program ends with the failure.
     try {
-        const std::unique_ptr<SettingsStore> settings = settings_();
         AccountStore store = Store();
-        FinishKeyChange(store, *settings);
+        if (store.KeyChangeMarked()) {  // the settings store is opened only when there is work
+            const std::unique_ptr<SettingsStore> settings = settings_();
+            FinishKeyChange(store, *settings);
+        }
     } catch (const SettingsError&) {
         CurrentModalHost().ShowMessage(this, QString::fromLatin1(kSettingsWriteFailedMessage));
         EndProgram();

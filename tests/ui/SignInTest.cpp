@@ -25,6 +25,14 @@ namespace {
 
 using Kind = ScriptedModalHost::Kind;
 
+// A first start with no settings, which registers password.
+void RegisterOnFirstStart(ScriptedModalHost& host, const QString& password) {
+    Windows<> first;
+    host.scripts.push_back(TypePassword(password));
+    first.form1->show();
+    ASSERT_TRUE(first.form1->isVisible());
+}
+
 class SignIn : public ::testing::Test {
 protected:
     void SetUp() override { ForgetSettings(); }
@@ -65,12 +73,7 @@ TEST_F(SignIn, FirstUseRegistersAnyPasswordAndShowsTheList) {
 
 TEST_F(SignIn, WrongPasswordShowsTheMessageAndEndsBeforeTheWindowAppears) {
     ScriptedModalHost host;
-    {
-        Windows<> first;
-        host.scripts.push_back(TypePassword(QStringLiteral("right")));
-        first.form1->show();
-        ASSERT_TRUE(first.form1->isVisible());
-    }
+    RegisterOnFirstStart(host, QStringLiteral("right"));
     Windows<> w;
     WriteIndependentStore(w.Folder(), ReferenceKeyText("right"), {"mail"});
     const QSignalSpy ended(w.form1.get(), &TForm1::ProgramEnded);
@@ -93,12 +96,7 @@ TEST_F(SignIn, WrongPasswordShowsTheMessageAndEndsBeforeTheWindowAppears) {
 // before the replacement ("hey.sde" still there), the old password stays in force.
 TEST_F(SignIn, AChangeOfPasswordCutShortIsSettledBeforeTheSignIn) {
     ScriptedModalHost host;
-    {
-        Windows<> first;
-        host.scripts.push_back(TypePassword(QStringLiteral("old")));
-        first.form1->show();
-        ASSERT_TRUE(first.form1->isVisible());
-    }
+    RegisterOnFirstStart(host, QStringLiteral("old"));
     const std::string newVerifier = MakeVerifier(ReferenceKeyText("new"));
     {
         Windows<> w;
