@@ -8,7 +8,7 @@
 
 #include "crypto/Twofish.h"
 #include "store/SettingsStore.h"
-#include "store/SignInTexts.h"
+#include "store/StoreSession.h"
 #include "ui/Application.h"
 #include "ui/aboutform.h"
 #include "ui/dataform.h"
@@ -36,23 +36,10 @@ QIcon ProgramIcon() {
     return icon;
 }
 
-// Empties both sign-in texts as the program ends, on every path.
-class SignInTextsWipe {
-public:
-    SignInTextsWipe() = default;
-    ~SignInTextsWipe() {
-        orvane::MasterPassword.Wipe();
-        orvane::KeyText.Wipe();
-    }
-    SignInTextsWipe(const SignInTextsWipe&) = delete;
-    SignInTextsWipe& operator=(const SignInTextsWipe&) = delete;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     KeepSecretsOutOfDumps();
-    const SignInTextsWipe wipe;
     orvane::TwofishInitTables();
 
     orvane::Application application(argc, argv);
@@ -62,8 +49,11 @@ int main(int argc, char** argv) {
     const std::string folder =
         QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
 
+    // The store of this run; it forgets the master password when the run ends, on every path.
+    orvane::StoreSession session(folder, &orvane::MakeQtSettingsStore);
+
     // The five windows, in this order, hidden, one each for the whole run.
-    orvane::TForm1 form1(folder, &orvane::MakeQtSettingsStore);
+    orvane::TForm1 form1(session);
     orvane::TForm2 form2(&form1);
     orvane::Tpass pass(&form1);
     orvane::TForm3 form3(&form1);

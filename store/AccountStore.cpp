@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "crypto/Wipe.h"
 #include "store/RecordFile.h"
+#include "store/SecretText.h"
 
 namespace orvane {
 
@@ -27,22 +27,6 @@ bool SameFile(const std::string& a, const std::string& b) {
     const fs::path left = fs::weakly_canonical(fs::absolute(a, error), error);
     const fs::path right = fs::weakly_canonical(fs::absolute(b, error), error);
     return left == right;
-}
-
-// Appends name to names, leaving name empty. A vector that grows moves its texts to a new buffer
-// and frees the old one, and a short text sits inside that buffer, not on the heap of its own:
-// the growth is done here, so that what it leaves behind is wiped first.
-void AppendName(std::vector<std::string>& names, std::string& name) {
-    if (names.size() == names.capacity()) {
-        std::vector<std::string> larger;
-        larger.reserve(names.empty() ? 16 : 2 * names.capacity());
-        for (std::string& old : names) {
-            larger.push_back(std::move(old));
-            WipeText(old);
-        }
-        names.swap(larger);
-    }
-    names.push_back(std::move(name));
 }
 
 }  // namespace
@@ -122,11 +106,6 @@ void AccountStore::AppendAccount(const std::string& keyText, const std::string& 
 }
 
 void AccountStore::CopyRecordsExcept(const std::string& keyText, const std::string& name,
-                                     const std::string& tempName, CopyOrder order) {
-    CopyRecordsExcept(keyText, name, tempName, order, nullptr);
-}
-
-void AccountStore::CopyRecordsExcept(const std::string& keyText, const std::string& name,
                                      const std::string& tempName, CopyOrder order,
                                      const AccountRecord* appended) {
     RecordFile store;
@@ -153,18 +132,6 @@ void AccountStore::CopyRecordsExcept(const std::string& keyText, const std::stri
     // Complete and on the disk before it can replace the store.
     temp.Sync();
     temp.Close();
-}
-
-void AccountStore::ReplaceAccount(const std::string& keyText, const std::string& name,
-                                  const std::string& newName, const std::string& account,
-                                  const std::string& password) {
-    // Packing refuses a field that is too long, so all three are packed before any writing.
-    AccountRecord edited{};
-    edited.name = PackField(keyText, newName);
-    edited.account = PackField(keyText, account);
-    edited.password = PackField(keyText, password);
-    CopyRecordsExcept(keyText, name, kFilteredTempName, CopyOrder::TemporaryFirst, &edited);
-    ReplaceStore(kFilteredTempName);
 }
 
 void AccountStore::ReplaceStore(const std::string& tempName) {
@@ -199,41 +166,15 @@ bool AccountStore::IsStoreFile(const std::string& path) const {
     return SameFile(path, StorePath());
 }
 
-void AccountStore::BackupStore(const std::string& targetPath) {
-    if (!StoreExists()) {
-        return;
-    }
-    if (IsStoreFile(targetPath)) {
-        throw Error(kBackupOntoStoreMessage);
-    }
-    CopyAllRecords(StorePath(), targetPath);
-}
-
-void AccountStore::RestoreStore(const std::string& sourcePath) {
-    if (!FileExists(sourcePath)) {
-        return;
-    }
-    if (IsStoreFile(sourcePath)) {
-        throw Error(kRestoreFromStoreMessage);
-    }
-    CopyAllRecords(sourcePath, PathOf(kRestoreTempName));
-    ReplaceStore(kRestoreTempName);
-}
-
-void AccountStore::ResealStore(const std::string& oldKeyText, const std::string& newKeyText) {
-    if (ResealInto(oldKeyText, newKeyText)) {
-        ReplaceStore(kResealTempName);
-    }
-}
-
-bool AccountStore::ResealInto(const std::string& oldKeyText, const std::string& newKeyText) {
+bool AccountStore::ResealInto(const std::string& oldKeyText, const std::string& newKeyText,
+                              const std::string& tempName) {
     if (!StoreExists()) {
         return false;
     }
     RecordFile store;
     RecordFile temp;
     store.OpenExisting(StorePath());
-    temp.Create(PathOf(kResealTempName));
+    temp.Create(PathOf(tempName));
     AccountRecord read;
     while (!store.AtEnd()) {
         store.ReadRecord(read);
@@ -252,49 +193,11 @@ bool AccountStore::ResealInto(const std::string& oldKeyText, const std::string& 
     return true;
 }
 
-bool AccountStore::ResealPending() const {
-    return FileExists(PathOf(kResealTempName));
-}
-
-void AccountStore::WriteKeyChangeMark(const std::string& verifier) {
-    // One record, the verifier in its first slot as it is (length, then text).
-    AccountRecord mark{};
-    if (verifier.size() >= kSlotSize) {
-        throw Error("The verifier does not fit the change mark");
-    }
-    mark.name.bytes[0] = static_cast<std::uint8_t>(verifier.size());
-    std::copy(verifier.begin(), verifier.end(), mark.name.bytes + 1);
-    RecordFile file;
-    file.Create(PathOf(kKeyChangeMarkName));
-    file.WriteRecord(mark);
-    file.Sync();
-    file.Close();
-    SyncFolder(FolderPath());
-}
-
-std::optional<std::string> AccountStore::ReadKeyChangeMark() const {
-    std::optional<std::string> verifier;
-    ReadAllRecords(PathOf(kKeyChangeMarkName), [&](const AccountRecord& mark) {
-        const std::uint8_t* slot = mark.name.bytes;
-        verifier.emplace(reinterpret_cast<const char*>(slot + 1), slot[0]);
-    });
-    return verifier;
-}
-
-bool AccountStore::KeyChangeMarked() const {
-    return FileExists(PathOf(kKeyChangeMarkName));
-}
-
-void AccountStore::EraseKeyChangeMark() {
-    EraseFile(PathOf(kKeyChangeMarkName));
-    SyncFolder(FolderPath());
-}
-
-void AccountStore::LoadNames(const std::string& keyText, std::vector<std::string>& names) const {
+void AccountStore::LoadNames(const std::string& keyText, NameList& names) const {
     ReadAllRecords(StorePath(), [&](const AccountRecord& record) {
         std::string name = UnpackField(keyText, record.name);
         const ScopedTextWipe wipeName(name);
-        AppendName(names, name);
+        names.Append(name);
     });
 }
 

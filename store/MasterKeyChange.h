@@ -2,25 +2,11 @@
 
 #include <string>
 
-#include "crypto/Error.h"
 #include "store/AccountStore.h"
 #include "store/SettingsStore.h"
+#include "store/StoreErrors.h"
 
 namespace orvane {
-
-inline constexpr const char* kPasswordChangedMessage = "Password changed and database updated.";
-
-// The verifier could not be written. The store and the verifier are the old key text's again,
-// unless putting the store back failed too: then RollbackFailure() holds that failure's message
-// and the store's records are whole but sealed under the new key text.
-class VerifierNotWritten : public Error {
-public:
-    explicit VerifierNotWritten(std::string rollbackFailure = {});
-    const std::string& RollbackFailure() const { return rollbackFailure_; }
-
-private:
-    std::string rollbackFailure_;
-};
 
 // Moves the store and the verifier from oldKeyText to newKeyText, keeping them in agreement:
 //  1. With a store and the settings key present, the old verifier is written back first, so an
@@ -45,5 +31,7 @@ bool ChangeMasterKey(AccountStore& store, SettingsStore& settings, const std::st
 // one, the verifier becomes the mark's; the mark is then erased. Nothing without a mark.
 // Throws SettingsError or the file error of a step that failed.
 void FinishKeyChange(AccountStore& store, SettingsStore& settings);
+// True while the mark of a change of master password is there (one look at the folder).
+bool KeyChangeMarked(const AccountStore& store);
 
 }  // namespace orvane

@@ -4,13 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "store/Account.h"
+
 namespace orvane {
 
 inline constexpr std::size_t kSlotSize = 256;
 inline constexpr std::size_t kRecordSize = 768;
-inline constexpr std::size_t kMaxFieldBytes = 189;
-// 190 bytes would need 256 Base64 characters, one more than a slot holds.
-inline constexpr const char* kFieldTooLongMessage = "A field holds at most 189 characters";
 
 // Byte 0: length L of the stored (Base64) text; bytes 1..L: the text; the rest zero.
 struct FieldSlot {

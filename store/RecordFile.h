@@ -5,31 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "crypto/Error.h"
 #include "store/Record.h"
+#include "store/StoreErrors.h"
 
 namespace orvane {
-
-// Codes of the record-file layer itself (the rest are errno values).
-inline constexpr int kReadBeyondEndCode = 100;
-inline constexpr int kDiskFullCode = 101;
-
-inline constexpr const char* kFileNotFoundMessage = "File not found";
-inline constexpr const char* kInvalidFilenameMessage = "Invalid filename";
-inline constexpr const char* kTooManyOpenFilesMessage = "Too many open files";
-inline constexpr const char* kAccessDeniedMessage = "File access denied";
-inline constexpr const char* kReadBeyondEndMessage = "Read beyond end of file";
-inline constexpr const char* kDiskFullMessage = "Disk full";
-
-// A failed file step; code() is the errno, or one of the codes above.
-class FileError : public Error {
-public:
-    FileError(int code, const std::string& message) : Error(message), code_(code) {}
-    int code() const { return code_; }
-
-private:
-    int code_;
-};
 
 // The message the user is shown for errno errorNumber from a step on path. ENOENT names a
 // missing file only when path's folder exists; otherwise the name itself is at fault.

@@ -8,10 +8,14 @@
 
 namespace orvane {
 
-void SetUpFixedDialog(QDialog& dialog, const int clientWidth, const int clientHeight) {
+QFont WindowFont() {
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(11);
-    dialog.setFont(font);
+    return font;
+}
+
+void SetUpFixedDialog(QDialog& dialog, const int clientWidth, const int clientHeight) {
+    dialog.setFont(WindowFont());
     dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::MSWindowsFixedSizeDialogHint);
     dialog.setFixedSize(clientWidth, clientHeight);
@@ -40,10 +44,6 @@ void EmptyBoxes(const std::initializer_list<QLineEdit*> boxes) {
     for (QLineEdit* const box : boxes) {
         box->setText(QString());
     }
-}
-
-QString MessageCaption() {
-    return QGuiApplication::applicationDisplayName();
 }
 
 }  // namespace orvane

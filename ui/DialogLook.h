@@ -3,13 +3,17 @@
 #include <initializer_list>
 
 class QDialog;
+class QFont;
 class QLineEdit;
 class QWidget;
 
 namespace orvane {
 
-// The look the account dialogs share: Liberation Sans (metric twin of Arial) at 11 pixels, a
-// fixed client area, a title bar without buttons.
+// The font of every window: Liberation Sans (metric twin of Arial) at 11 pixels.
+QFont WindowFont();
+
+// The look the account dialogs share: the window font, a fixed client area, a title bar
+// without buttons.
 void SetUpFixedDialog(QDialog& dialog, int clientWidth, int clientHeight);
 
 // Places a window in the middle of the desktop of its screen.

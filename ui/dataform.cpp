@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "store/Record.h"
+#include "store/Account.h"
 #include "ui/Charset.h"
 #include "ui/DialogLook.h"
 #include "ui/ModalHost.h"

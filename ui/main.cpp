@@ -15,13 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "crypto/Wipe.h"
-#include "store/KeyText.h"
-#include "store/MasterKeyChange.h"
-#include "store/SignIn.h"
-#include "store/SignInTexts.h"
 #include "ui/AccountList.h"
 #include "ui/Charset.h"
+#include "ui/DialogLook.h"
 #include "ui/ErrorReport.h"
 #include "ui/ModalHost.h"
 #include "ui/aboutform.h"
@@ -42,28 +38,6 @@ protected:
     }
 };
 
-// Wipes every name of a loading when the loading is over, however it ended.
-class WipeNames {
-public:
-    explicit WipeNames(std::vector<std::string>& names) : names_(names) {}
-    ~WipeNames() {
-        for (std::string& name : names_) {
-            WipeText(name);
-        }
-    }
-    WipeNames(const WipeNames&) = delete;
-    WipeNames& operator=(const WipeNames&) = delete;
-
-private:
-    std::vector<std::string>& names_;
-};
-
-QFont WindowFont() {
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(11);
-    return font;
-}
-
 QPushButton* MakeButton(const char* caption, int left, QWidget* parent) {
     auto* button = new QPushButton(QString::fromLatin1(caption), parent);
     button->setGeometry(left, 232, 75, 21);
@@ -73,10 +47,7 @@ QPushButton* MakeButton(const char* caption, int left, QWidget* parent) {
 
 }  // namespace
 
-TForm1::TForm1(std::string programFolder, SettingsFactory settings, QWidget* parent)
-    : QMainWindow(parent),
-      programFolder_(std::move(programFolder)),
-      settings_(std::move(settings)) {
+TForm1::TForm1(StoreSession& session, QWidget* parent) : QMainWindow(parent), session_(session) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Orvane v2.0"));
     // Fixed border; system menu, minimize and close, no maximize.
@@ -291,65 +262,36 @@ void TForm1::ListView1KeyPress(QChar& key) {
 }
 
 void TForm1::FormShow() {
-    MasterPassword.Wipe();
-    KeyText.Wipe();
     if (pass == nullptr) {
         throw Error("The password dialog is missing");
     }
-
-    // A change of master password that the program did not live to finish is settled first,
-    // so that the sign-in checks against the verifier the store is under. Should that fail,
-    // no sign-in can be trusted: the program ends with the failure.
+    // Cancel, a refused password or a failure to settle an earlier change of master password
+    // ends the program before the window appears.
     try {
-        AccountStore store = Store();
-        if (store.KeyChangeMarked()) {  // the settings store is opened only when there is work
-            const std::unique_ptr<SettingsStore> settings = settings_();
-            FinishKeyChange(store, *settings);
+        const bool signedIn = session_.SignIn([this] { return pass->Ask(); });
+        if (!signedIn) {
+            EndProgram();
+            return;
         }
-    } catch (const SettingsError&) {
-        CurrentModalHost().ShowMessage(this, QString::fromLatin1(kSettingsWriteFailedMessage));
-        EndProgram();
+    } catch (const SignInRefused& refused) {
+        EndProgramWithMessage(FromWindows1252(refused.what()));
         return;
     } catch (const Error& failure) {
-        CurrentModalHost().ShowError(this, FromWindows1252(ErrorReportText(failure.what())));
-        EndProgram();
+        EndProgramWithError(failure.what());
         return;
     }
-
-    if (CurrentModalHost().Exec(*pass) != QDialog::Accepted) {
-        EndProgram();
-        return;
-    }
-    pass->TakePassword(MasterPassword);
-    KeyText = SecretText(MakeKeyText(MasterPassword.str()));
-
-    try {
-        const std::unique_ptr<SettingsStore> settings = settings_();
-        CheckSignIn(KeyText.str(), *settings);
-    } catch (const SignInRefused& refused) {
-        CurrentModalHost().ShowMessage(this, FromWindows1252(refused.what()));
-        EndProgram();
-        return;
-    } catch (const SettingsError&) {
-        // The settings store could not even be reached.
-        CurrentModalHost().ShowMessage(this, QString::fromLatin1(kSettingsReadFailedMessage));
-        EndProgram();
-        return;
-    }
-
     LoadAccountList();
 }
 
 void TForm1::LoadAccountList() {
-    std::vector<std::string> names;
-    const WipeNames wipe(names);
+    NameList names;
     try {
-        Store().LoadNames(KeyText.str(), names);
+        session_.ReadNames(names);
     } catch (...) {
-        Accounts->AddNamesSorted(names);
+        Accounts->AddNamesSorted(names.names());
         throw;
     }
-    Accounts->AddNamesSorted(names);
+    Accounts->AddNamesSorted(names.names());
 
     ListView1->setFocus();
     ListView1->scrollToTop();
@@ -374,20 +316,23 @@ void TForm1::ClearList() {
     Accounts->Clear();
 }
 
-void TForm1::ReplaceThenSignIn(const std::function<void()>& replace) {
-    const auto signInAgain = [this] {
-        ClearList();
-        FormShow();
-    };
+void TForm1::ReplaceThenShow(const std::function<bool()>& replace,
+                             const std::function<void()>& showNewStore) {
+    bool replaced = false;
     try {
-        replace();
+        replaced = replace();
     } catch (const StoreReplacedError&) {
-        // The new store is in place; only the folder's sync failed. The sign-in runs as after
-        // success, so that the list shows that store, and the failure is reported after it.
-        RunCommand(signInAgain);
+        RunCommand(showNewStore);
         throw;
     }
-    signInAgain();
+    if (replaced) {
+        showNewStore();
+    }
+}
+
+void TForm1::SignInAgain() {
+    ClearList();
+    FormShow();
 }
 
 void TForm1::About1Click() {
@@ -401,11 +346,19 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::EndProgram() {
-    // Nothing more will use them.
-    MasterPassword.Wipe();
-    KeyText.Wipe();
+    session_.End();  // nothing more will use the password
     MarkEnded();
     close();
+}
+
+void TForm1::EndProgramWithMessage(const QString& message) {
+    CurrentModalHost().ShowMessage(this, message);
+    EndProgram();
+}
+
+void TForm1::EndProgramWithError(const std::string& message) {
+    CurrentModalHost().ShowError(this, FromWindows1252(ErrorReportText(message)));
+    EndProgram();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -3,12 +3,10 @@
 #include <QChar>
 #include <QMainWindow>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "store/AccountStore.h"
-#include "store/SettingsStore.h"
+#include "store/StoreSession.h"
 
 class QAction;
 class QFileDialog;
@@ -35,11 +33,8 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Gives a fresh handle on the settings store that keeps the verifier.
-    using SettingsFactory = std::function<std::unique_ptr<SettingsStore>()>;
-
-    // programFolder holds the store and its temporary files (the executable's folder).
-    TForm1(std::string programFolder, SettingsFactory settings, QWidget* parent = nullptr);
+    // Every command reaches the store through session, which outlives the window.
+    explicit TForm1(StoreSession& session, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The other four windows, created after this one; they live as long as it does.
@@ -75,8 +70,7 @@ public:
     void LoadAccountList();
 
     // --- What the commands work with ---
-    const std::string& ProgramFolder() const { return programFolder_; }
-    AccountStore Store() const { return AccountStore(programFolder_); }
+    StoreSession& Session() const { return session_; }
     // The Name bytes of the selected list item, or nothing when none is selected.
     std::optional<std::string> SelectedName() const;
     // Adds an item for name at its place in the list's order; the selection is left alone.
@@ -85,6 +79,9 @@ public:
     // Closes the main window, which ends the program; at start it keeps the window from ever
     // appearing.
     void EndProgram();
+    // Shows a message of the program's own, or the error report of message, then ends.
+    void EndProgramWithMessage(const QString& message);
+    void EndProgramWithError(const std::string& message);
     bool Ended() const { return ended_; }
 
     // Runs a handler; a failure it lets through goes to the application error report.
@@ -144,13 +141,16 @@ private:
     void CreateMenu();
     void CreateFileDialogs();
     void Bind(QAction* action, void (TForm1::*handler)());
-    // Delete and Restore: runs replace, which puts a new store in place, then signs in again
-    // over it with the list emptied first.
-    void ReplaceThenSignIn(const std::function<void()>& replace);
+    // Runs replace, a verb that may put a new store in place, then showNewStore, which shows
+    // it. When only the folder's sync failed after the store was replaced, showNewStore still
+    // runs (its own failure reported) before that failure goes on to the error report.
+    void ReplaceThenShow(const std::function<bool()>& replace,
+                         const std::function<void()>& showNewStore);
+    // Delete and Restore: the list emptied, then the sign-in over the new store.
+    void SignInAgain();
     void MarkEnded();
 
-    std::string programFolder_;
-    SettingsFactory settings_;
+    StoreSession& session_;
     bool signInStarted_ = false;
     bool ended_ = false;
 };

@@ -6,9 +6,7 @@
 #include <string>
 
 #include "crypto/Error.h"
-#include "store/AccountStore.h"
-#include "store/SecretText.h"
-#include "store/SignInTexts.h"
+#include "store/StoreSession.h"
 #include "ui/AccountList.h"
 #include "ui/Charset.h"
 #include "ui/Clipboard.h"
@@ -45,7 +43,7 @@ private:
 // Puts the last store record of name into the info dialog; with no match its fields stay as
 // they are (empty between commands).
 void LookUp(const TForm1& main, TForm3& info, const std::string& name) {
-    const std::optional<AccountFields> found = main.Store().FindAccount(KeyText.str(), name);
+    const std::optional<AccountFields> found = main.Session().Find(name);
     if (found) {
         info.SetNameText(found->name.str());
         info.SetAccountText(found->account.str());
@@ -104,7 +102,7 @@ void TForm1::Button4Click() {
     }
     const SecretText name(*selected);
     TForm2& entry = Required(Form2);
-    if (const std::optional<AccountFields> found = Store().FindAccount(KeyText.str(), name.str())) {
+    if (const std::optional<AccountFields> found = session_.Find(name.str())) {
         entry.SetNameText(found->name.str());
         entry.SetAccountText(found->account.str());
         entry.SetPasswordText(found->password.str());
@@ -116,21 +114,20 @@ void TForm1::Button4Click() {
     }
     // The records of the name give way to the dialog's record in one rewrite of the store, so a
     // failure (which keeps the boxes' texts) or a crash leaves the old store or the edited one,
-    // never a store without the account.
+    // never a store without the account. Once the edited store is in place the boxes are
+    // emptied and the list is read anew.
     const std::string edited = entry.NameText();
-    try {
-        const SecretText account(entry.AccountText());
-        const SecretText password(entry.PasswordText());
-        Store().ReplaceAccount(KeyText.str(), name.str(), edited, account.str(), password.str());
-    } catch (const StoreReplacedError&) {
-        // The edited store is in place; only the folder's sync failed, which is reported.
-        entry.ClearTexts();
-        RunCommand([this, &edited] { ReloadAccountList(*this, edited); });
-        throw;
-    }
-    // The edit is done: the boxes are emptied before the list is read anew.
-    entry.ClearTexts();
-    ReloadAccountList(*this, edited);
+    ReplaceThenShow(
+        [&] {
+            const SecretText account(entry.AccountText());
+            const SecretText password(entry.PasswordText());
+            session_.Edit(name.str(), edited, account.str(), password.str());
+            return true;
+        },
+        [&] {
+            entry.ClearTexts();
+            ReloadAccountList(*this, edited);
+        });
 }
 
 void TForm1::AppendAccount() {
@@ -138,7 +135,7 @@ void TForm1::AppendAccount() {
     const SecretText name(entry.NameText());
     const SecretText account(entry.AccountText());
     const SecretText password(entry.PasswordText());
-    Store().AppendAccount(KeyText.str(), name.str(), account.str(), password.str());
+    session_.Add(name.str(), account.str(), password.str());
 }
 
 // Delete: after a Yes, every record of the selected name goes, then a new sign-in rebuilds the
@@ -154,12 +151,7 @@ void TForm1::Button2Click() {
     if (!CurrentModalHost().Confirm(this, QStringLiteral("Confirm"), question)) {
         return;
     }
-    AccountStore store = Store();
-    if (!store.StoreExists()) {
-        return;
-    }
-    store.CopyRecordsExcept(KeyText.str(), name.str(), kFilteredTempName, CopyOrder::StoreFirst);
-    ReplaceThenSignIn([&store] { store.ReplaceStore(kFilteredTempName); });
+    ReplaceThenShow([&] { return session_.Delete(name.str()); }, [this] { SignInAgain(); });
 }
 
 void TForm1::ViewAccount1Click() {

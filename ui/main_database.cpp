@@ -8,11 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "store/KeyText.h"
-#include "store/MasterKeyChange.h"
-#include "store/SecretText.h"
-#include "store/SignIn.h"
-#include "store/SignInTexts.h"
+#include "store/StoreSession.h"
 #include "ui/Charset.h"
 #include "ui/ErrorReport.h"
 #include "ui/ModalHost.h"
@@ -21,6 +17,8 @@
 
 namespace orvane {
 namespace {
+
+constexpr const char* kPasswordChangedMessage = "Password changed and database updated.";
 
 constexpr const char* kBackupFilesFilter = "Database Backup Files (*.bak)";
 // Shown as "All Files (*.*)", which means every file, dotted or not. Qt takes a filter's
@@ -91,48 +89,21 @@ void TForm1::Changedatabasepassword1Click() {
     if (pass == nullptr) {
         throw Error("The password dialog is missing");
     }
-    const SecretText oldKeyText = KeyText;
-    KeyText.Wipe();
-    const int result = CurrentModalHost().Exec(*pass);
-    // The old key text stays in force until the store and the verifier have both moved.
-    KeyText = oldKeyText;
-    if (result != QDialog::Accepted) {
-        return;  // the dialog keeps what was typed
-    }
-
-    SecretText newPassword;
-    pass->TakePassword(newPassword);
-    const SecretText newKeyText(MakeKeyText(newPassword.str()));
-
-    bool resealed = false;
+    StoreSession::PasswordChange change = StoreSession::PasswordChange::Cancelled;
     try {
-        const std::unique_ptr<SettingsStore> settings = settings_();
-        AccountStore store = Store();
-        resealed = ChangeMasterKey(store, *settings, oldKeyText.str(), newKeyText.str());
+        // Cancel leaves the dialog with what was typed.
+        change = session_.ChangeMasterPassword([this] { return pass->Ask(); });
     } catch (const VerifierNotWritten& failure) {
-        CurrentModalHost().ShowMessage(this, QString::fromLatin1(kSettingsWriteFailedMessage));
-        if (!failure.RollbackFailure().empty()) {
+        if (failure.RollbackFailure().empty()) {
+            EndProgramWithMessage(QString::fromLatin1(kSettingsWriteFailedMessage));
+        } else {
             // The store could not be put back: its records are whole, under the new password.
-            CurrentModalHost().ShowError(
-                this, FromWindows1252(ErrorReportText(failure.RollbackFailure())));
+            CurrentModalHost().ShowMessage(this, QString::fromLatin1(kSettingsWriteFailedMessage));
+            EndProgramWithError(failure.RollbackFailure());
         }
-        EndProgram();
         return;
-    } catch (const SettingsError&) {
-        CurrentModalHost().ShowMessage(this, QString::fromLatin1(kSettingsWriteFailedMessage));
-        EndProgram();
-        return;
-    } catch (const StoreReplacedError&) {
-        // The store and the verifier have both moved; only the folder's sync failed, which the
-        // error report shows. The new password is in force, as the store is.
-        MasterPassword = std::move(newPassword);
-        KeyText = newKeyText;
-        throw;
     }
-
-    MasterPassword = std::move(newPassword);
-    KeyText = newKeyText;
-    if (resealed) {
+    if (change == StoreSession::PasswordChange::Resealed) {
         CurrentModalHost().ShowMessage(this, QString::fromLatin1(kPasswordChangedMessage));
     }
 }
@@ -143,7 +114,7 @@ void TForm1::Backupdatabase1Click() {
         return;
     }
     // Nothing without a store; the store itself is refused as target.
-    Store().BackupStore(*target);
+    session_.Backup(*target);
 }
 
 void TForm1::Restoredatabase1Click() {
@@ -154,7 +125,12 @@ void TForm1::Restoredatabase1Click() {
     // A missing source restores nothing; a failing one leaves the old store and ends the
     // command here, with the list and the sign-in untouched. Once the restored store is in
     // place, the sign-in runs even when the folder's sync failed.
-    ReplaceThenSignIn([this, &source] { Store().RestoreStore(*source); });
+    ReplaceThenShow(
+        [this, &source] {
+            session_.Restore(*source);
+            return true;
+        },
+        [this] { SignInAgain(); });
 }
 
 }  // namespace orvane

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "store/SecretText.h"
+#include "store/Account.h"
 #include "ui/Charset.h"
 #include "ui/DialogLook.h"
 #include "ui/ModalHost.h"
@@ -67,6 +67,15 @@ void Tpass::TakePassword(SecretText& password) {
     // setText, unlike clear(), also drops the edit's undo history.
     Edit1->setText(QString());
     password = SecretText(ToWindows1252(typed));
+}
+
+std::optional<SecretText> Tpass::Ask() {
+    if (CurrentModalHost().Exec(*this) != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    SecretText password;
+    TakePassword(password);
+    return password;
 }
 
 void Tpass::showEvent(QShowEvent* event) {

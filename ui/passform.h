@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
+
+#include "store/Account.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace orvane {
-
-class SecretText;
 
 // The "Database Password" dialog: one instance for the run, used by the sign-in and by the
 // change of master password. OK is possible only while the edit holds text, and only with
@@ -22,6 +23,9 @@ public:
     // Takes the typed password as Windows-1252 bytes into password and empties the edit at
     // once (undo history included), which disables OK for the next use.
     void TakePassword(SecretText& password);
+    // Shows the dialog modally and takes the password; nothing on Cancel, when the edit keeps
+    // what was typed.
+    std::optional<SecretText> Ask();
 
     // Refuses, with a message, a password holding a character outside Windows-1252; the
     // dialog then stays open with what was typed.

@@ -1,0 +1,13 @@
+#pragma once
+
+// The files the store session keeps beside the store while a rewrite is under way. Nobody but
+// the session (and its change of master password) names them.
+namespace orvane {
+
+inline constexpr const char* kFilteredTempName = "hey.dat";
+inline constexpr const char* kResealTempName = "hey.sde";
+inline constexpr const char* kRestoreTempName = "hey.bak";
+// Present while a change of master password is under way: the verifier it moves to.
+inline constexpr const char* kKeyChangeMarkName = "hey.key";
+
+}  // namespace orvane

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "crypto/Error.h"
+
+// The failures of the store layer and the texts the user is shown for them.
+namespace orvane {
+
+// Codes of the record-file layer itself (the rest are errno values).
+inline constexpr int kReadBeyondEndCode = 100;
+inline constexpr int kDiskFullCode = 101;
+
+inline constexpr const char* kFileNotFoundMessage = "File not found";
+inline constexpr const char* kInvalidFilenameMessage = "Invalid filename";
+inline constexpr const char* kTooManyOpenFilesMessage = "Too many open files";
+inline constexpr const char* kAccessDeniedMessage = "File access denied";
+inline constexpr const char* kReadBeyondEndMessage = "Read beyond end of file";
+inline constexpr const char* kDiskFullMessage = "Disk full";
+
+inline constexpr const char* kBackupOntoStoreMessage =
+    "The backup cannot be written over the account store itself";
+inline constexpr const char* kRestoreFromStoreMessage =
+    "The account store cannot be restored from itself";
+inline constexpr const char* kCopyOntoItselfMessage = "A file cannot be copied onto itself";
+
+inline constexpr const char* kWrongPasswordMessage = "Wrong password. Terminating...";
+inline constexpr const char* kSettingsReadFailedMessage = "Error! Could not read from registry...";
+inline constexpr const char* kSettingsWriteFailedMessage = "Error! Could not write to registry...";
+
+// A failed file step; code() is the errno, or one of the codes above.
+class FileError : public Error {
+public:
+    FileError(int code, const std::string& message) : Error(message), code_(code) {}
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+// A rewrite put its new file in the store's place, but a step after that (the folder's sync)
+// failed: the store is the new one, only its durability is in doubt. Whoever shows the store
+// follows the new one, then reports this.
+class StoreReplacedError : public FileError {
+public:
+    using FileError::FileError;
+};
+
+// A refused sign-in; its message is the one the user is shown before the program ends.
+class SignInRefused : public Error {
+public:
+    using Error::Error;
+};
+
+// The verifier could not be written during a change of master password; the program ends on
+// it. The store and the verifier are the old password's again, unless putting the store back
+// failed too: then RollbackFailure() holds that failure's message and the store's records are
+// whole but sealed under the new password.
+class VerifierNotWritten : public Error {
+public:
+    explicit VerifierNotWritten(std::string rollbackFailure = {})
+        : Error(kSettingsWriteFailedMessage), rollbackFailure_(std::move(rollbackFailure)) {}
+    const std::string& RollbackFailure() const { return rollbackFailure_; }
+
+private:
+    std::string rollbackFailure_;
+};
+
+}  // namespace orvane

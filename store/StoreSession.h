@@ -1,0 +1,86 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "store/Account.h"
+#include "store/NameList.h"
+#include "store/SecretText.h"
+#include "store/SettingsStore.h"
+#include "store/StoreErrors.h"
+
+namespace orvane {
+
+// Asks the user for a password; nothing when the user cancelled.
+using PasswordPrompt = std::function<std::optional<SecretText>()>;
+
+// The store of one run: the program folder with "data.dat" and its temporary files, the
+// per-user verifier, and the master password with its key text once signed in. Every command
+// of the windows (and of any other front end) is one verb here; nobody else composes store
+// steps, names a temporary file or sees the key text's derivation.
+//
+// Failures are thrown: file errors with their messages, SignInRefused, VerifierNotWritten,
+// StoreReplacedError as described at each verb.
+class StoreSession {
+public:
+    // Gives a fresh handle on the settings store that keeps the verifier.
+    using SettingsFactory = std::function<std::unique_ptr<SettingsStore>()>;
+
+    StoreSession(std::string programFolder, SettingsFactory settings);
+    ~StoreSession();
+    StoreSession(const StoreSession&) = delete;
+    StoreSession& operator=(const StoreSession&) = delete;
+
+    const std::string& ProgramFolder() const { return folder_; }
+    // The master password as typed and its key text; empty before a sign-in and after End().
+    const SecretText& MasterPassword() const { return masterPassword_; }
+    const SecretText& KeyText() const { return keyText_; }
+
+    // The sign-in. Forgets the texts of an earlier sign-in, settles a change of master password
+    // that an earlier run did not live to finish, asks for the password and checks it against
+    // the verifier (registering it on first use). False when the user cancelled. Throws
+    // SignInRefused with the message to show (wrong password, settings store failing), or the
+    // error that settling the earlier change met.
+    bool SignIn(const PasswordPrompt& askPassword);
+
+    // Appends the store's names in file order; on a failure the names read so far stay.
+    void ReadNames(NameList& names) const;
+    // The last record whose name equals name byte for byte, or nothing.
+    std::optional<AccountFields> Find(const std::string& name) const;
+    // Appends one account; a field that does not fit is refused before anything is written.
+    void Add(const std::string& name, const std::string& account, const std::string& password);
+    // Every record of name gives way to one record of the three fields, written last, in one
+    // rewrite: a failure leaves the old store or the edited one, whole.
+    void Edit(const std::string& name, const std::string& newName, const std::string& account,
+              const std::string& password);
+    // Removes every record of name in one rewrite. False when there is no store.
+    bool Delete(const std::string& name);
+    // Copies the store to targetPath; nothing when there is no store. The store itself is
+    // refused as target.
+    void Backup(const std::string& targetPath);
+    // Puts a copy of sourcePath in the store's place; a source that fails halfway leaves the old
+    // store. Nothing when the source does not exist. The store itself is refused.
+    void Restore(const std::string& sourcePath);
+
+    enum class PasswordChange { Cancelled, NoStore, Resealed };
+    // Asks for the new password (the key text is empty while it is asked for) and moves the
+    // verifier and every record to it, keeping them in agreement. The new password is in force
+    // once this returns (Cancelled aside) or throws StoreReplacedError. Throws
+    // VerifierNotWritten when the settings store fails: the old password then stays in force.
+    PasswordChange ChangeMasterPassword(const PasswordPrompt& askNewPassword);
+
+    // Forgets the master password and the key text; nothing more will use them.
+    void End();
+
+private:
+    std::unique_ptr<SettingsStore> OpenSettings() const;
+
+    std::string folder_;
+    SettingsFactory settings_;
+    SecretText masterPassword_;
+    SecretText keyText_;
+};
+
+}  // namespace orvane
