@@ -25,9 +25,9 @@
 
 #include "StoreTestSupport.h"
 #include "store/AccountStore.h"
-#include "store/MasterKeyChange.h"
 #include "store/RecordFile.h"
 #include "store/SettingsStore.h"
+#include "store/StoreSession.h"
 
 namespace orvane {
 namespace {
@@ -36,8 +36,10 @@ namespace fs = std::filesystem;
 using test::ReferenceAccount;
 using Accounts = std::vector<ReferenceAccount>;
 
-const std::string kOldKey = test::ReferenceKeyText("old master");
-const std::string kNewKey = test::ReferenceKeyText("new master");
+const char* const kOldPassword = "old master";
+const char* const kNewPassword = "new master";
+const std::string kOldKey = test::ReferenceKeyText(kOldPassword);
+const std::string kNewKey = test::ReferenceKeyText(kNewPassword);
 
 // "Mail" twice: the filtered rewrites drop every record of a name.
 const Accounts kBefore = {
@@ -48,20 +50,6 @@ const Accounts kBefore = {
 };
 const Accounts kBackup = {{"Alpha", "a", "pa"}, {"Beta", "b", "pb"}, {"Gamma", "", "pg"}};
 const ReferenceAccount kEdited = {"Mail", "edited", "new password"};
-
-std::string ReferenceStore(const std::string& keyText, const Accounts& accounts) {
-    std::string bytes;
-    for (const ReferenceAccount& a : accounts) {
-        for (const std::string* field : {&a.name, &a.account, &a.password}) {
-            const std::string text = test::FillRuleBase64(test::ReferenceSeal(keyText, *field));
-            std::string slot(kSlotSize, '\0');
-            slot[0] = static_cast<char>(text.size());
-            slot.replace(1, text.size(), text);
-            bytes += slot;
-        }
-    }
-    return bytes;
-}
 
 Accounts Without(const Accounts& accounts, const std::string& name) {
     Accounts kept;
@@ -76,12 +64,6 @@ Accounts Without(const Accounts& accounts, const std::string& name) {
 Accounts With(Accounts accounts, const ReferenceAccount& added) {
     accounts.push_back(added);
     return accounts;
-}
-
-const char* StepName(FileStep step) {
-    static const char* const kNames[] = {"Open", "Create", "Size",  "Read",   "Write",     "Seek",
-                                         "Sync", "Close",  "Erase", "Rename", "SyncFolder"};
-    return kNames[static_cast<int>(step)];
 }
 
 // --- Running one rewrite in a child that kills itself at a chosen step ---
@@ -107,38 +89,24 @@ private:
     int taken_ = 0;
 };
 
-// The real settings store, each operation one step of the run.
-class SteppedSettings final : public SettingsStore {
-public:
-    explicit SteppedSettings(Steps& steps) : steps_(steps) {}
-    bool KeyExists() override {
-        steps_.Take("settings KeyExists");
-        return real_->KeyExists();
-    }
-    void OpenKey(bool mayCreate) override {
-        steps_.Take("settings OpenKey");
-        real_->OpenKey(mayCreate);
-    }
-    bool ValueExists(const std::string& name) override {
-        steps_.Take("settings ValueExists");
-        return real_->ValueExists(name);
-    }
-    std::string ReadText(const std::string& name) override {
-        steps_.Take("settings ReadText");
-        return real_->ReadText(name);
-    }
-    void WriteText(const std::string& name, const std::string& text) override {
-        steps_.Take(std::string("settings WriteText ") +
-                    (text == test::ReferenceVerifier(kNewKey) ? "new verifier" : "old verifier"));
-        real_->WriteText(name, text);
-    }
+// Makes each operation of the real settings store one step of the run; a write is named by the
+// verifier it writes.
+test::SettingsFaults SettingsSteps(Steps& steps) {
+    test::SettingsFaults faults;
+    faults.fails = [&steps](const test::SettingsFaults& log, const std::string& text) {
+        const test::SettingsOp op = log.done.back();
+        std::string label = std::string("settings ") + test::OpName(op);
+        if (op == test::SettingsOp::WriteText) {
+            label += text == test::ReferenceVerifier(kNewKey) ? " new verifier" : " old verifier";
+        }
+        steps.Take(label);
+        return false;
+    };
+    return faults;
+}
 
-private:
-    Steps& steps_;
-    std::unique_ptr<SettingsStore> real_ = MakeQtSettingsStore();
-};
-
-using Work = std::function<void(AccountStore&, SettingsStore&)>;
+// A rewrite of a session signed in with the old master password.
+using Work = std::function<void(StoreSession&)>;
 
 struct ChildRun {
     bool killed = false;             // died by SIGKILL at the chosen step
@@ -149,7 +117,9 @@ struct ChildRun {
 
 // Runs work in a forked child over folder; crashAt 0 lets it run to its end. Every wait is
 // bounded: a child that hangs is killed and reaped, never left behind.
-ChildRun RunInChild(const std::string& folder, int crashAt, const Work& work) {
+// Without signIn the session is not signed in before work.
+ChildRun RunInChild(const std::string& folder, int crashAt, const Work& work,
+                    const bool signIn = true) {
     ChildRun run;
     int channel[2];
     if (::pipe(channel) != 0) {
@@ -169,16 +139,28 @@ ChildRun RunInChild(const std::string& folder, int crashAt, const Work& work) {
         Steps steps(crashAt, channel[1]);
         int code = 0;
         try {
+            // Signed in first, outside the counted steps; from then on every settings store the
+            // session opens counts its operations as steps.
+            test::SettingsFaults faults = SettingsSteps(steps);
+            bool counting = false;
+            StoreSession session(folder, [&]() -> std::unique_ptr<SettingsStore> {
+                if (counting) {
+                    return std::make_unique<test::FaultySettings>(faults);
+                }
+                return MakeQtSettingsStore();
+            });
+            if (signIn && !session.SignIn([] { return std::optional(SecretText(kOldPassword)); })) {
+                throw std::runtime_error("no sign-in");
+            }
+            counting = true;
             const ScopedFileFault seam([&steps, &folder](FileStep step, const std::string& path) {
                 // The folder's own name changes from run to run.
                 const std::string name =
                     path == folder ? std::string("folder") : fs::path(path).filename().string();
-                steps.Take(std::string(StepName(step)) + ' ' + name);
+                steps.Take(std::string(test::StepName(step)) + ' ' + name);
                 return 0;
             });
-            AccountStore store(folder);
-            SteppedSettings settings(steps);
-            work(store, settings);
+            work(session);
         } catch (const std::exception& e) {
             const std::string line = std::string("error ") + e.what() + '\n';
             [[maybe_unused]] const ssize_t ignored = ::write(channel[1], line.data(), line.size());
@@ -253,23 +235,18 @@ struct Rewrite {
 std::vector<Rewrite> Rewrites(const std::string& backupPath) {
     return {
         {"Append", With(kBefore, {"Zeta", "z", "pz"}), false,
-         [](AccountStore& store, SettingsStore&) {
-             store.AppendAccount(kOldKey, "Zeta", "z", "pz");
-         }},
+         [](StoreSession& session) { session.Add("Zeta", "z", "pz"); }},
         {"Delete", Without(kBefore, "Mail"), false,
-         [](AccountStore& store, SettingsStore&) {
-             store.CopyRecordsExcept(kOldKey, "Mail", kFilteredTempName, CopyOrder::StoreFirst);
-             store.ReplaceStore(kFilteredTempName);
-         }},
+         [](StoreSession& session) { session.Delete("Mail"); }},
         {"Edit", With(Without(kBefore, "Mail"), kEdited), false,
-         [](AccountStore& store, SettingsStore&) {
-             store.ReplaceAccount(kOldKey, "Mail", kEdited.name, kEdited.account, kEdited.password);
+         [](StoreSession& session) {
+             session.Edit("Mail", kEdited.name, kEdited.account, kEdited.password);
          }},
         {"Restore", kBackup, false,
-         [backupPath](AccountStore& store, SettingsStore&) { store.RestoreStore(backupPath); }},
+         [backupPath](StoreSession& session) { session.Restore(backupPath); }},
         {"Change of master password", kBefore, true,
-         [](AccountStore& store, SettingsStore& settings) {
-             ChangeMasterKey(store, settings, kOldKey, kNewKey);
+         [](StoreSession& session) {
+             session.ChangeMasterPassword([] { return std::optional(SecretText(kNewPassword)); });
          }},
     };
 }
@@ -277,16 +254,14 @@ std::vector<Rewrite> Rewrites(const std::string& backupPath) {
 class CrashPoints : public ::testing::Test {
 protected:
     std::string Path(const std::string& name) const { return folder_ / name; }
-    std::string SettingsPath() const {
-        return std::string(std::getenv("XDG_CONFIG_HOME")) + "/tovik/pro.conf";
-    }
+    std::string SettingsPath() const { return test::SettingsFilePath(); }
 
     // The store and the settings as they were before the rewrite; no temporary file.
     void Reset() const {
-        test::WriteBytes(Path(kStoreFileName), ReferenceStore(kOldKey, kBefore));
+        test::WriteBytes(Path(kStoreFileName), test::ReferencePackStore(kBefore, kOldKey));
         test::WriteBytes(SettingsPath(), oldSettings_);
         for (const char* temp :
-             {kFilteredTempName, kResealTempName, kRestoreTempName, kKeyChangeMarkName}) {
+             {"hey.dat", "hey.sde", "hey.bak", "hey.key"}) {
             fs::remove(Path(temp));
         }
     }
@@ -295,11 +270,14 @@ protected:
     // (in a child, so this process never caches the settings file).
     std::string SettingsFileOf(const std::string& keyText) {
         fs::remove(SettingsPath());
-        const ChildRun run = RunInChild(folder_.path(), 0, [&](AccountStore&, SettingsStore&) {
-            const std::unique_ptr<SettingsStore> settings = MakeQtSettingsStore();
-            settings->OpenKey(true);
-            settings->WriteText(kVerifierValueName, test::ReferenceVerifier(keyText));
-        });
+        const ChildRun run = RunInChild(
+            folder_.path(), 0,
+            [&](StoreSession&) {
+                const std::unique_ptr<SettingsStore> settings = MakeQtSettingsStore();
+                settings->OpenKey(true);
+                settings->WriteText(kVerifierValueName, test::ReferenceVerifier(keyText));
+            },
+            false);
         EXPECT_TRUE(run.completed) << run.failure;
         return test::ReadBytes(SettingsPath());
     }
@@ -309,7 +287,7 @@ protected:
         fs::create_directories(fs::path(SettingsPath()).parent_path());
         newSettings_ = SettingsFileOf(kNewKey);
         oldSettings_ = SettingsFileOf(kOldKey);
-        test::WriteBytes(backupPath_, ReferenceStore(kOldKey, kBackup));
+        test::WriteBytes(backupPath_, test::ReferencePackStore(kBackup, kOldKey));
     }
 
     // "old" or "new" when the store is one of them, whole, under the key text the settings
@@ -371,13 +349,15 @@ TEST_F(CrashPoints, EveryRewriteLeavesTheOldOrTheNewStoreWhole) {
             ASSERT_EQ(run.steps.size(), crashAt);
             ++crashPoints;
             if (rewrite.changesKey) {
-                // What the next start does before its sign-in.
-                const ChildRun start =
-                    RunInChild(folder_.path(), 0, [](AccountStore& store, SettingsStore& settings) {
-                        FinishKeyChange(store, settings);
-                    });
+                // What the next start does before it asks for the password.
+                const ChildRun start = RunInChild(
+                    folder_.path(), 0,
+                    [](StoreSession& session) {
+                        session.SignIn([] { return std::optional<SecretText>(); });
+                    },
+                    false);
                 ASSERT_TRUE(start.completed) << start.failure;
-                EXPECT_FALSE(fs::exists(Path(kKeyChangeMarkName)));
+                EXPECT_FALSE(fs::exists(Path("hey.key")));
             }
 
             const std::string settings = SettingsState();

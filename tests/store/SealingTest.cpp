@@ -10,18 +10,12 @@
 #include "crypto/Error.h"
 #include "store/KeyText.h"
 #include "store/Record.h"
+#include "tests/support/Random.h"
 
 namespace orvane {
 namespace {
 
-std::string RandomBytes(std::mt19937& random, std::size_t length) {
-    std::uniform_int_distribution<int> byte(0, 255);
-    std::string text(length, '\0');
-    for (char& c : text) {
-        c = static_cast<char>(byte(random));
-    }
-    return text;
-}
+using test::RandomBytes;
 
 std::string SlotText(const FieldSlot& slot) {
     return std::string(reinterpret_cast<const char*>(slot.bytes + 1), slot.bytes[0]);

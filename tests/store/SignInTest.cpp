@@ -60,21 +60,6 @@ protected:
     }
 };
 
-// Reads through the real store; every write fails as a full or read-only disk would make it.
-class WriteFailingStore final : public SettingsStore {
-public:
-    bool KeyExists() override { return real_->KeyExists(); }
-    void OpenKey(bool mayCreate) override { real_->OpenKey(mayCreate); }
-    bool ValueExists(const std::string& name) override { return real_->ValueExists(name); }
-    std::string ReadText(const std::string& name) override { return real_->ReadText(name); }
-    void WriteText(const std::string&, const std::string&) override {
-        throw SettingsError("write refused");
-    }
-
-private:
-    std::unique_ptr<SettingsStore> real_ = MakeQtSettingsStore();
-};
-
 TEST_F(SignInTest, FirstUseRegistersAndLaterStartsAcceptWithoutRewriting) {
     ASSERT_FALSE(fs::exists(File()));
     EXPECT_EQ(SignIn("Secret1"), "");
@@ -163,8 +148,12 @@ TEST_F(SignInTest, FirstUseThatCannotWriteReportsFailureAndRegistersNothing) {
 TEST_F(SignInTest, KeyTextThatCannotBeReplacedReportsFailure) {
     const std::string keyText = MakeKeyText("Secret1");
     WriteSettingsFile("[General]\nButt=" + keyText + "\n");
-    WriteFailingStore failing;
+    // Reads go to the real store; every write fails as a full or read-only disk would make it.
+    test::SettingsFaults faults;
+    faults.fails = test::FailWritesFrom(1);
+    test::FaultySettings failing(faults);
     EXPECT_EQ(SignIn("Secret1", &failing), kSettingsReadFailedMessage);
+    EXPECT_EQ(faults.Count(test::SettingsOp::WriteText), 1);
     EXPECT_EQ(StoredValue(), keyText);
 }
 

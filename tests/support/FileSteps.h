@@ -1,0 +1,12 @@
+#pragma once
+
+// Names of the file layer's steps, for labels in fault and crash tables.
+#include "store/RecordFile.h"
+
+namespace orvane::test {
+
+// "Open", "Create", "Size", "Read", "Write", "Seek", "Sync", "Close", "Erase", "Rename",
+// "SyncFolder".
+const char* StepName(FileStep step);
+
+}  // namespace orvane::test
