@@ -15,6 +15,7 @@
 #include "crypto/Error.h"
 #include "store/KeyText.h"
 #include "store/RecordFile.h"
+#include "store/StoreSession.h"
 
 namespace orvane {
 namespace {
@@ -38,17 +39,24 @@ protected:
     }
 
     Names LoadNames(const std::string& keyText) const {
-        Names names;
+        NameList names;
         store_.LoadNames(keyText, names);
-        return names;
+        return names.names();
     }
     Names LoadNames() const { return LoadNames(key_); }
 
     // The names loaded before a failure, and the failure's message.
     std::pair<Names, std::string> LoadNamesUntilFailure() const {
-        Names names;
+        NameList names;
         const std::string message = MessageOf([&] { store_.LoadNames(key_, names); });
-        return {names, message};
+        return {names.names(), message};
+    }
+
+    // The change of master password's rewrite: re-sealed through "hey.sde", then in place.
+    void Reseal(const std::string& fromKey, const std::string& toKey) {
+        if (store_.ResealInto(fromKey, toKey, "hey.sde")) {
+            store_.ReplaceStore("hey.sde");
+        }
     }
 
     static std::string Record(const std::string& bytes, std::size_t index) {
@@ -58,6 +66,8 @@ protected:
     const test::TempFolder folder_;
     AccountStore store_{folder_.path()};
     const std::string key_ = MakeKeyText("master");
+    // Backup and Restore, which need no key text.
+    StoreSession session_{folder_.path(), [] { return std::unique_ptr<SettingsStore>(); }};
 };
 
 TEST_F(AccountStoreTest, NoStoreReadsAsEmptyAndFirstAppendCreatesOneRecord) {
@@ -142,14 +152,14 @@ TEST_F(AccountStoreTest, UndecodableNameSlotStopsAtItsRecord) {
     EXPECT_EQ(MessageOf([&] { store_.FindAccount(key_, "Third"); }),
               "Base64: Incorrect string format");
     EXPECT_EQ(MessageOf([&] {
-                  store_.CopyRecordsExcept(key_, "Third", kFilteredTempName, CopyOrder::StoreFirst);
+                  store_.CopyRecordsExcept(key_, "Third", "hey.dat", CopyOrder::StoreFirst);
               }),
               "Base64: Incorrect string format");
-    EXPECT_EQ(test::ReadBytes(Path(kFilteredTempName)), Record(before, 0));
+    EXPECT_EQ(test::ReadBytes(Path("hey.dat")), Record(before, 0));
     EXPECT_EQ(StoreBytes(), before);
 
     // Copies that do not unpack carry the record along unchanged.
-    store_.BackupStore(Path("backup.bak"));
+    session_.Backup(Path("backup.bak"));
     EXPECT_EQ(test::ReadBytes(Path("backup.bak")), before);
 }
 
@@ -179,41 +189,40 @@ TEST_F(AccountStoreTest, FilteredRewriteKeepsEveryOtherRecord) {
             Add(name);
         }
         const std::string before = StoreBytes();
-        store_.CopyRecordsExcept(key_, "Mail", kFilteredTempName, order);
-        store_.ReplaceStore(kFilteredTempName);
+        store_.CopyRecordsExcept(key_, "Mail", "hey.dat", order);
+        store_.ReplaceStore("hey.dat");
         EXPECT_EQ(StoreBytes(), Record(before, 1) + Record(before, 3) + Record(before, 4));
         EXPECT_EQ(LoadNames(), (Names{"Bank", "mail", "Mail "}));
-        EXPECT_FALSE(fs::exists(Path(kFilteredTempName)));
+        EXPECT_FALSE(fs::exists(Path("hey.dat")));
     }
 }
 
 TEST_F(AccountStoreTest, FilteredCopyWithoutStoreFailsAfterItsFirstStep) {
+    EXPECT_EQ(
+        MessageOf([&] { store_.CopyRecordsExcept(key_, "x", "hey.dat", CopyOrder::StoreFirst); }),
+        kFileNotFoundMessage);
+    EXPECT_FALSE(fs::exists(Path("hey.dat")));
     EXPECT_EQ(MessageOf([&] {
-                  store_.CopyRecordsExcept(key_, "x", kFilteredTempName, CopyOrder::StoreFirst);
+                  store_.CopyRecordsExcept(key_, "x", "hey.dat", CopyOrder::TemporaryFirst);
               }),
               kFileNotFoundMessage);
-    EXPECT_FALSE(fs::exists(Path(kFilteredTempName)));
-    EXPECT_EQ(MessageOf([&] {
-                  store_.CopyRecordsExcept(key_, "x", kFilteredTempName, CopyOrder::TemporaryFirst);
-              }),
-              kFileNotFoundMessage);
-    EXPECT_EQ(fs::file_size(Path(kFilteredTempName)), 0u);
+    EXPECT_EQ(fs::file_size(Path("hey.dat")), 0u);
 }
 
 TEST_F(AccountStoreTest, ResealingKeepsOrderAndFieldsUnderTheNewKey) {
     const std::string newKey = MakeKeyText("new master");
-    store_.ResealStore(key_, newKey);  // no store: nothing, and no temporary file
+    Reseal(key_, newKey);  // no store: nothing, and no temporary file
     EXPECT_FALSE(store_.StoreExists());
-    EXPECT_FALSE(fs::exists(Path(kResealTempName)));
+    EXPECT_FALSE(fs::exists(Path("hey.sde")));
 
     SetStoreBytes("");
-    store_.ResealStore(key_, newKey);
+    Reseal(key_, newKey);
     EXPECT_EQ(StoreBytes(), "");
 
     Add("Mail", "me@example.org", "hunter2");
     Add("", "", "");
     Add("Bank", std::string(kMaxFieldBytes, 'a'), "1234");
-    store_.ResealStore(key_, newKey);
+    Reseal(key_, newKey);
     EXPECT_EQ(StoreBytes().size(), 3 * kRecordSize);
     EXPECT_EQ(LoadNames(newKey), (Names{"Mail", "", "Bank"}));
     const auto bank = store_.FindAccount(newKey, "Bank");
@@ -221,11 +230,11 @@ TEST_F(AccountStoreTest, ResealingKeepsOrderAndFieldsUnderTheNewKey) {
     EXPECT_EQ(bank->account.str(), std::string(kMaxFieldBytes, 'a'));
     EXPECT_EQ(bank->password.str(), "1234");
     EXPECT_EQ(store_.FindAccount(newKey, "Mail")->password.str(), "hunter2");
-    EXPECT_FALSE(fs::exists(Path(kResealTempName)));
+    EXPECT_FALSE(fs::exists(Path("hey.sde")));
 
     // The same key again writes the same slots.
     const std::string same = StoreBytes();
-    store_.ResealStore(newKey, newKey);
+    Reseal(newKey, newKey);
     EXPECT_EQ(StoreBytes(), same);
 }
 
@@ -236,29 +245,29 @@ TEST_F(AccountStoreTest, ResealingThatFailsLeavesTheStoreWhole) {
     const std::string before = StoreBytes();
     int writes = 0;
     const ScopedFileFault fault([&](FileStep step, const std::string& path) {
-        return step == FileStep::Write && path == Path(kResealTempName) && ++writes == 2 ? EIO : 0;
+        return step == FileStep::Write && path == Path("hey.sde") && ++writes == 2 ? EIO : 0;
     });
-    EXPECT_EQ(MessageOf([&] { store_.ResealStore(key_, MakeKeyText("new")); }), "I/O error 5");
+    EXPECT_EQ(MessageOf([&] { Reseal(key_, MakeKeyText("new")); }), "I/O error 5");
     EXPECT_EQ(StoreBytes(), before);
     EXPECT_EQ(LoadNames(), (Names{"One", "Two", "Three"}));
 }
 
 TEST_F(AccountStoreTest, BackupAndRestoreCopyWholeRecords) {
-    store_.BackupStore(Path("backup.bak"));  // no store: nothing is created
+    session_.Backup(Path("backup.bak"));  // no store: nothing is created
     EXPECT_FALSE(fs::exists(Path("backup.bak")));
 
     Add("Old");
     const std::string old = StoreBytes();
     test::WriteBytes(Path("backup.bak"), "something longer than any record file would be");
-    store_.BackupStore(Path("backup.bak"));
+    session_.Backup(Path("backup.bak"));
     EXPECT_EQ(test::ReadBytes(Path("backup.bak")), old);
 
     Add("New");
-    store_.RestoreStore(Path("backup.bak"));
+    session_.Restore(Path("backup.bak"));
     EXPECT_EQ(StoreBytes(), old);
-    EXPECT_FALSE(fs::exists(Path(kRestoreTempName)));
+    EXPECT_FALSE(fs::exists(Path("hey.bak")));
 
-    store_.RestoreStore(Path("missing.bak"));  // nothing to restore: the store stays
+    session_.Restore(Path("missing.bak"));  // nothing to restore: the store stays
     EXPECT_EQ(StoreBytes(), old);
 }
 
@@ -266,9 +275,9 @@ TEST_F(AccountStoreTest, RestoreFromPartialSourceLeavesTheOldStore) {
     Add("Old");
     const std::string old = StoreBytes();
     test::WriteBytes(Path("broken.bak"), old + old + std::string(10, 'x'));
-    EXPECT_EQ(MessageOf([&] { store_.RestoreStore(Path("broken.bak")); }), kReadBeyondEndMessage);
+    EXPECT_EQ(MessageOf([&] { session_.Restore(Path("broken.bak")); }), kReadBeyondEndMessage);
     EXPECT_EQ(StoreBytes(), old);
-    EXPECT_EQ(test::ReadBytes(Path(kRestoreTempName)), old + old);  // copied so far
+    EXPECT_EQ(test::ReadBytes(Path("hey.bak")), old + old);  // copied so far
 }
 
 TEST_F(AccountStoreTest, TheStoreItselfIsRefusedAsBackupTargetOrRestoreSource) {
@@ -280,14 +289,14 @@ TEST_F(AccountStoreTest, TheStoreItselfIsRefusedAsBackupTargetOrRestoreSource) {
          {store_.StorePath(), Path("./data.dat"), Path("sub/../data.dat"), Path("hard-link.bak")}) {
         SCOPED_TRACE(alias);
         EXPECT_TRUE(store_.IsStoreFile(alias));
-        EXPECT_EQ(MessageOf([&] { store_.BackupStore(alias); }), kBackupOntoStoreMessage);
-        EXPECT_EQ(MessageOf([&] { store_.RestoreStore(alias); }), kRestoreFromStoreMessage);
+        EXPECT_EQ(MessageOf([&] { session_.Backup(alias); }), kBackupOntoStoreMessage);
+        EXPECT_EQ(MessageOf([&] { session_.Restore(alias); }), kRestoreFromStoreMessage);
         EXPECT_EQ(StoreBytes(), before);
     }
     EXPECT_FALSE(store_.IsStoreFile(Path("data.dat.bak")));
     EXPECT_EQ(MessageOf([&] { store_.CopyAllRecords(Path("hard-link.bak"), store_.StorePath()); }),
               kCopyOntoItselfMessage);
-    EXPECT_EQ(MessageOf([&] { store_.RestoreStore(Path(kRestoreTempName)); }), "no error");
+    EXPECT_EQ(MessageOf([&] { session_.Restore(Path("hey.bak")); }), "no error");
     fs::remove(store_.StorePath());
     EXPECT_TRUE(store_.IsStoreFile(Path("./data.dat")));  // also while there is no store
 }
@@ -296,12 +305,12 @@ TEST_F(AccountStoreTest, TheStoreItselfIsRefusedAsBackupTargetOrRestoreSource) {
 TEST_F(AccountStoreTest, RealFileFailuresLeaveTheStoreAsItWas) {
     Add("Kept");
     const std::string before = StoreBytes();
-    EXPECT_EQ(MessageOf([&] { store_.BackupStore("/dev/full"); }), kDiskFullMessage);
+    EXPECT_EQ(MessageOf([&] { session_.Backup("/dev/full"); }), kDiskFullMessage);
 
     AccountStore missingFolder(Path("no-such-folder"));
     EXPECT_EQ(MessageOf([&] { missingFolder.AppendAccount(key_, "n", "a", "p"); }),
               kInvalidFilenameMessage);
-    EXPECT_EQ(MessageOf([&] { store_.BackupStore(Path("no-such-folder/b.bak")); }),
+    EXPECT_EQ(MessageOf([&] { session_.Backup(Path("no-such-folder/b.bak")); }),
               kInvalidFilenameMessage);
 
     const std::string other = Path("other");
@@ -360,12 +369,12 @@ protected:
 
     void Restart() const {
         SetStoreBytes(old_);
-        fs::remove(Path(kFilteredTempName));
+        fs::remove(Path("hey.dat"));
     }
 
     void Rewrite(CopyOrder order) {
-        store_.CopyRecordsExcept(key_, "Gone", kFilteredTempName, order);
-        store_.ReplaceStore(kFilteredTempName);
+        store_.CopyRecordsExcept(key_, "Gone", "hey.dat", order);
+        store_.ReplaceStore("hey.dat");
     }
 
     std::string old_;
@@ -392,13 +401,13 @@ TEST_F(FilteredRewriteTest, FailureAtAnyStepLeavesOldOrNewStore) {
             }
             EXPECT_EQ(message, "I/O error 5");
             ASSERT_TRUE(store == old_ || store == new_);
-            if (store == old_ && fs::exists(Path(kFilteredTempName))) {
-                const std::string temp = test::ReadBytes(Path(kFilteredTempName));
+            if (store == old_ && fs::exists(Path("hey.dat"))) {
+                const std::string temp = test::ReadBytes(Path("hey.dat"));
                 EXPECT_EQ(temp.size() % kRecordSize, 0u);
                 EXPECT_EQ(new_.substr(0, temp.size()), temp);
             }
         }
-        EXPECT_FALSE(fs::exists(Path(kFilteredTempName)));
+        EXPECT_FALSE(fs::exists(Path("hey.dat")));
     }
 }
 

@@ -260,8 +260,7 @@ protected:
     void Reset() const {
         test::WriteBytes(Path(kStoreFileName), test::ReferencePackStore(kBefore, kOldKey));
         test::WriteBytes(SettingsPath(), oldSettings_);
-        for (const char* temp :
-             {"hey.dat", "hey.sde", "hey.bak", "hey.key"}) {
+        for (const char* temp : {"hey.dat", "hey.sde", "hey.bak", "hey.key"}) {
             fs::remove(Path(temp));
         }
     }

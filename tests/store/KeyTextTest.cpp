@@ -8,7 +8,6 @@
 
 #include "StoreTestSupport.h"
 #include "store/SecretText.h"
-#include "store/SignInTexts.h"
 
 namespace orvane {
 namespace {
@@ -91,14 +90,6 @@ TEST(SecretTextWipe, MovedFromTextLeavesNoBytesBehind) {
     other = std::move(target);
     EXPECT_EQ(other.str(), "short pw");
     EXPECT_EQ(std::string(targetBuffer, capacity), std::string(capacity, '\0'));
-}
-
-TEST(SecretTextWipe, SignInTextsAreEmptied) {
-    MasterPassword.Assign("Secret1");
-    KeyText.Assign(MakeKeyText("Secret1"));
-    EmptySignInTexts();
-    EXPECT_TRUE(MasterPassword.empty());
-    EXPECT_TRUE(KeyText.empty());
 }
 
 }  // namespace

@@ -110,9 +110,9 @@ protected:
         const std::string file = fs::path(path).filename().string();
         if (step == FileStep::Rename) {
             journal_.push_back("replace with " + file);
-        } else if (file == kKeyChangeMarkName && step == FileStep::Create) {
+        } else if (file == "hey.key" && step == FileStep::Create) {
             journal_.push_back("mark");
-        } else if (file == kKeyChangeMarkName && step == FileStep::Erase) {
+        } else if (file == "hey.key" && step == FileStep::Erase) {
             journal_.push_back("unmark");
         }
         return 0;
@@ -127,7 +127,7 @@ TEST_F(MasterKeyChangeTest, TheNewVerifierIsWrittenOnlyOnceTheStoreHasMoved) {
 
     EXPECT_EQ(journal_,
               (Journal{"old verifier", "mark", "replace with hey.sde", "new verifier", "unmark"}));
-    EXPECT_FALSE(store_.KeyChangeMarked());
+    EXPECT_FALSE(KeyChangeMarked(store_));
     EXPECT_EQ(StoreBytes(), ReferenceStore(kNewKey)) << "same order, same texts, new key";
     EXPECT_EQ(settings_.values[kVerifierValueName], MakeVerifier(kNewKey));
 }
@@ -145,7 +145,7 @@ TEST_F(MasterKeyChangeTest, WithoutStoreOrSettingsKeyOnlyWhatExistsMoves) {
     EXPECT_FALSE(ChangeMasterKey(store_, settings_, kOldKey, kNewKey));
     EXPECT_EQ(journal_, Journal{"new verifier"});
     EXPECT_FALSE(store_.StoreExists());
-    EXPECT_FALSE(fs::exists(Path(kResealTempName)));
+    EXPECT_FALSE(fs::exists(Path("hey.sde")));
 
     // No store and the verifier not writable: nothing else was touched.
     journal_.clear();
@@ -166,7 +166,7 @@ TEST_F(MasterKeyChangeTest, AnyFailureLeavesTheOldStoreAndVerifier) {
     settings_.failFromWrite = 1;
     EXPECT_EQ(Change(), std::string(kSettingsWriteFailedMessage) + " / ");
     EXPECT_TRUE(journal_.empty());
-    EXPECT_FALSE(fs::exists(Path(kResealTempName))) << "no file was touched";
+    EXPECT_FALSE(fs::exists(Path("hey.sde"))) << "no file was touched";
 
     settings_.failFromWrite = 0;
     journal_.clear();
@@ -176,7 +176,7 @@ TEST_F(MasterKeyChangeTest, AnyFailureLeavesTheOldStoreAndVerifier) {
         EXPECT_EQ(Change(), "I/O error 5");
     }
     EXPECT_EQ(journal_, Journal{"old verifier"});
-    EXPECT_FALSE(store_.KeyChangeMarked());
+    EXPECT_FALSE(KeyChangeMarked(store_));
 
     journal_.clear();
     settings_.writes = 0;
@@ -184,7 +184,7 @@ TEST_F(MasterKeyChangeTest, AnyFailureLeavesTheOldStoreAndVerifier) {
     EXPECT_EQ(Change(), std::string(kSettingsWriteFailedMessage) + " / ");
     EXPECT_EQ(journal_, (Journal{"old verifier", "mark", "replace with hey.sde", "unmark",
                                  "replace with hey.sde"}));
-    EXPECT_FALSE(store_.KeyChangeMarked());
+    EXPECT_FALSE(KeyChangeMarked(store_));
 
     EXPECT_EQ(StoreBytes(), before);
     EXPECT_EQ(settings_.values[kVerifierValueName], oldVerifier);

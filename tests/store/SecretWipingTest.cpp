@@ -213,10 +213,11 @@ TEST_F(SecretWipingTest, RewritesWipeEveryUnpackedFieldAlsoWhenStoppedHalfway) {
             const test::WipeRecorder recorder;
             const std::string message = MessageOf([&] {
                 if (reseal) {
-                    store_.ResealStore(key_, newKey);
+                    if (store_.ResealInto(key_, newKey, "hey.sde")) {
+                        store_.ReplaceStore("hey.sde");
+                    }
                 } else {
-                    store_.CopyRecordsExcept(key_, other_.name, kFilteredTempName,
-                                             CopyOrder::StoreFirst);
+                    store_.CopyRecordsExcept(key_, other_.name, "hey.dat", CopyOrder::StoreFirst);
                 }
             });
             EXPECT_EQ(message, stopped ? "Base64: Incorrect string format" : "no error");
@@ -234,8 +235,8 @@ TEST_F(SecretWipingTest, RewritesWipeEveryUnpackedFieldAlsoWhenStoppedHalfway) {
     }
 }
 
-// Short names live inside the strings of the caller's vector; while the vector grows, no copy
-// of one may be left in a buffer it frees. The caller wipes what it holds in the end.
+// Short names live inside the strings of the list's vector; while the vector grows, and when
+// the list goes, no copy of one may be left in a buffer it frees.
 TEST_F(SecretWipingTest, LoadingNamesLeavesNoNameInFreedMemory) {
     std::vector<std::string> secrets;
     std::string bytes;
@@ -246,12 +247,9 @@ TEST_F(SecretWipingTest, LoadingNamesLeavesNoNameInFreedMemory) {
     test::WriteBytes(store_.StorePath(), bytes);
     const test::FreedSecretWatch watch(secrets);
     {
-        std::vector<std::string> names;
+        NameList names;
         store_.LoadNames(key_, names);
-        EXPECT_EQ(names, secrets);
-        for (std::string& name : names) {
-            WipeText(name);
-        }
+        EXPECT_EQ(names.names(), secrets);
     }
     EXPECT_EQ(watch.Released(), std::vector<std::size_t>{});
 }

@@ -25,7 +25,6 @@
 #include "ScriptedModalHost.h"
 #include "ShellTestSupport.h"
 #include "store/RecordFile.h"
-#include "store/SignInTexts.h"
 #include "ui/AccountList.h"
 #include "ui/Charset.h"
 #include "ui/Clipboard.h"
@@ -533,7 +532,7 @@ TEST_F(AccountCommands, DeleteAsksThenRewritesAndSignsInAgain) {
         EXPECT_FALSE(TempFileLeft());
         EXPECT_EQ(w->Captions(), c.captions);
         EXPECT_EQ(w->form1->Ended(), c.ended);
-        EXPECT_EQ(KeyText.empty(), c.ended);
+        EXPECT_EQ(w->session->KeyText().empty(), c.ended);
         EXPECT_TRUE(host->Texts(Kind::Error).empty());
         EXPECT_TRUE(host->scripts.empty());
     }

@@ -24,16 +24,15 @@
 #include "ShellTestSupport.h"
 #include "StoreOracle.h"
 #include "store/AccountStore.h"
-#include "store/KeyText.h"
-#include "store/MasterKeyChange.h"
 #include "store/Record.h"
 #include "store/SettingsStore.h"
-#include "store/SignIn.h"
-#include "store/SignInTexts.h"
+#include "store/StoreSession.h"
 #include "ui/AccountList.h"
 
 namespace orvane::test {
 namespace {
+
+const QString kPasswordChanged = QStringLiteral("Password changed and database updated.");
 
 namespace fs = std::filesystem;
 using Kind = ScriptedModalHost::Kind;
@@ -216,7 +215,7 @@ TEST_F(DatabaseCommands, RestoreReplacesTheStoreThenSignsInAgain) {
     Form().Restoredatabase1->trigger();
 
     EXPECT_EQ(StoreBytes(), backup);
-    EXPECT_FALSE(fs::exists(Path(kRestoreTempName)));
+    EXPECT_FALSE(fs::exists(Path("hey.bak")));
     EXPECT_EQ(Shown(Kind::Dialog), (Texts{"Select backup file:", "Database Password"}));
     EXPECT_EQ(listDuringSignIn, 0) << "the list is emptied before the sign-in";
     EXPECT_EQ(Captions(), (Texts{"Bank", "caf\u00e9", "mail"}));
@@ -259,7 +258,7 @@ TEST_F(DatabaseCommands, RestoreAnsweredWithCancelEndsTheProgramWithTheStoreRest
     EXPECT_TRUE(Form().Ended());
     EXPECT_FALSE(Form().isVisible());
     EXPECT_EQ(StoreBytes(), backup);
-    EXPECT_TRUE(KeyText.empty());
+    EXPECT_TRUE(Form().Session().KeyText().empty());
 }
 
 // A source that fails halfway (a partial last record) and the store chosen as its own backup
@@ -316,15 +315,15 @@ TEST_F(DatabaseCommands, ChangeResealsEveryRecordUnderTheNewPassword) {
     Form().Changedatabasepassword1->trigger();
 
     EXPECT_EQ(Shown(Kind::Dialog), Texts{"Database Password"});
-    EXPECT_EQ(Shown(Kind::Message), Texts{kPasswordChangedMessage});
+    EXPECT_EQ(Shown(Kind::Message), Texts{kPasswordChanged});
     EXPECT_TRUE(Shown(Kind::Error).empty());
     const std::string resealed = StoreBytes();
     EXPECT_EQ(resealed.size(), kAccounts.size() * kRecordSize);
     EXPECT_EQ(IndependentlyUnsealed("n\xE9w", resealed), kAccounts) << "same order, same texts";
-    EXPECT_FALSE(fs::exists(Path(kResealTempName)));
-    EXPECT_EQ(StoredVerifier(), MakeVerifier(ReferenceKeyText("n\xE9w")));
-    EXPECT_EQ(MasterPassword.str(), "n\xE9w");
-    EXPECT_EQ(KeyText.str(), ReferenceKeyText("n\xE9w"));
+    EXPECT_FALSE(fs::exists(Path("hey.sde")));
+    EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("n\xE9w")));
+    EXPECT_EQ(Form().Session().MasterPassword().str(), "n\xE9w");
+    EXPECT_EQ(Form().Session().KeyText().str(), ReferenceKeyText("n\xE9w"));
     EXPECT_TRUE(program_->pass->Edit1->text().isEmpty());
     EXPECT_EQ(Captions(), (Texts{"Bank", "caf\u00e9", "mail"}));
 
@@ -345,8 +344,8 @@ TEST_F(DatabaseCommands, ChangeWithoutStoreWithAnEmptyStoreOrTheSamePassword) {
     };
     const Case cases[] = {
         {false, {}, "new", {}},
-        {true, {}, "new", {kPasswordChangedMessage}},
-        {true, kAccounts, "old", {kPasswordChangedMessage}},
+        {true, {}, "new", {kPasswordChanged}},
+        {true, kAccounts, "old", {kPasswordChanged}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.newPassword);
@@ -369,9 +368,9 @@ TEST_F(DatabaseCommands, ChangeWithoutStoreWithAnEmptyStoreOrTheSamePassword) {
             // The same password gives the same key text, so the same slot texts.
             EXPECT_EQ(StoreBytes(), IndependentStore(c.newPassword, c.accounts));
         }
-        EXPECT_FALSE(fs::exists(Path(kResealTempName)));
-        EXPECT_EQ(StoredVerifier(), MakeVerifier(ReferenceKeyText(c.newPassword)));
-        EXPECT_EQ(KeyText.str(), ReferenceKeyText(c.newPassword));
+        EXPECT_FALSE(fs::exists(Path("hey.sde")));
+        EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText(c.newPassword)));
+        EXPECT_EQ(Form().Session().KeyText().str(), ReferenceKeyText(c.newPassword));
     }
 }
 
@@ -380,18 +379,18 @@ TEST_F(DatabaseCommands, CancelKeepsEverythingAndTheTypedEntry) {
     WriteFile(Path(kStoreFileName), store);
     ASSERT_TRUE(Start("old"));
     ForgetShown();
-    host_.scripts.push_back([](QDialog& d) {
-        EXPECT_TRUE(KeyText.empty()) << "no key text while the dialog is open";
+    host_.scripts.push_back([this](QDialog& d) {
+        EXPECT_TRUE(Form().Session().KeyText().empty()) << "no key text while the dialog is open";
         QTest::keyClicks(dynamic_cast<Tpass&>(d).Edit1, QStringLiteral("half"));
         return PressCancel()(d);
     });
 
     Form().Changedatabasepassword1->trigger();
 
-    EXPECT_EQ(KeyText.str(), ReferenceKeyText("old"));
-    EXPECT_EQ(MasterPassword.str(), "old");
+    EXPECT_EQ(Form().Session().KeyText().str(), ReferenceKeyText("old"));
+    EXPECT_EQ(Form().Session().MasterPassword().str(), "old");
     EXPECT_EQ(StoreBytes(), store);
-    EXPECT_EQ(StoredVerifier(), MakeVerifier(ReferenceKeyText("old")));
+    EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("old")));
     EXPECT_EQ(program_->pass->Edit1->text(), "half");
     EXPECT_TRUE(program_->pass->Button1->isEnabled());
     EXPECT_TRUE(Shown(Kind::Message).empty());
@@ -405,14 +404,14 @@ TEST_F(DatabaseCommands, ChangeWithTheSettingsKeyMissingReseals) {
 
     Form().Changedatabasepassword1->trigger();
 
-    EXPECT_EQ(Shown(Kind::Message), Texts{kPasswordChangedMessage});
+    EXPECT_EQ(Shown(Kind::Message), Texts{kPasswordChanged});
     EXPECT_EQ(IndependentlyUnsealed("new", StoreBytes()), kAccounts);
     EXPECT_EQ(faults_.writes, 1) << "only the first sign-in wrote";
     EXPECT_EQ(StoredVerifier(), "");
 
     Restart();  // the next sign-in registers what is typed
     EXPECT_TRUE(Start("new"));
-    EXPECT_EQ(StoredVerifier(), MakeVerifier(ReferenceKeyText("new")));
+    EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("new")));
 }
 
 TEST_F(DatabaseCommands, UndecodableSlotKeepsTheOldPasswordInForce) {
@@ -428,9 +427,9 @@ TEST_F(DatabaseCommands, UndecodableSlotKeepsTheOldPasswordInForce) {
     EXPECT_EQ(Shown(Kind::Error), Texts{"Base64: Incorrect string format."});
     EXPECT_TRUE(Shown(Kind::Message).empty());
     EXPECT_EQ(StoreBytes(), store);
-    EXPECT_EQ(StoredVerifier(), MakeVerifier(ReferenceKeyText("old")));
-    EXPECT_EQ(KeyText.str(), ReferenceKeyText("old"));
-    EXPECT_EQ(MasterPassword.str(), "old");
+    EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("old")));
+    EXPECT_EQ(Form().Session().KeyText().str(), ReferenceKeyText("old"));
+    EXPECT_EQ(Form().Session().MasterPassword().str(), "old");
     EXPECT_FALSE(Form().Ended());
     EXPECT_TRUE(program_->pass->Edit1->text().isEmpty());
 }
@@ -458,7 +457,7 @@ TEST_F(DatabaseCommands, SettingsStoreFailingToWriteEndsWithTheOldStoreAndVerifi
         EXPECT_TRUE(Shown(Kind::Error).empty());
         EXPECT_TRUE(Form().Ended());
         EXPECT_EQ(StoreBytes(), store);
-        EXPECT_EQ(StoredVerifier(), MakeVerifier(ReferenceKeyText("old")));
+        EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("old")));
 
         faults_.failFromWrite = 0;
         Restart();

@@ -28,8 +28,7 @@
 #include "store/AccountStore.h"
 #include "store/RecordFile.h"
 #include "store/SettingsStore.h"
-#include "store/SignIn.h"
-#include "store/SignInTexts.h"
+#include "store/StoreSession.h"
 #include "ui/AccountList.h"
 #include "ui/Charset.h"
 
@@ -185,7 +184,7 @@ public:  // the command table drives the fixture
 
     std::string Folder() const { return folder_->path().toStdString(); }
     std::string Path(const std::string& name) const { return Folder() + "/" + name; }
-    TForm1& Form() { return *program_->form1; }
+    TForm1& Form() const { return *program_->form1; }
 
     // A new start over the same folder and settings, signing in with password; true when the
     // program goes on. Only what the start showed is left in the host.
@@ -202,8 +201,7 @@ public:  // the command table drives the fixture
     // sign-in registers), and the program signed in with the master password. The windows are
     // made once and signed in again, as Delete and Restore do, while the program goes on.
     void Fresh() {
-        for (const char* file :
-             {kFilteredTempName, kResealTempName, kRestoreTempName, kKeyChangeMarkName}) {
+        for (const char* file : {"hey.dat", "hey.sde", "hey.bak", "hey.key"}) {
             fs::remove(Path(file));
         }
         WriteFile(Path(kStoreFileName), Sealed(kMaster, kStart));
@@ -218,7 +216,7 @@ public:  // the command table drives the fixture
             Form().RunCommand([this] { Form().FormShow(); });
             ASSERT_FALSE(Form().Ended());
         }
-        ASSERT_EQ(KeyText.str(), ReferenceKeyText(kMaster));
+        ASSERT_EQ(Form().Session().KeyText().str(), ReferenceKeyText(kMaster));
         ASSERT_TRUE(ListAgrees(kStart));
         host_.scripts.clear();
         host_.shown.clear();
@@ -237,7 +235,8 @@ public:  // the command table drives the fixture
     // The store's accounts under the key text in force, in file order; "" or what is wrong.
     std::string ReadBack(Accounts& accounts) const {
         try {
-            accounts = ReferenceUnpackStore(ReadFile(Path(kStoreFileName)), KeyText.str());
+            accounts = ReferenceUnpackStore(ReadFile(Path(kStoreFileName)),
+                                            Form().Session().KeyText().str());
         } catch (const std::exception& e) {
             return std::string("not whole: ") + e.what();
         }
@@ -324,17 +323,20 @@ protected:
         if (std::string wrong = ReadBack(accounts); !wrong.empty()) {
             return wrong;
         }
-        if (StoredVerifier() != ReferenceVerifier(KeyText.str())) {
+        if (StoredVerifier() != ReferenceVerifier(Form().Session().KeyText().str())) {
             return "the verifier does not name the key text in force";
         }
-        if (accounts == kStart && KeyText.str() == ReferenceKeyText(kMaster)) {
+        if (accounts == kStart && Form().Session().KeyText().str() == ReferenceKeyText(kMaster)) {
             return "old";
         }
-        if (accounts == command.after && KeyText.str() == ReferenceKeyText(command.passwordAfter)) {
+        if (accounts == command.after &&
+            Form().Session().KeyText().str() == ReferenceKeyText(command.passwordAfter)) {
             return "new";
         }
         return "neither old nor new: " + std::to_string(accounts.size()) + " records under " +
-               (KeyText.str() == ReferenceKeyText(kMaster) ? "the old" : "the new") + " key text";
+               (Form().Session().KeyText().str() == ReferenceKeyText(kMaster) ? "the old"
+                                                                              : "the new") +
+               " key text";
     }
 };
 
@@ -497,11 +499,13 @@ TEST_F(Faults, SettingsStoreFailingAtEachOperation) {
             // Settings and store as they were (a change puts the re-sealed store back).
             EXPECT_EQ(StoredVerifier(), settingsBefore) << failed;
             EXPECT_EQ(ReadFile(Path(kStoreFileName)), Sealed(kMaster, kStart)) << failed;
-            EXPECT_FALSE(fs::exists(Path(kResealTempName))) << failed;
+            EXPECT_FALSE(fs::exists(Path("hey.sde"))) << failed;
 
             // The next start, with a sound settings store, accepts the master password, which
             // opens the store (its records are those sealed under it, above).
-            EXPECT_NO_THROW(CheckSignIn(keyText, *MakeQtSettingsStore())) << failed;
+            StoreSession next(Folder(), &MakeQtSettingsStore);
+            EXPECT_NO_THROW(next.SignIn([] { return std::optional(SecretText(kMaster)); }))
+                << failed;
         }
         std::printf("%s: %zu settings operations, each failed once\n", c.what, operations.size());
     }

@@ -11,8 +11,7 @@
 #include <cstdio>
 
 #include "crypto/Twofish.h"
-#include "store/AccountStore.h"
-#include "store/KeyText.h"
+#include "store/StoreSession.h"
 #include "ui/Application.h"
 #include "ui/aboutform.h"
 #include "ui/dataform.h"
@@ -48,16 +47,14 @@ int main(int argc, char** argv) {
     // A store of a few accounts, sealed under the password typed below.
     const QTemporaryDir programFolder;
     const std::string password = "correct horse";
-    {
-        orvane::AccountStore store(programFolder.path().toStdString());
-        const std::string key = orvane::MakeKeyText(password);
-        for (const char* name : {"Mail", "bank", "Library", "cloud storage", "Bank (savings)",
-                                 "forum", "Tax office"}) {
-            store.AppendAccount(key, name, "me@example.org", "secret");
-        }
+    orvane::StoreSession session(programFolder.path().toStdString(), &orvane::MakeQtSettingsStore);
+    session.SignIn([&] { return std::optional(orvane::SecretText(password)); });
+    for (const char* name :
+         {"Mail", "bank", "Library", "cloud storage", "Bank (savings)", "forum", "Tax office"}) {
+        session.Add(name, "me@example.org", "secret");
     }
 
-    orvane::TForm1 form1(programFolder.path().toStdString(), &orvane::MakeQtSettingsStore);
+    orvane::TForm1 form1(session);
     orvane::TForm2 form2(&form1);
     orvane::Tpass pass(&form1);
     orvane::TForm3 form3(&form1);

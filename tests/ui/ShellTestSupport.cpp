@@ -64,8 +64,9 @@ std::function<int(QDialog&)> PressCancel() {
 
 template <typename MainForm>
 ProgramWindows<MainForm>::ProgramWindows(const std::string& folder,
-                                         TForm1::SettingsFactory settings)
-    : form1(std::make_unique<MainForm>(folder, std::move(settings))),
+                                         StoreSession::SettingsFactory settings)
+    : session(std::make_unique<StoreSession>(folder, std::move(settings))),
+      form1(std::make_unique<MainForm>(*session)),
       form2(std::make_unique<TForm2>(form1.get())),
       pass(std::make_unique<Tpass>(form1.get())),
       form3(std::make_unique<TForm3>(form1.get())),

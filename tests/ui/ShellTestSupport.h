@@ -85,7 +85,8 @@ private:
 // them, with the settings store the factory makes (one failing on demand, for instance).
 template <typename MainForm>
 struct ProgramWindows {
-    ProgramWindows(const std::string& folder, TForm1::SettingsFactory settings);
+    ProgramWindows(const std::string& folder, StoreSession::SettingsFactory settings);
+    std::unique_ptr<StoreSession> session;
     std::unique_ptr<MainForm> form1;
     std::unique_ptr<TForm2> form2;
     std::unique_ptr<Tpass> pass;

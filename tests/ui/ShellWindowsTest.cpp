@@ -104,7 +104,8 @@ TEST(ErrorReport, TheRealReportIsAStopBoxWithOneOkButton) {
 }
 
 TEST(Windows, MainWindowLooksAsDesigned) {
-    TForm1 form("/nonexistent", [] { return std::unique_ptr<SettingsStore>(); });
+    StoreSession session("/nonexistent", [] { return std::unique_ptr<SettingsStore>(); });
+    TForm1 form(session);
     EXPECT_EQ(form.windowTitle(), "Orvane v2.0");
     EXPECT_EQ(form.centralWidget()->size(), QSize(378, 266));
     EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "not resizable";

@@ -12,18 +12,29 @@
 #include "ui/AccountList.h"
 
 #include <filesystem>
+#include <fstream>
 #include "ScriptedModalHost.h"
 #include "ShellTestSupport.h"
 
-#include "store/AccountStore.h"
-#include "store/KeyText.h"
-#include "store/SignIn.h"
-#include "store/SignInTexts.h"
+#include "store/StoreSession.h"
 
 namespace orvane::test {
 namespace {
 
 using Kind = ScriptedModalHost::Kind;
+
+// The mark of a change of master password under way: one record, the verifier it moves to in
+// the first slot (length byte, then the text).
+void WriteKeyChangeMark(const std::string& folder, const std::string& verifier) {
+    std::string record(768, '\0');
+    record[0] = static_cast<char>(verifier.size());
+    record.replace(1, verifier.size(), verifier);
+    std::ofstream(folder + "/hey.key", std::ios::binary) << record;
+}
+
+bool KeyChangeMarked(const std::string& folder) {
+    return std::filesystem::exists(folder + "/hey.key");
+}
 
 // A first start with no settings, which registers password.
 void RegisterOnFirstStart(ScriptedModalHost& host, const QString& password) {
@@ -54,9 +65,9 @@ TEST_F(SignIn, FirstUseRegistersAnyPasswordAndShowsTheList) {
     EXPECT_FALSE(visibleDuringSignIn) << "the password dialog comes up alone";
     EXPECT_TRUE(w.form1->isVisible());
     EXPECT_FALSE(w.form1->Ended());
-    EXPECT_EQ(StoredVerifier(), MakeVerifier(MakeKeyText("first")));
-    EXPECT_EQ(MasterPassword.str(), "first");
-    EXPECT_EQ(KeyText.str(), ReferenceKeyText("first"));
+    EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("first")));
+    EXPECT_EQ(w.session->MasterPassword().str(), "first");
+    EXPECT_EQ(w.session->KeyText().str(), ReferenceKeyText("first"));
     EXPECT_TRUE(w.pass->Edit1->text().isEmpty()) << "the edit is emptied once its text is taken";
     EXPECT_FALSE(w.pass->Button1->isEnabled());
     EXPECT_EQ(w.Captions(), (std::vector<QString>{"bank", "mail"}));
@@ -68,7 +79,7 @@ TEST_F(SignIn, FirstUseRegistersAnyPasswordAndShowsTheList) {
     host.scripts.push_back(TypePassword(QStringLiteral("first")));
     again.form1->show();
     EXPECT_TRUE(again.form1->isVisible());
-    EXPECT_EQ(StoredVerifier(), MakeVerifier(MakeKeyText("first")));
+    EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("first")));
 }
 
 TEST_F(SignIn, WrongPasswordShowsTheMessageAndEndsBeforeTheWindowAppears) {
@@ -86,9 +97,9 @@ TEST_F(SignIn, WrongPasswordShowsTheMessageAndEndsBeforeTheWindowAppears) {
     EXPECT_EQ(ended.count(), 1);
     EXPECT_FALSE(w.form1->isVisible());
     EXPECT_EQ(w.form1->Accounts->Count(), 0) << "the store is not read";
-    EXPECT_TRUE(MasterPassword.empty());
-    EXPECT_TRUE(KeyText.empty());
-    EXPECT_EQ(StoredVerifier(), MakeVerifier(MakeKeyText("right")));
+    EXPECT_TRUE(w.session->MasterPassword().empty());
+    EXPECT_TRUE(w.session->KeyText().empty());
+    EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("right")));
 }
 
 // A change of master password cut short between the store's replacement and the verifier's
@@ -97,27 +108,25 @@ TEST_F(SignIn, WrongPasswordShowsTheMessageAndEndsBeforeTheWindowAppears) {
 TEST_F(SignIn, AChangeOfPasswordCutShortIsSettledBeforeTheSignIn) {
     ScriptedModalHost host;
     RegisterOnFirstStart(host, QStringLiteral("old"));
-    const std::string newVerifier = MakeVerifier(ReferenceKeyText("new"));
+    const std::string newVerifier = ReferenceVerifier(ReferenceKeyText("new"));
     {
         Windows<> w;
         WriteIndependentStore(w.Folder(), ReferenceKeyText("old"), {"mail"});
-        AccountStore store(w.Folder());
-        store.WriteKeyChangeMark(newVerifier);
+        WriteKeyChangeMark(w.Folder(), newVerifier);
         WriteIndependentStore(w.Folder(), ReferenceKeyText("new"), {"x"});  // stands for hey.sde
-        std::filesystem::rename(store.StorePath(), store.PathOf(kResealTempName));
+        std::filesystem::rename(w.Folder() + "/data.dat", w.Folder() + "/hey.sde");
         WriteIndependentStore(w.Folder(), ReferenceKeyText("old"), {"mail"});
         host.scripts.push_back(TypePassword(QStringLiteral("old")));
         w.form1->show();
         EXPECT_TRUE(w.form1->isVisible());
         EXPECT_EQ(w.Captions(), std::vector<QString>{"mail"});
-        EXPECT_FALSE(store.KeyChangeMarked());
-        EXPECT_EQ(StoredVerifier(), MakeVerifier(MakeKeyText("old")));
+        EXPECT_FALSE(KeyChangeMarked(w.Folder()));
+        EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("old")));
     }
     Windows<> w;
-    AccountStore store(w.Folder());
     WriteIndependentStore(w.Folder(), ReferenceKeyText("new"), {"mail", "bank"});
-    std::filesystem::remove(store.PathOf(kResealTempName));
-    store.WriteKeyChangeMark(newVerifier);
+    std::filesystem::remove(w.Folder() + "/hey.sde");
+    WriteKeyChangeMark(w.Folder(), newVerifier);
     host.scripts.push_back(TypePassword(QStringLiteral("new")));
 
     w.form1->show();
@@ -125,7 +134,7 @@ TEST_F(SignIn, AChangeOfPasswordCutShortIsSettledBeforeTheSignIn) {
     EXPECT_TRUE(w.form1->isVisible());
     EXPECT_TRUE(host.Texts(Kind::Message).empty());
     EXPECT_EQ(StoredVerifier(), newVerifier);
-    EXPECT_FALSE(store.KeyChangeMarked());
+    EXPECT_FALSE(KeyChangeMarked(w.Folder()));
     EXPECT_EQ(w.Captions(), (std::vector<QString>{"bank", "mail"}));
 }
 
@@ -145,8 +154,8 @@ TEST_F(SignIn, CancelEndsTheProgramAndTouchesNothing) {
     EXPECT_FALSE(w.form1->isVisible());
     EXPECT_TRUE(host.Texts(Kind::Message).empty());
     EXPECT_EQ(StoredVerifier(), "") << "nothing is registered";
-    EXPECT_TRUE(MasterPassword.empty());
-    EXPECT_TRUE(KeyText.empty());
+    EXPECT_TRUE(w.session->MasterPassword().empty());
+    EXPECT_TRUE(w.session->KeyText().empty());
     EXPECT_EQ(w.pass->Edit1->text(), "typed") << "Cancel leaves the edit as it was";
 }
 
@@ -167,8 +176,8 @@ TEST_F(SignIn, PasswordsAreWindows1252Bytes) {
 
     EXPECT_EQ(host.Texts(Kind::Message), std::vector<QString>{kPasswordCharsetMessage});
     EXPECT_TRUE(w.form1->isVisible());
-    EXPECT_EQ(MasterPassword.str(), "\x80uro\xe9");
-    EXPECT_EQ(KeyText.str(), ReferenceKeyText("\x80uro\xe9"));
+    EXPECT_EQ(w.session->MasterPassword().str(), "\x80uro\xe9");
+    EXPECT_EQ(w.session->KeyText().str(), ReferenceKeyText("\x80uro\xe9"));
 }
 
 TEST_F(SignIn, OkFollowsTheEditAndEnterWithAnEmptyEditDoesNothing) {
