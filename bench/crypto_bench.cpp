@@ -20,7 +20,7 @@
 #include "crypto/Base64.h"
 #include "crypto/Sha1.h"
 #include "crypto/Twofish.h"
-#include "crypto/Wipe.h"
+#include "store/Sealing.h"
 
 namespace {
 
@@ -89,31 +89,17 @@ void BlockBotan(benchmark::State& state) {
     }
 }
 
-// ---- Sealing one field as the store does it: SHA-1 of the 28-byte key text, key setup with
-// the 20-byte digest, E(0) as the starting register, 8-bit feedback over the field, wipe.
+// ---- Sealing one field: the store's own SealText (SHA-1 of the 28-byte key text, key setup
+// with the 20-byte digest, E(0) as the starting register, 8-bit feedback over the field, wipe),
+// against the same steps composed from the peers.
 
 const std::string kKeyText = "q2Vx0mJ8bW1hQ3pLc2FmZXR5MTA=";  // 28 characters
 
 void SealOurs(benchmark::State& state) {
-    const auto length = static_cast<int>(state.range(0));
-    auto field = Pattern(static_cast<std::size_t>(length), 4);
+    const auto pattern = Pattern(static_cast<std::size_t>(state.range(0)), 4);
+    std::string field(pattern.begin(), pattern.end());
     for (auto _ : state) {
-        std::uint8_t key[kSha1DigestSize];
-        Sha1Context digest;
-        Sha1Start(digest);
-        Sha1Feed(digest, reinterpret_cast<const std::uint8_t*>(kKeyText.data()),
-                 static_cast<int>(kKeyText.size()));
-        Sha1Finish(digest, key);
-        TwofishContext context;
-        TwofishSetKey(context, key, kSha1DigestSize, nullptr);
-        std::uint8_t block[kTwofishBlockSize] = {};
-        TwofishChainEncryptBlock(context, block, block);
-        std::memcpy(context.initialVector, block, sizeof block);
-        TwofishRewind(context);
-        TwofishFeedbackEncrypt(context, field.data(), field.data(), length);
-        TwofishWipe(context);
-        WipeBytes(key, sizeof key);
-        WipeBytes(block, sizeof block);
+        SealText(kKeyText, field);
         benchmark::DoNotOptimize(field.data());
         benchmark::ClobberMemory();
     }

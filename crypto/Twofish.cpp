@@ -1,18 +1,14 @@
 #include "crypto/Twofish.h"
 
 #include <atomic>
-#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
-#include <utility>
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <cpuid.h>
-#endif
-
+#include "crypto/Dispatch.h"
 #include "crypto/Error.h"
 #include "crypto/Tools.h"
+#include "crypto/TwofishRounds.h"
 #include "crypto/Wipe.h"
 
 namespace orvane {
@@ -141,24 +137,6 @@ void FillFixedTables() {
     g_fixedReady.store(true, std::memory_order_release);
 }
 
-// Little-endian words of a byte string. memcpy compiles to one plain load or store on
-// little-endian machines, which keeps store-to-load forwarding between calls intact.
-inline std::uint32_t LoadLe32(const std::uint8_t* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big) {
-        v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-    }
-    return v;
-}
-
-inline void StoreLe32(std::uint8_t* p, std::uint32_t v) {
-    if constexpr (std::endian::native == std::endian::big) {
-        v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-    }
-    std::memcpy(p, &v, sizeof v);
-}
-
 inline std::uint32_t Byte(std::uint32_t w, int n) {
     return (w >> (8 * n)) & 0xFFu;
 }
@@ -242,233 +220,35 @@ void Schedule(TwofishContext& context, KeyWork& work) {
     // The key-dependent tables in full, two columns per pass so that each pass keeps its key
     // bytes in registers.
     const auto& k = work.sbox;
-#if defined(__GNUC__)
 #pragma GCC unroll 4
-#endif
     for (std::uint32_t x = 0; x < 256; ++x) {
         context.sbox01[x][0] = f.mds[0][Chain<K, 0>(x, k[0])];
         context.sbox01[x][1] = f.mds[1][Chain<K, 1>(x, k[1])];
     }
-#if defined(__GNUC__)
 #pragma GCC unroll 4
-#endif
     for (std::uint32_t x = 0; x < 256; ++x) {
         context.sbox23[x][0] = f.mds[2][Chain<K, 2>(x, k[2])];
         context.sbox23[x][1] = f.mds[3][Chain<K, 3>(x, k[3])];
     }
 }
 
-// The block function is the hot path of 8-bit feedback (one block per byte): its pieces are
-// forced inline, so the words stay in registers from input to output.
-#if defined(__GNUC__)
-#define ORVANE_INLINE [[gnu::always_inline]] inline
-#else
-#define ORVANE_INLINE inline
-#endif
-
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(ORVANE_PORTABLE_CRYPTO)
-#define ORVANE_TWOFISH_X86 1
-
-// The bit-field extraction of BMI1 takes byte 2 of a word in one step, where shift and mask
-// take two; byte 2 of the word entering a round is on the round's critical path.
-bool HasBitFieldExtract() {
-#if defined(ORVANE_TWOFISH_NO_BIT_FIELD_EXTRACT)
-    return false;  // the tests' build of the form for processors without it
-#endif
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) {
-        return false;
+// The portable forms: byte extraction by shift and mask, rotation as the compiler writes it.
+struct PortableOps {
+    [[gnu::always_inline]] static std::uint64_t Index(std::uint32_t w, int n) {
+        return (static_cast<std::uint64_t>(w) >> (8 * n)) & 0xFFu;
     }
-    return (b & bit_BMI) != 0;
-}
-
-const bool kHasBitFieldExtract = HasBitFieldExtract();
-#endif
-
-// Holds a value in a register as it stands, so the compiler keeps the order of operations the
-// code gives (it would otherwise reassociate the sums and xors below into longer chains).
-ORVANE_INLINE void Settle(std::uint32_t& v) {
-#if defined(__GNUC__)
-    __asm__("" : "+r"(v));
-#else
-    (void)v;
-#endif
-}
-
-// Byte n of a word as a 64-bit index: an index already in 64 bits spares the compiler a
-// separate zero extension after "movzbl %ah"-style extraction of byte 1. kExtract takes byte 2
-// with one "bextr" (only where the processor has it).
-template <bool kExtract>
-ORVANE_INLINE std::uint64_t Index(std::uint32_t w, int n) {
-#if defined(ORVANE_TWOFISH_X86)
-    if constexpr (kExtract) {
-        if (n == 2) {
-            const std::uint64_t control = 0x0810;  // 8 bits from bit 16
-            const std::uint64_t word = w;
-            std::uint64_t index;
-            __asm__("bextrq %2, %1, %0" : "=r"(index) : "r"(word), "r"(control));
-            return index;
-        }
+    [[gnu::always_inline]] static std::uint32_t RotateRightOne(std::uint32_t v) {
+        return RotateRight32(v, 1);
     }
-#endif
-    return (static_cast<std::uint64_t>(w) >> (8 * n)) & 0xFFu;
-}
-
-// g of a word: four lookups in the key-dependent tables, joined as a tree (two levels of xor
-// after the loads, not three).
-template <bool kExtract>
-ORVANE_INLINE std::uint32_t G0(const TwofishContext& c, std::uint32_t x) {
-    std::uint32_t lo = c.sbox01[Index<kExtract>(x, 0)][0] ^ c.sbox23[Index<kExtract>(x, 3)][1];
-    std::uint32_t hi = c.sbox01[Index<kExtract>(x, 1)][1] ^ c.sbox23[Index<kExtract>(x, 2)][0];
-    Settle(lo);
-    Settle(hi);
-    return lo ^ hi;
-}
-// g of the word rotated left by 8, with the rotation folded into the byte choice.
-template <bool kExtract>
-ORVANE_INLINE std::uint32_t G1(const TwofishContext& c, std::uint32_t x) {
-    std::uint32_t lo = c.sbox01[Index<kExtract>(x, 3)][0] ^ c.sbox01[Index<kExtract>(x, 0)][1];
-    std::uint32_t hi = c.sbox23[Index<kExtract>(x, 1)][0] ^ c.sbox23[Index<kExtract>(x, 2)][1];
-    Settle(lo);
-    Settle(hi);
-    return lo ^ hi;
-}
-
-// Rotation right by one, on the round's critical path. Compilers encode it as the short
-// "ror r, 1", two micro-operations on x86; "rol $31" is one.
-ORVANE_INLINE std::uint32_t RotateRightOne(std::uint32_t v) {
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(ORVANE_PORTABLE_CRYPTO)
-    __asm__("roll $31, %0" : "+r"(v));
-    return v;
-#else
-    return RotateRight32(v, 1);
-#endif
-}
-
-// Rotation left by one, off the critical path but on every round: "ror $31" is one
-// micro-operation where the short "rol r, 1" is two.
-ORVANE_INLINE std::uint32_t RotateLeftOne(std::uint32_t v) {
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(ORVANE_PORTABLE_CRYPTO)
-    __asm__("rorl $31, %0" : "+r"(v));
-    return v;
-#else
-    return RotateLeft32(v, 1);
-#endif
-}
-
-// Round R: (a, b) feed g, (c, d) take the result.
-template <int R, bool kExtract>
-ORVANE_INLINE void Round(const TwofishContext& ctx, std::uint32_t a, std::uint32_t b,
-                         std::uint32_t& c, std::uint32_t& d) {
-    const std::uint32_t t0 = G0<kExtract>(ctx, a);
-    const std::uint32_t t1 = G1<kExtract>(ctx, b);
-    // b was ready a step before a (a took the extra rotation), so t1 is known before t0: the
-    // subkeys join t1 first, leaving one addition after t0.
-    std::uint32_t u = t1 + ctx.subkeys[8 + 2 * R];
-    std::uint32_t v = t1 + t1 + ctx.subkeys[9 + 2 * R];
-    Settle(u);
-    Settle(v);
-    c = RotateRightOne(c ^ (t0 + u));
-    d = RotateLeftOne(d) ^ (t0 + v);
-}
-
-// The 16 rounds, unrolled; the pairs of words swap roles every round.
-template <bool kExtract, int... R>
-ORVANE_INLINE void RoundPairs(const TwofishContext& ctx, std::uint32_t& x0, std::uint32_t& x1,
-                              std::uint32_t& x2, std::uint32_t& x3,
-                              std::integer_sequence<int, R...>) {
-    ((Round<2 * R, kExtract>(ctx, x0, x1, x2, x3), Round<2 * R + 1, kExtract>(ctx, x2, x3, x0, x1)),
-     ...);
-}
-
-// Enciphers the block held as four little-endian words, in place: input whitening, 16 rounds,
-// output whitening with the last swap undone.
-template <bool kExtract>
-ORVANE_INLINE void EncryptWords(const TwofishContext& ctx, std::uint32_t& w0, std::uint32_t& w1,
-                                std::uint32_t& w2, std::uint32_t& w3) {
-    std::uint32_t x0 = w0 ^ ctx.subkeys[0];
-    std::uint32_t x1 = w1 ^ ctx.subkeys[1];
-    std::uint32_t x2 = w2 ^ ctx.subkeys[2];
-    std::uint32_t x3 = w3 ^ ctx.subkeys[3];
-    RoundPairs<kExtract>(ctx, x0, x1, x2, x3, std::make_integer_sequence<int, 8>());
-    w0 = x2 ^ ctx.subkeys[4];
-    w1 = x3 ^ ctx.subkeys[5];
-    w2 = x0 ^ ctx.subkeys[6];
-    w3 = x1 ^ ctx.subkeys[7];
-}
-
-// 8-bit cipher feedback. The register is kept in four words for the whole call: only the
-// entering byte depends on the previous encipherment, so the processor can start most of the
-// next block's first round before that byte is known.
-template <bool kDecrypt, bool kExtract>
-[[gnu::noinline]] void Feedback(TwofishContext& ctx, const std::uint8_t* in, std::uint8_t* out,
-                                int count) {
-    if (count <= 0) {
-        return;
+    [[gnu::always_inline]] static std::uint32_t RotateLeftOne(std::uint32_t v) {
+        return RotateLeft32(v, 1);
     }
-    std::uint32_t r0 = LoadLe32(ctx.chainVector);
-    std::uint32_t r1 = LoadLe32(ctx.chainVector + 4);
-    std::uint32_t r2 = LoadLe32(ctx.chainVector + 8);
-    std::uint32_t r3 = LoadLe32(ctx.chainVector + 12);
-    for (int i = 0; i < count; ++i) {
-        std::uint32_t e0 = r0;
-        std::uint32_t e1 = r1;
-        std::uint32_t e2 = r2;
-        std::uint32_t e3 = r3;
-        EncryptWords<kExtract>(ctx, e0, e1, e2, e3);
-        const std::uint8_t source = in[i];  // read before out[i] is written: in place is fine
-        const auto result = static_cast<std::uint8_t>(source ^ e0);
-        out[i] = result;
-        const std::uint32_t cipherByte = kDecrypt ? source : result;
-        r0 = (r0 >> 8) | (r1 << 24);
-        r1 = (r1 >> 8) | (r2 << 24);
-        r2 = (r2 >> 8) | (r3 << 24);
-        r3 = (r3 >> 8) | (cipherByte << 24);
-    }
-    StoreLe32(ctx.chainVector, r0);
-    StoreLe32(ctx.chainVector + 4, r1);
-    StoreLe32(ctx.chainVector + 8, r2);
-    StoreLe32(ctx.chainVector + 12, r3);
-}
-
-// Stores one word of a result on its own. Compilers like to gather the four words in a vector
-// register and store them at once; the moves into that register, and word-sized reads of the
-// vector store by the next block when blocks are chained, added a tenth to a block's time.
-ORVANE_INLINE void StoreWord(std::uint8_t* p, std::uint32_t v) {
-    StoreLe32(p, v);
-#if defined(__GNUC__)
-    __asm__("" ::: "memory");
-#endif
-}
-
-// One block from bytes to bytes. Each form stays a function of its own: inlined side by side,
-// the compiler would load the subkeys of both forms ahead of the choice and spill them.
-template <bool kExtract>
-[[gnu::noinline]] void EncryptBlock(const TwofishContext& ctx, const std::uint8_t* in,
-                                    std::uint8_t* out) {
-    std::uint32_t w0 = LoadLe32(in);
-    std::uint32_t w1 = LoadLe32(in + 4);
-    std::uint32_t w2 = LoadLe32(in + 8);
-    std::uint32_t w3 = LoadLe32(in + 12);
-    EncryptWords<kExtract>(ctx, w0, w1, w2, w3);
-    StoreWord(out, w0);
-    StoreWord(out + 4, w1);
-    StoreWord(out + 8, w2);
-    StoreWord(out + 12, w3);
-}
-
-template <bool kDecrypt>
-void Feedback(TwofishContext& ctx, const std::uint8_t* in, std::uint8_t* out, int count) {
-#if defined(ORVANE_TWOFISH_X86)
-    if (kHasBitFieldExtract) {
-        Feedback<kDecrypt, true>(ctx, in, out, count);
-        return;
-    }
-#endif
-    Feedback<kDecrypt, false>(ctx, in, out, count);
-}
+    static void Settle(std::uint32_t&) {}
+};
 
 }  // namespace
+
+const TwofishKernel kTwofishPortable = twofish::MakeKernel<PortableOps>(TwofishPath::Portable);
 
 void TwofishInitTables() {
     std::call_once(g_fixedOnce, FillFixedTables);
@@ -514,13 +294,7 @@ void TwofishSetKey(TwofishContext& context, const std::uint8_t* key, int keyLeng
 }
 
 void TwofishEncryptBlock(const TwofishContext& context, const std::uint8_t* in, std::uint8_t* out) {
-#if defined(ORVANE_TWOFISH_X86)
-    if (kHasBitFieldExtract) {
-        EncryptBlock<true>(context, in, out);
-        return;
-    }
-#endif
-    EncryptBlock<false>(context, in, out);
+    TwofishKernelInUse().encryptBlock(context, in, out);
 }
 
 void TwofishChainEncryptBlock(TwofishContext& context, const std::uint8_t* in, std::uint8_t* out) {
@@ -531,12 +305,12 @@ void TwofishChainEncryptBlock(TwofishContext& context, const std::uint8_t* in, s
 
 void TwofishFeedbackEncrypt(TwofishContext& context, const std::uint8_t* in, std::uint8_t* out,
                             int count) {
-    Feedback<false>(context, in, out, count);
+    TwofishKernelInUse().feedbackEncrypt(context, in, out, count);
 }
 
 void TwofishFeedbackDecrypt(TwofishContext& context, const std::uint8_t* in, std::uint8_t* out,
                             int count) {
-    Feedback<true>(context, in, out, count);
+    TwofishKernelInUse().feedbackDecrypt(context, in, out, count);
 }
 
 void TwofishRewind(TwofishContext& context) {

@@ -17,7 +17,10 @@ struct TwofishContext {
     std::uint8_t chainVector[16];  // feedback register of the chaining operations
 };
 
-// Fills the key-independent MDS tables; once per run, before any key setup.
+// Fills the key-independent tables (the permutations and the MDS columns with what key setup
+// derives from them). Any thread may call it any number of times: the first call does the work
+// and the others wait for it. TwofishSetKey calls it itself while the tables are not filled,
+// so calling it at program start only takes that work out of the first key setup.
 void TwofishInitTables();
 
 // keyLength in bytes, 1..32, else throws Error("Key length must be between 1 and 32 bytes")

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 
+#include "Paths.h"
 #include "VectorFiles.h"
 
 namespace orvane {
@@ -47,6 +48,10 @@ Bytes RandomBytes(std::mt19937& random, std::size_t n) {
     return out;
 }
 
+// Every check runs on each SHA-1 kernel in turn.
+class Sha1 : public test::OnEveryPath<Sha1Path> {};
+INSTANTIATE_TEST_SUITE_P(Paths, Sha1, testing::ValuesIn(kSha1Paths), test::PathNamer());
+
 void CheckMessageFile(const std::string& file, std::size_t expectedCount) {
     const auto records = test::ReadRspRecords(file);
     ASSERT_EQ(records.size(), expectedCount);
@@ -59,15 +64,15 @@ void CheckMessageFile(const std::string& file, std::size_t expectedCount) {
     }
 }
 
-TEST(Sha1KnownAnswers, NistShortMessages) {
+TEST_P(Sha1, NistShortMessages) {
     CheckMessageFile("sha1/SHA1ShortMsg.rsp", 65);
 }
 
-TEST(Sha1KnownAnswers, NistLongMessages) {
+TEST_P(Sha1, NistLongMessages) {
     CheckMessageFile("sha1/SHA1LongMsg.rsp", 64);
 }
 
-TEST(Sha1KnownAnswers, NistMonteCarlo) {
+TEST_P(Sha1, NistMonteCarlo) {
     const auto records = test::ReadRspRecords("sha1/SHA1Monte.rsp");
     ASSERT_EQ(records.size(), 101u);  // the seed, then COUNT = 0 .. 99
     Bytes seed = FromHex(records[0].at("Seed"));
@@ -89,7 +94,7 @@ TEST(Sha1KnownAnswers, NistMonteCarlo) {
 
 // Random messages, with every length around the one- and two-block padding boundaries, fed in
 // random pieces and compared with Botan fed at once.
-TEST(Sha1Oracle, RandomMessagesInRandomPieces) {
+TEST_P(Sha1, RandomMessagesInRandomPieces) {
     std::mt19937 random(20240601);
     std::vector<std::size_t> lengths;
     for (std::size_t n = 0; n <= 200; ++n) {
@@ -115,13 +120,13 @@ TEST(Sha1Oracle, RandomMessagesInRandomPieces) {
     }
 }
 
-TEST(Sha1Pieces, OneThenSixtyThreeThenSixtySixThenRest) {
+TEST_P(Sha1, OneThenSixtyThreeThenSixtySixThenRest) {
     std::mt19937 random(7);
     const Bytes message = RandomBytes(random, 300);
     EXPECT_EQ(ToHex(Digest(message, {1, 63, 66})), ToHex(Digest(message)));
 }
 
-TEST(Sha1Empty, NoFeedAndZeroFeedGiveTheEmptyDigest) {
+TEST_P(Sha1, NoFeedAndZeroFeedGiveTheEmptyDigest) {
     const std::string empty = "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709";
     EXPECT_EQ(ToHex(Digest({})), empty);
 
@@ -132,7 +137,7 @@ TEST(Sha1Empty, NoFeedAndZeroFeedGiveTheEmptyDigest) {
     EXPECT_EQ(ToHex(digest), empty);
 }
 
-TEST(Sha1Context, ZeroOrNegativeCountChangesNothing) {
+TEST_P(Sha1, ZeroOrNegativeCountChangesNothing) {
     Sha1Context context;
     Sha1Start(context);
     const std::uint8_t some[7] = {1, 2, 3, 4, 5, 6, 7};
@@ -145,7 +150,7 @@ TEST(Sha1Context, ZeroOrNegativeCountChangesNothing) {
     EXPECT_EQ(std::memcmp(&before, &context, sizeof context), 0);
 }
 
-TEST(Sha1Context, LengthAndFillAfterFiveBytes) {
+TEST_P(Sha1, LengthAndFillAfterFiveBytes) {
     Sha1Context context;
     Sha1Start(context);
     const std::uint8_t five[5] = {'h', 'e', 'l', 'l', 'o'};
@@ -157,7 +162,7 @@ TEST(Sha1Context, LengthAndFillAfterFiveBytes) {
 }
 
 // Finishing relies on the bytes behind the fill being zero; every way of feeding keeps that.
-TEST(Sha1Context, BufferBehindFillStaysZero) {
+TEST_P(Sha1, BufferBehindFillStaysZero) {
     std::mt19937 random(99);
     Sha1Context context;
     Sha1Start(context);
@@ -173,7 +178,7 @@ TEST(Sha1Context, BufferBehindFillStaysZero) {
     }
 }
 
-TEST(Sha1Context, LengthCarriesIntoHighWord) {
+TEST_P(Sha1, LengthCarriesIntoHighWord) {
     Sha1Context context;
     Sha1Start(context);
     context.lengthLow = 0xFFFFFFF8u;  // as if 2^29 - 1 bytes had been fed
@@ -189,7 +194,7 @@ TEST(Sha1Context, LengthCarriesIntoHighWord) {
 // The finish writes the length as it stands, high word first, into the last eight bytes of the
 // padding block. A length past 2^32 bits is set by hand; the expected digest is the compression
 // of the padding block written out, whose compression the known answers cover.
-TEST(Sha1Context, FinishWritesHighThenLowLengthWord) {
+TEST_P(Sha1, FinishWritesHighThenLowLengthWord) {
     Sha1Context context;
     Sha1Start(context);
     context.lengthHigh = 0x01020304u;
@@ -214,7 +219,7 @@ TEST(Sha1Context, FinishWritesHighThenLowLengthWord) {
     EXPECT_EQ(ToHex(digest), ToHex(expected));
 }
 
-TEST(Sha1Context, FinishLeavesEveryByteZero) {
+TEST_P(Sha1, FinishLeavesEveryByteZero) {
     for (const int n : {0, 5, 55, 56, 64, 100}) {
         Sha1Context context;
         std::memset(&context, 0xA5, sizeof context);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace orvane {
@@ -23,6 +24,34 @@ TEST(Tools, RotationsTakeCountModulo32) {
     for (const Case& c : cases) {
         EXPECT_EQ(RotateLeft32(c.value, c.count), c.left) << int{c.count};
         EXPECT_EQ(RotateRight32(c.value, c.count), c.right) << int{c.count};
+    }
+}
+
+// Words from bytes at every alignment, and back, in both byte orders.
+TEST(Tools, WordsOfBytesInBothOrders) {
+    const std::vector<std::uint8_t> bytes = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0xFF};
+    struct Case {
+        std::size_t at;
+        std::uint32_t little;
+        std::uint32_t big;
+    };
+    const Case cases[] = {{0, 0x03020100u, 0x00010203u},
+                          {1, 0x04030201u, 0x01020304u},
+                          {2, 0x05040302u, 0x02030405u},
+                          {3, 0x06050403u, 0x03040506u},
+                          {4, 0xFF060504u, 0x040506FFu}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(LoadLe32(bytes.data() + c.at), c.little) << c.at;
+        EXPECT_EQ(LoadBe32(bytes.data() + c.at), c.big) << c.at;
+        std::vector<std::uint8_t> stored(8, 0xEE);
+        StoreLe32(stored.data() + c.at, c.little);
+        EXPECT_TRUE(std::equal(stored.begin() + static_cast<std::ptrdiff_t>(c.at),
+                               stored.begin() + static_cast<std::ptrdiff_t>(c.at) + 4,
+                               bytes.begin() + static_cast<std::ptrdiff_t>(c.at)))
+            << c.at;
+        std::vector<std::uint8_t> storedBig(8, 0xEE);
+        StoreBe32(storedBig.data() + c.at, c.big);
+        EXPECT_EQ(storedBig, stored) << c.at;  // the same bytes, so nothing else written
     }
 }
 

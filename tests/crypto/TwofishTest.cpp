@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "Paths.h"
 #include "VectorFiles.h"
 #include "crypto/Error.h"
 
@@ -18,7 +19,8 @@ namespace {
 using test::Bytes;
 using test::ToHex;
 
-class Twofish : public testing::Test {
+// Every check runs on each Twofish kernel in turn.
+class Twofish : public test::OnEveryPath<TwofishPath> {
 protected:
     static void SetUpTestSuite() { TwofishInitTables(); }
 
@@ -76,6 +78,8 @@ protected:
     }
 };
 
+INSTANTIATE_TEST_SUITE_P(Paths, Twofish, testing::ValuesIn(kTwofishPaths), test::PathNamer());
+
 void CheckVectors(const std::vector<test::CipherVector>& vectors) {
     for (const auto& v : vectors) {
         ASSERT_EQ(static_cast<int>(v.key.size()) * 8, v.keyBits) << "line " << v.index;
@@ -89,7 +93,7 @@ void CheckVectors(const std::vector<test::CipherVector>& vectors) {
     }
 }
 
-TEST_F(Twofish, TablesKnownAnswers) {
+TEST_P(Twofish, TablesKnownAnswers) {
     const auto vectors = test::ReadDesignerKat("twofish/ECB_TBL.TXT");
     ASSERT_EQ(vectors.size(), 147u);
     for (const int bits : {128, 192, 256}) {
@@ -101,7 +105,7 @@ TEST_F(Twofish, TablesKnownAnswers) {
 }
 
 // The variable-key and variable-text known answers and the paper's examples.
-TEST_F(Twofish, VectorLineFiles) {
+TEST_P(Twofish, VectorLineFiles) {
     const struct {
         const char* file;
         std::size_t count;
@@ -119,7 +123,7 @@ TEST_F(Twofish, VectorLineFiles) {
 }
 
 // From KEY and PT, 10,000 encryptions under KEY, each output the next input; CT is the last.
-TEST_F(Twofish, MonteCarloEncryption) {
+TEST_P(Twofish, MonteCarloEncryption) {
     const auto vectors = test::ReadDesignerKat("twofish/ECB_E_M.TXT");
     ASSERT_EQ(vectors.size(), 1200u);
     for (const auto& v : vectors) {
@@ -133,7 +137,7 @@ TEST_F(Twofish, MonteCarloEncryption) {
 }
 
 // Every key length from 1 to 32 against Botan with the key zero-padded to 16, 24 or 32 bytes.
-TEST_F(Twofish, EveryKeyLengthMatchesBotanOnPaddedKey) {
+TEST_P(Twofish, EveryKeyLengthMatchesBotanOnPaddedKey) {
     std::mt19937 random(1);
     const auto botan = Botan::BlockCipher::create_or_throw("Twofish");
     for (std::size_t length = 1; length <= 32; ++length) {
@@ -154,7 +158,7 @@ TEST_F(Twofish, EveryKeyLengthMatchesBotanOnPaddedKey) {
 
 // A short key is set up exactly as the same bytes followed by zero bytes: 20 bytes as 24,
 // 1 as 16, 25 as 32, and so on. The whole context is the same.
-TEST_F(Twofish, ShortKeyIsItsZeroPaddedKey) {
+TEST_P(Twofish, ShortKeyIsItsZeroPaddedKey) {
     std::mt19937 random(2);
     for (std::size_t length = 1; length <= 32; ++length) {
         const Bytes key = RandomBytes(random, length);
@@ -162,7 +166,7 @@ TEST_F(Twofish, ShortKeyIsItsZeroPaddedKey) {
     }
 }
 
-TEST_F(Twofish, KeyLengthChoosesKeySize) {
+TEST_P(Twofish, KeyLengthChoosesKeySize) {
     const std::pair<int, int> cases[] = {{1, 128},  {15, 128}, {16, 128}, {17, 192},
                                          {20, 192}, {24, 192}, {25, 256}, {32, 256}};
     for (const auto& [length, bits] : cases) {
@@ -171,7 +175,7 @@ TEST_F(Twofish, KeyLengthChoosesKeySize) {
     }
 }
 
-TEST_F(Twofish, BadKeyLengthThrowsAndLeavesContextAsItWas) {
+TEST_P(Twofish, BadKeyLengthThrowsAndLeavesContextAsItWas) {
     std::mt19937 random(3);
     const Bytes iv = RandomBytes(random, kTwofishBlockSize);
     TwofishContext context = Keyed(RandomBytes(random, 20), iv.data());
@@ -191,7 +195,7 @@ TEST_F(Twofish, BadKeyLengthThrowsAndLeavesContextAsItWas) {
     }
 }
 
-TEST_F(Twofish, WithoutVectorChainStartsAtZero) {
+TEST_P(Twofish, WithoutVectorChainStartsAtZero) {
     std::mt19937 random(4);
     TwofishContext context;
     std::memset(&context, 0xEE, sizeof context);
@@ -205,7 +209,7 @@ TEST_F(Twofish, WithoutVectorChainStartsAtZero) {
     EXPECT_EQ(ToHex(out), ToHex(Encrypt(context, plain)));
 }
 
-TEST_F(Twofish, GivenVectorLoadsBothVectors) {
+TEST_P(Twofish, GivenVectorLoadsBothVectors) {
     std::mt19937 random(5);
     const Bytes iv = RandomBytes(random, kTwofishBlockSize);
     const TwofishContext context = Keyed(RandomBytes(random, 20), iv.data());
@@ -213,7 +217,7 @@ TEST_F(Twofish, GivenVectorLoadsBothVectors) {
     EXPECT_EQ(ToHex(context.chainVector, 16), ToHex(iv));
 }
 
-TEST_F(Twofish, EncryptBlockInPlace) {
+TEST_P(Twofish, EncryptBlockInPlace) {
     std::mt19937 random(6);
     const TwofishContext context = Keyed(RandomBytes(random, 32));
     const Bytes plain = RandomBytes(random, kTwofishBlockSize);
@@ -224,7 +228,7 @@ TEST_F(Twofish, EncryptBlockInPlace) {
 
 // Chain encryption is one step of CBC: compare a run of blocks with Botan's CBC, alternating
 // separate and shared storage.
-TEST_F(Twofish, ChainEncryptMatchesBotanCbc) {
+TEST_P(Twofish, ChainEncryptMatchesBotanCbc) {
     std::mt19937 random(7);
     for (const std::size_t length : {5u, 16u, 20u, 24u, 31u}) {
         const Bytes key = RandomBytes(random, length);
@@ -252,7 +256,7 @@ TEST_F(Twofish, ChainEncryptMatchesBotanCbc) {
 }
 
 // 8-bit feedback in both directions, our pieces and Botan's cut at different random points.
-TEST_F(Twofish, FeedbackMatchesBotanCfb8InRandomPieces) {
+TEST_P(Twofish, FeedbackMatchesBotanCfb8InRandomPieces) {
     std::mt19937 random(8);
     for (int round = 0; round < 60; ++round) {
         const Bytes key =
@@ -299,7 +303,7 @@ TEST_F(Twofish, FeedbackMatchesBotanCfb8InRandomPieces) {
     }
 }
 
-TEST_F(Twofish, FeedbackIsOneStreamAcrossCalls) {
+TEST_P(Twofish, FeedbackIsOneStreamAcrossCalls) {
     std::mt19937 random(9);
     const Bytes key = RandomBytes(random, 20);
     const Bytes iv = RandomBytes(random, kTwofishBlockSize);
@@ -320,7 +324,7 @@ TEST_F(Twofish, FeedbackIsOneStreamAcrossCalls) {
     EXPECT_EQ(ToHex(whole.chainVector, 16), ToHex(once.data() + 24, 16));
 }
 
-TEST_F(Twofish, FeedbackDecryptAfterRewindOrNewKey) {
+TEST_P(Twofish, FeedbackDecryptAfterRewindOrNewKey) {
     std::mt19937 random(10);
     const Bytes key = RandomBytes(random, 20);
     const Bytes iv = RandomBytes(random, kTwofishBlockSize);
@@ -342,7 +346,7 @@ TEST_F(Twofish, FeedbackDecryptAfterRewindOrNewKey) {
     EXPECT_EQ(ToHex(fresh.chainVector, 16), ToHex(sealed.data() + 173, 16));
 }
 
-TEST_F(Twofish, FeedbackWithCountZeroOrLessDoesNothing) {
+TEST_P(Twofish, FeedbackWithCountZeroOrLessDoesNothing) {
     std::mt19937 random(11);
     TwofishContext context = Keyed(RandomBytes(random, 20), RandomBytes(random, 16).data());
     TwofishContext before;
@@ -357,7 +361,7 @@ TEST_F(Twofish, FeedbackWithCountZeroOrLessDoesNothing) {
     }
 }
 
-TEST_F(Twofish, WipeLeavesEveryByteZero) {
+TEST_P(Twofish, WipeLeavesEveryByteZero) {
     std::mt19937 random(12);
     TwofishContext context = Keyed(RandomBytes(random, 32), RandomBytes(random, 16).data());
     TwofishWipe(context);

@@ -1,0 +1,43 @@
+#pragma once
+
+// The pieces of the cipher units that have a form for particular processors ("kernels"), one
+// table per path. Internal to the crypto library, its tests and benchmarks: the program calls
+// the units' own functions, which run the kernel that crypto/Dispatch.h picks.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "crypto/Twofish.h"
+
+namespace orvane {
+
+enum class Sha1Path { Portable, ShaInstructions };
+enum class TwofishPath { Portable, BitFieldExtract };
+inline constexpr Sha1Path kSha1Paths[] = {Sha1Path::Portable, Sha1Path::ShaInstructions};
+inline constexpr TwofishPath kTwofishPaths[] = {TwofishPath::Portable,
+                                                TwofishPath::BitFieldExtract};
+
+struct Sha1Kernel {
+    Sha1Path path;
+    // Compresses count consecutive 64-byte blocks into the chaining value, then wipes whatever
+    // it kept of the message in memory.
+    void (*compress)(std::uint32_t (&chain)[5], const std::uint8_t* blocks, std::size_t count);
+};
+
+struct TwofishKernel {
+    TwofishPath path;
+    // One block; in and out may be the same storage.
+    void (*encryptBlock)(const TwofishContext& context, const std::uint8_t* in, std::uint8_t* out);
+    // 8-bit cipher feedback over count bytes (count <= 0 does nothing), continuing from the
+    // chain vector and leaving it where the stream ends; in place allowed.
+    void (*feedbackEncrypt)(TwofishContext& context, const std::uint8_t* in, std::uint8_t* out,
+                            int count);
+    void (*feedbackDecrypt)(TwofishContext& context, const std::uint8_t* in, std::uint8_t* out,
+                            int count);
+};
+
+// Portable C++: every build has them and every processor runs them.
+extern const Sha1Kernel kSha1Portable;
+extern const TwofishKernel kTwofishPortable;
+
+}  // namespace orvane
