@@ -25,6 +25,7 @@
 #include "ScriptedModalHost.h"
 #include "ShellTestSupport.h"
 #include "store/RecordFile.h"
+#include "tests/support/Clipboard.h"
 #include "ui/AccountList.h"
 #include "ui/Charset.h"
 #include "ui/Clipboard.h"
@@ -56,11 +57,6 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
     ASSERT_TRUE(out.good());
-}
-
-bool ClipboardMarkedSecret() {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data != nullptr && data->data(kPasswordHintMime) == kPasswordHintSecret;
 }
 
 // Replaces a box's text by typing, one character at a time (any Windows-1252 character).

@@ -27,6 +27,8 @@
 #include "store/Record.h"
 #include "store/SettingsStore.h"
 #include "store/StoreSession.h"
+#include "tests/support/Files.h"
+#include "tests/support/Settings.h"
 #include "ui/AccountList.h"
 
 namespace orvane::test {
@@ -47,15 +49,6 @@ const std::vector<Account> kAccounts = {
     {"caf\xE9", "\x80uro", "x"},
 };
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 // Records written by Botan, not by the program.
 std::string IndependentStore(const std::string& password, const std::vector<Account>& accounts) {
     return ReferencePackStore(accounts, ReferenceKeyText(password));
@@ -66,35 +59,8 @@ std::vector<Account> IndependentlyUnsealed(const std::string& password, const st
     return ReferenceUnpackStore(bytes, ReferenceKeyText(password));
 }
 
-// The real settings store, whose writes fail from the given one on (counted over the run).
-struct SettingsFaults {
-    int writes = 0;
-    int failFromWrite = 0;  // 0: no write fails
-};
-
-class FaultySettings final : public SettingsStore {
-public:
-    explicit FaultySettings(SettingsFaults& faults) : faults_(faults) {}
-    bool KeyExists() override { return real_->KeyExists(); }
-    void OpenKey(bool mayCreate) override { real_->OpenKey(mayCreate); }
-    bool ValueExists(const std::string& name) override { return real_->ValueExists(name); }
-    std::string ReadText(const std::string& name) override { return real_->ReadText(name); }
-    void WriteText(const std::string& name, const std::string& text) override {
-        ++faults_.writes;
-        if (faults_.failFromWrite > 0 && faults_.writes >= faults_.failFromWrite) {
-            throw SettingsError("write refused");
-        }
-        real_->WriteText(name, text);
-    }
-
-private:
-    SettingsFaults& faults_;
-    std::unique_ptr<SettingsStore> real_ = MakeQtSettingsStore();
-};
-
 std::unique_ptr<Program> ProgramOver(const std::string& folder, SettingsFaults& faults) {
-    return std::make_unique<Program>(
-        folder, [&faults] { return std::make_unique<FaultySettings>(faults); });
+    return std::make_unique<Program>(folder, FaultySettingsMaker(faults));
 }
 
 QLineEdit* NameBox(QFileDialog& dialog) {
@@ -127,7 +93,7 @@ protected:
     std::string Folder() const { return folder_.path().toStdString(); }
     std::string Path(const std::string& name) const { return Folder() + "/" + name; }
     QString QPath(const std::string& name) const { return QString::fromStdString(Path(name)); }
-    std::string StoreBytes() const { return ReadFile(Path(kStoreFileName)); }
+    std::string StoreBytes() const { return TryReadBytes(Path(kStoreFileName)).value_or(""); }
     TForm1& Form() { return *program_->form1; }
 
     // A new start of the program over the same folder and settings.
@@ -161,16 +127,16 @@ protected:
 // --- Backup ---
 
 TEST_F(DatabaseCommands, BackupIsAByteCopyAndReplacesAnExistingFileWithoutAQuestion) {
-    WriteFile(Path(kStoreFileName), IndependentStore("pw", kAccounts));
+    WriteBytes(Path(kStoreFileName), IndependentStore("pw", kAccounts));
     ASSERT_TRUE(Start("pw"));
-    WriteFile(Path("old.bak"), std::string(5 * kRecordSize + 7, 'x'));  // longer than the copy
+    WriteBytes(Path("old.bak"), std::string(5 * kRecordSize + 7, 'x'));  // longer than the copy
     ForgetShown();
 
     for (const std::string& store : {IndependentStore("pw", kAccounts), std::string()}) {
-        WriteFile(Path(kStoreFileName), store);
+        WriteBytes(Path(kStoreFileName), store);
         host_.scripts.push_back(ChooseName(QPath("old.bak")));
         Form().Backupdatabase1->trigger();
-        EXPECT_EQ(ReadFile(Path("old.bak")), store);
+        EXPECT_EQ(TryReadBytes(Path("old.bak")).value_or(""), store);
     }
     EXPECT_EQ(Shown(Kind::Dialog), (Texts{"Backup database to:", "Backup database to:"}));
     EXPECT_TRUE(Shown(Kind::Confirm).empty()) << "no question before replacing";
@@ -186,7 +152,7 @@ TEST_F(DatabaseCommands, BackupWithoutAStoreOrOnCancelDoesNothing) {
     Form().Backupdatabase1->trigger();
     EXPECT_FALSE(fs::exists(Path("none.bak")));
 
-    WriteFile(Path(kStoreFileName), IndependentStore("pw", kAccounts));
+    WriteBytes(Path(kStoreFileName), IndependentStore("pw", kAccounts));
     host_.scripts.push_back(CancelFileDialog());
     Form().Backupdatabase1->trigger();
     EXPECT_FALSE(fs::exists(Path("none.bak")));
@@ -200,10 +166,10 @@ TEST_F(DatabaseCommands, BackupWithoutAStoreOrOnCancelDoesNothing) {
 // --- Restore ---
 
 TEST_F(DatabaseCommands, RestoreReplacesTheStoreThenSignsInAgain) {
-    WriteFile(Path(kStoreFileName), IndependentStore("pw", {kAccounts[0]}));
+    WriteBytes(Path(kStoreFileName), IndependentStore("pw", {kAccounts[0]}));
     ASSERT_TRUE(Start("pw"));
     const std::string backup = IndependentStore("pw", kAccounts);
-    WriteFile(Path("saved.bak"), backup);
+    WriteBytes(Path("saved.bak"), backup);
     ForgetShown();
     int listDuringSignIn = -1;
     host_.scripts.push_back(ChooseName(QPath("saved")));  // ".bak" is added
@@ -226,7 +192,7 @@ TEST_F(DatabaseCommands, RestoreReplacesTheStoreThenSignsInAgain) {
 
 TEST_F(DatabaseCommands, RestoreOfAMissingFileKeepsTheStoreAndSignsInAgain) {
     const std::string store = IndependentStore("pw", kAccounts);
-    WriteFile(Path(kStoreFileName), store);
+    WriteBytes(Path(kStoreFileName), store);
     ASSERT_TRUE(Start("pw"));
     ForgetShown();
     int listDuringSignIn = -1;
@@ -246,10 +212,10 @@ TEST_F(DatabaseCommands, RestoreOfAMissingFileKeepsTheStoreAndSignsInAgain) {
 }
 
 TEST_F(DatabaseCommands, RestoreAnsweredWithCancelEndsTheProgramWithTheStoreRestored) {
-    WriteFile(Path(kStoreFileName), IndependentStore("pw", {kAccounts[0]}));
+    WriteBytes(Path(kStoreFileName), IndependentStore("pw", {kAccounts[0]}));
     ASSERT_TRUE(Start("pw"));
     const std::string backup = IndependentStore("pw", kAccounts);
-    WriteFile(Path("saved.bak"), backup);
+    WriteBytes(Path("saved.bak"), backup);
     host_.scripts.push_back(ChooseName(QPath("saved.bak")));
     host_.scripts.push_back(PressCancel());
 
@@ -265,9 +231,9 @@ TEST_F(DatabaseCommands, RestoreAnsweredWithCancelEndsTheProgramWithTheStoreRest
 // or source: each is refused before the store changes, and the command ends there.
 TEST_F(DatabaseCommands, FailingOrSelfReferringChoicesLeaveStoreAndListAlone) {
     const std::string store = IndependentStore("pw", kAccounts);
-    WriteFile(Path(kStoreFileName), store);
+    WriteBytes(Path(kStoreFileName), store);
     ASSERT_TRUE(Start("pw"));
-    WriteFile(Path("broken.bak"), IndependentStore("pw", {kAccounts[0], kAccounts[1]}) + "tail");
+    WriteBytes(Path("broken.bak"), IndependentStore("pw", {kAccounts[0], kAccounts[1]}) + "tail");
     fs::create_directory(Path("sub"));
     ForgetShown();
 
@@ -307,7 +273,7 @@ TEST_F(DatabaseCommands, FailingOrSelfReferringChoicesLeaveStoreAndListAlone) {
 // --- Change of master password ---
 
 TEST_F(DatabaseCommands, ChangeResealsEveryRecordUnderTheNewPassword) {
-    WriteFile(Path(kStoreFileName), IndependentStore("old", kAccounts));
+    WriteBytes(Path(kStoreFileName), IndependentStore("old", kAccounts));
     ASSERT_TRUE(Start("old"));
     ForgetShown();
     host_.scripts.push_back(TypePassword(QStringLiteral("n\u00e9w")));  // Windows-1252 0xE9
@@ -353,7 +319,7 @@ TEST_F(DatabaseCommands, ChangeWithoutStoreWithAnEmptyStoreOrTheSamePassword) {
         ForgetSettings();
         Restart();
         if (c.store) {
-            WriteFile(Path(kStoreFileName), IndependentStore("old", c.accounts));
+            WriteBytes(Path(kStoreFileName), IndependentStore("old", c.accounts));
         }
         ASSERT_TRUE(Start("old"));
         ForgetShown();
@@ -376,7 +342,7 @@ TEST_F(DatabaseCommands, ChangeWithoutStoreWithAnEmptyStoreOrTheSamePassword) {
 
 TEST_F(DatabaseCommands, CancelKeepsEverythingAndTheTypedEntry) {
     const std::string store = IndependentStore("old", kAccounts);
-    WriteFile(Path(kStoreFileName), store);
+    WriteBytes(Path(kStoreFileName), store);
     ASSERT_TRUE(Start("old"));
     ForgetShown();
     host_.scripts.push_back([this](QDialog& d) {
@@ -397,7 +363,7 @@ TEST_F(DatabaseCommands, CancelKeepsEverythingAndTheTypedEntry) {
 }
 
 TEST_F(DatabaseCommands, ChangeWithTheSettingsKeyMissingReseals) {
-    WriteFile(Path(kStoreFileName), IndependentStore("old", kAccounts));
+    WriteBytes(Path(kStoreFileName), IndependentStore("old", kAccounts));
     ASSERT_TRUE(Start("old"));
     ForgetSettings();  // removed while the program runs
     host_.scripts.push_back(TypePassword(QStringLiteral("new")));
@@ -406,7 +372,7 @@ TEST_F(DatabaseCommands, ChangeWithTheSettingsKeyMissingReseals) {
 
     EXPECT_EQ(Shown(Kind::Message), Texts{kPasswordChanged});
     EXPECT_EQ(IndependentlyUnsealed("new", StoreBytes()), kAccounts);
-    EXPECT_EQ(faults_.writes, 1) << "only the first sign-in wrote";
+    EXPECT_EQ(faults_.Count(SettingsOp::WriteText), 1) << "only the first sign-in wrote";
     EXPECT_EQ(StoredVerifier(), "");
 
     Restart();  // the next sign-in registers what is typed
@@ -417,7 +383,7 @@ TEST_F(DatabaseCommands, ChangeWithTheSettingsKeyMissingReseals) {
 TEST_F(DatabaseCommands, UndecodableSlotKeepsTheOldPasswordInForce) {
     std::string store = IndependentStore("old", kAccounts);
     store[kRecordSize + 2 * kSlotSize] = 5;  // the second record's password: 5 characters
-    WriteFile(Path(kStoreFileName), store);
+    WriteBytes(Path(kStoreFileName), store);
     ASSERT_TRUE(Start("old"));
     ForgetShown();
     host_.scripts.push_back(TypePassword(QStringLiteral("new")));
@@ -444,22 +410,22 @@ TEST_F(DatabaseCommands, SettingsStoreFailingToWriteEndsWithTheOldStoreAndVerifi
         Restart();
         faults_ = {};
         const std::string store = IndependentStore("old", kAccounts);
-        WriteFile(Path(kStoreFileName), store);
+        WriteBytes(Path(kStoreFileName), store);
         ASSERT_TRUE(Start("old"));
         ForgetShown();
-        faults_.failFromWrite = failing;
+        faults_.fails = FailWritesFrom(failing);
         host_.scripts.push_back(TypePassword(QStringLiteral("new")));
 
         Form().Changedatabasepassword1->trigger();
 
-        EXPECT_EQ(faults_.writes, failing);
+        EXPECT_EQ(faults_.Count(SettingsOp::WriteText), failing);
         EXPECT_EQ(Shown(Kind::Message), Texts{kSettingsWriteFailedMessage});
         EXPECT_TRUE(Shown(Kind::Error).empty());
         EXPECT_TRUE(Form().Ended());
         EXPECT_EQ(StoreBytes(), store);
         EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("old")));
 
-        faults_.failFromWrite = 0;
+        faults_.fails = nullptr;
         Restart();
         EXPECT_TRUE(Start("old"));
         EXPECT_EQ(Captions(), (Texts{"Bank", "caf\u00e9", "mail"}));
@@ -511,8 +477,8 @@ QStringList Filters(QFileDialog& dialog) {
 TEST_F(DatabaseCommands, RealFileDialogsKeepTheirSettingsAndAppendBak) {
     RealFileDialogs realHost;
     const std::string store = IndependentStore("pw", kAccounts);
-    WriteFile(Path(kStoreFileName), store);
-    WriteFile(Path("plain"), "no dot");
+    WriteBytes(Path(kStoreFileName), store);
+    WriteBytes(Path("plain"), "no dot");
     realHost.scripts.push_back(TypePassword(QStringLiteral("pw")));
     Form().show();
     ASSERT_FALSE(Form().Ended());
@@ -542,7 +508,7 @@ TEST_F(DatabaseCommands, RealFileDialogsKeepTheirSettingsAndAppendBak) {
         QTest::keyClick(NameBox(d), Qt::Key_Return);
     });
     Form().Backupdatabase1->trigger();
-    EXPECT_EQ(ReadFile(Path("mine.bak")), store);
+    EXPECT_EQ(TryReadBytes(Path("mine.bak")).value_or(""), store);
 
     // The next showing proposes the file last chosen; Cancel changes nothing.
     WhenShown([&](QFileDialog& d) {
@@ -553,7 +519,7 @@ TEST_F(DatabaseCommands, RealFileDialogsKeepTheirSettingsAndAppendBak) {
     Form().Backupdatabase1->trigger();
 
     // The open dialog accepts a name with no file behind it; this one names "mine.bak".
-    WriteFile(Path("mine.bak"), IndependentStore("pw", {kAccounts[0]}));
+    WriteBytes(Path("mine.bak"), IndependentStore("pw", {kAccounts[0]}));
     WhenShown([&](QFileDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Select backup file:");
         EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptOpen);

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "DialogTestSupport.h"
+#include "tests/support/Clipboard.h"
 #include "ui/Charset.h"
 #include "ui/Clipboard.h"
 
@@ -20,11 +21,6 @@ namespace orvane {
 namespace {
 
 using test::RunModal;
-
-bool ClipboardMarkedSecret() {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data != nullptr && data->data(kPasswordHintMime) == kPasswordHintSecret;
-}
 
 class EditForm : public ::testing::Test {
 protected:
@@ -103,7 +99,7 @@ TEST_F(EditForm, AccountCopyUsesTheFieldsOwnSelectAllAndCopy) {
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("user\u00E9@example"));
     EXPECT_EQ(form.Edit2->selectedText(), form.Edit2->text()) << "the text stays selected";
-    EXPECT_FALSE(ClipboardMarkedSecret()) << "an account name is no secret";
+    EXPECT_FALSE(test::ClipboardMarkedSecret()) << "an account name is no secret";
 }
 
 TEST_F(EditForm, PasswordCopyTakesTheWholeTextMaskedOrNotAndMarksItSecret) {
@@ -120,7 +116,7 @@ TEST_F(EditForm, PasswordCopyTakesTheWholeTextMaskedOrNotAndMarksItSecret) {
             form.Edit3->setSelection(0, 1);  // a partial selection does not limit the copy
             QTest::mouseClick(form.Button2, Qt::LeftButton);
             EXPECT_EQ(ToWindows1252(QGuiApplication::clipboard()->text()), password);
-            EXPECT_TRUE(ClipboardMarkedSecret());
+            EXPECT_TRUE(test::ClipboardMarkedSecret());
         }
         form.reject();
     }
@@ -134,7 +130,7 @@ TEST_F(EditForm, PasswordCopyWorksWhileHiddenAndCopiesEmptyText) {
     form.ClearTexts();
     form.Button2Click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "") << "no match leaves an empty text";
-    EXPECT_TRUE(ClipboardMarkedSecret());
+    EXPECT_TRUE(test::ClipboardMarkedSecret());
     EXPECT_FALSE(form.isVisible());
 }
 
@@ -186,7 +182,7 @@ TEST(SystemClipboard, EmptyClipboardRemovesEveryFormat) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "pw");
     EmptyClipboard();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
-    EXPECT_FALSE(ClipboardMarkedSecret());
+    EXPECT_FALSE(test::ClipboardMarkedSecret());
 }
 
 }  // namespace

@@ -29,6 +29,9 @@
 #include "store/RecordFile.h"
 #include "store/SettingsStore.h"
 #include "store/StoreSession.h"
+#include "tests/support/FileSteps.h"
+#include "tests/support/Files.h"
+#include "tests/support/Settings.h"
 #include "ui/AccountList.h"
 #include "ui/Charset.h"
 
@@ -67,23 +70,8 @@ Accounts With(Accounts accounts, const ReferenceAccount& added) {
     return accounts;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string Sealed(const char* password, const Accounts& accounts) {
     return ReferencePackStore(accounts, ReferenceKeyText(password));
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-const char* StepName(FileStep step) {
-    static const char* const kNames[] = {"Open", "Create", "Size",  "Read",   "Write",     "Seek",
-                                         "Sync", "Close",  "Erase", "Rename", "SyncFolder"};
-    return kNames[static_cast<int>(step)];
 }
 
 // The error a step is failed with (a refused open, a full disk on a write, an I/O error
@@ -105,53 +93,9 @@ InjectedError ErrorFor(FileStep step) {
     }
 }
 
-// --- The settings store, failing at a chosen operation ---
-
-struct SettingsFaults {
-    int failAt = 0;  // the operation (counted from 1 over the run) that fails; 0: none
-    int done = 0;
-    std::vector<std::string> operations;
-};
-
-class FaultySettings final : public SettingsStore {
-public:
-    explicit FaultySettings(SettingsFaults& faults) : faults_(faults) {}
-    bool KeyExists() override {
-        Step("KeyExists");
-        return real_->KeyExists();
-    }
-    void OpenKey(bool mayCreate) override {
-        Step(mayCreate ? "OpenKey (create)" : "OpenKey");
-        real_->OpenKey(mayCreate);
-    }
-    bool ValueExists(const std::string& name) override {
-        Step("ValueExists");
-        return real_->ValueExists(name);
-    }
-    std::string ReadText(const std::string& name) override {
-        Step("ReadText");
-        return real_->ReadText(name);
-    }
-    void WriteText(const std::string& name, const std::string& text) override {
-        Step("WriteText");
-        real_->WriteText(name, text);
-    }
-
-private:
-    void Step(const char* operation) {
-        faults_.operations.emplace_back(operation);
-        if (++faults_.done == faults_.failAt) {
-            throw SettingsError("refused by the test");
-        }
-    }
-    SettingsFaults& faults_;
-    std::unique_ptr<SettingsStore> real_ = MakeQtSettingsStore();
-};
-
 // The five windows over one program folder, with the settings store behind faults.
 std::unique_ptr<Program> ProgramOver(const std::string& folder, SettingsFaults& faults) {
-    return std::make_unique<Program>(
-        folder, [&faults] { return std::make_unique<FaultySettings>(faults); });
+    return std::make_unique<Program>(folder, FaultySettingsMaker(faults));
 }
 
 // --- Dialog scripts ---
@@ -204,8 +148,8 @@ public:  // the command table drives the fixture
         for (const char* file : {"hey.dat", "hey.sde", "hey.bak", "hey.key"}) {
             fs::remove(Path(file));
         }
-        WriteFile(Path(kStoreFileName), Sealed(kMaster, kStart));
-        WriteFile(Path("backup.bak"), Sealed(kMaster, kBackup));
+        WriteBytes(Path(kStoreFileName), Sealed(kMaster, kStart));
+        WriteBytes(Path("backup.bak"), Sealed(kMaster, kBackup));
         ForgetSettings();
         settings_ = {};
         if (!program_ || Form().Ended()) {
@@ -235,7 +179,7 @@ public:  // the command table drives the fixture
     // The store's accounts under the key text in force, in file order; "" or what is wrong.
     std::string ReadBack(Accounts& accounts) const {
         try {
-            accounts = ReferenceUnpackStore(ReadFile(Path(kStoreFileName)),
+            accounts = ReferenceUnpackStore(TryReadBytes(Path(kStoreFileName)).value_or(""),
                                             Form().Session().KeyText().str());
         } catch (const std::exception& e) {
             return std::string("not whole: ") + e.what();
@@ -461,7 +405,7 @@ TEST_F(Faults, SettingsStoreFailingAtEachOperation) {
             program_.reset();
             ForgetSettings();
             folder_ = std::make_unique<QTemporaryDir>();
-            WriteFile(Path(kStoreFileName), Sealed(kMaster, kStart));
+            WriteBytes(Path(kStoreFileName), Sealed(kMaster, kStart));
             settings_ = {};
             c.prepare();
             const std::string settingsBefore = StoredVerifier();
@@ -472,21 +416,24 @@ TEST_F(Faults, SettingsStoreFailingAtEachOperation) {
                 ASSERT_TRUE(Start(kMaster));
                 host_.shown.clear();
                 settings_ = {};
-                settings_.failAt = failAt;
+                settings_.fails = FailAt(failAt);
                 host_.scripts.assign({TypePassword(QString::fromLatin1(kNewMaster))});
                 Form().Changedatabasepassword1->trigger();
                 expected = QString::fromLatin1(kSettingsWriteFailedMessage);
             } else {
-                settings_.failAt = failAt;
+                settings_.fails = FailAt(failAt);
                 Start(kMaster);
                 expected = QString::fromLatin1(kSettingsReadFailedMessage);
             }
-            if (settings_.done < failAt) {
+            if (static_cast<int>(settings_.done.size()) < failAt) {
                 // Every operation has been failed once: this run was clean.
                 EXPECT_FALSE(Form().Ended());
                 break;
             }
-            operations = settings_.operations;
+            operations.clear();
+            for (const SettingsOp op : settings_.done) {
+                operations.emplace_back(OpName(op));
+            }
             ++count;
             const std::string failed = operations.at(static_cast<std::size_t>(failAt - 1));
             EXPECT_EQ(host_.Texts(Kind::Message), Texts{expected}) << failed;
@@ -498,7 +445,8 @@ TEST_F(Faults, SettingsStoreFailingAtEachOperation) {
                         Form().Ended() ? "yes" : "no");
             // Settings and store as they were (a change puts the re-sealed store back).
             EXPECT_EQ(StoredVerifier(), settingsBefore) << failed;
-            EXPECT_EQ(ReadFile(Path(kStoreFileName)), Sealed(kMaster, kStart)) << failed;
+            EXPECT_EQ(TryReadBytes(Path(kStoreFileName)).value_or(""), Sealed(kMaster, kStart))
+                << failed;
             EXPECT_FALSE(fs::exists(Path("hey.sde"))) << failed;
 
             // The next start, with a sound settings store, accepts the master password, which
