@@ -87,7 +87,7 @@ void EncodeBase64(const std::string& source, std::string& destination) {
 void DecodeBase64(const std::string& source, std::string& destination) {
     const std::size_t n = source.size();
     if (n % 4 != 0) {
-        throw Error("Base64: Incorrect string format");
+        throw Error(kBase64FormatMessage);
     }
     if (n == 0) {
         destination.clear();

@@ -14,8 +14,7 @@ namespace orvane {
 
 namespace {
 
-// 96 KiB: enough that the system calls do not show beside the unsealing (a read costs
-// microseconds on a virtual machine with page-table isolation), small enough to stay in the
+// 96 KiB a read: few system calls for a pass over the store, few enough bytes to stay in the
 // second-level cache beside the cipher's tables.
 constexpr std::size_t kReadAheadRecords = 128;
 
