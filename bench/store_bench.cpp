@@ -15,8 +15,10 @@
 #include "crypto/Twofish.h"
 #include "store/AccountStore.h"
 #include "store/KeyText.h"
+#include "store/NameList.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
+#include "store/Sealing.h"
 
 namespace {
 
@@ -96,9 +98,9 @@ void BM_LoadNames(benchmark::State& state) {
     const auto& fixture = fixtures->Get(static_cast<std::size_t>(state.range(0)));
     const AccountStore store(fixture.folder);
     for (auto _ : state) {
-        std::vector<std::string> names;
+        NameList names;
         store.LoadNames(Key(), names);
-        benchmark::DoNotOptimize(names.data());
+        benchmark::DoNotOptimize(names.names().data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -123,6 +125,25 @@ void BM_UnpackNamesFromMemory(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_UnpackNamesFromMemory)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+
+// The same names unpacked as one batch: one key setup, several names deciphered side by side.
+void BM_UnpackNamesBatch(benchmark::State& state) {
+    const auto& fixture = fixtures->Get(static_cast<std::size_t>(state.range(0)));
+    std::vector<const FieldSlot*> slots;
+    for (const FieldSlot& slot : fixture.nameSlots) {
+        slots.push_back(&slot);
+    }
+    for (auto _ : state) {
+        std::vector<std::string> names = UnpackFields(Key(), slots);
+        benchmark::DoNotOptimize(names.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_UnpackNamesBatch)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(kRepetitions)
@@ -164,6 +185,9 @@ int main(int argc, char** argv) {
     orvane::bench::PrintRatio("names_100k_vs_10k", "self", reporter.Median("BM_LoadNames/100000"),
                               10 * reporter.Median("BM_LoadNames/10000"));
     orvane::bench::PrintRatio("names_vs_seals", "self", reporter.Median("BM_LoadNames/10000"),
+                              reporter.Median("BM_UnpackNamesFromMemory/10000"));
+    orvane::bench::PrintRatio("batch_vs_seals", "self",
+                              reporter.Median("BM_UnpackNamesBatch/10000"),
                               reporter.Median("BM_UnpackNamesFromMemory/10000"));
     return 0;
 }

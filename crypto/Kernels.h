@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "crypto/Twofish.h"
 
@@ -34,6 +35,8 @@ struct TwofishKernel {
                             int count);
     void (*feedbackDecrypt)(TwofishContext& context, const std::uint8_t* in, std::uint8_t* out,
                             int count);
+    // TwofishFeedbackDecryptLanes.
+    void (*feedbackDecryptLanes)(const TwofishContext& context, std::span<TwofishLane> lanes);
 };
 
 // Portable C++: every build has them and every processor runs them.

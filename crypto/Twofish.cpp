@@ -313,6 +313,10 @@ void TwofishFeedbackDecrypt(TwofishContext& context, const std::uint8_t* in, std
     TwofishKernelInUse().feedbackDecrypt(context, in, out, count);
 }
 
+void TwofishFeedbackDecryptLanes(const TwofishContext& context, std::span<TwofishLane> lanes) {
+    TwofishKernelInUse().feedbackDecryptLanes(context, lanes);
+}
+
 void TwofishRewind(TwofishContext& context) {
     std::memcpy(context.chainVector, context.initialVector, sizeof context.chainVector);
 }

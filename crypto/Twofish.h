@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace orvane {
 
@@ -36,6 +38,17 @@ void TwofishFeedbackEncrypt(TwofishContext& context, const std::uint8_t* in, std
                             int count);
 void TwofishFeedbackDecrypt(TwofishContext& context, const std::uint8_t* in, std::uint8_t* out,
                             int count);
+// One stream of TwofishFeedbackDecryptLanes: its own register and bytes.
+struct TwofishLane {
+    std::uint8_t chainVector[16];  // read at the start, left where the stream ends
+    const std::uint8_t* in;
+    std::uint8_t* out;  // may be in, not another lane's bytes
+    std::size_t count;
+};
+// 8-bit cipher feedback decryption of independent streams under one key, several at a time so
+// that the processor overlaps their blocks. Each lane ends as TwofishFeedbackDecrypt would leave
+// a context with the lane's chain vector; the context itself is only read.
+void TwofishFeedbackDecryptLanes(const TwofishContext& context, std::span<TwofishLane> lanes);
 // chain vector := initial vector
 void TwofishRewind(TwofishContext& context);
 // Every byte of the context to zero.

@@ -80,6 +80,26 @@ template <typename Ops>
     w3 = x1 ^ ctx.subkeys[7];
 }
 
+// The feedback register as four little-endian words, from and to its 16 bytes.
+[[gnu::always_inline]] inline void LoadRegister(const std::uint8_t* bytes, std::uint32_t (&r)[4]) {
+    for (int w = 0; w < 4; ++w) {
+        r[w] = LoadLe32(bytes + 4 * w);
+    }
+}
+[[gnu::always_inline]] inline void StoreRegister(const std::uint32_t (&r)[4], std::uint8_t* bytes) {
+    for (int w = 0; w < 4; ++w) {
+        StoreLe32(bytes + 4 * w, r[w]);
+    }
+}
+
+// The register moves on by one byte: its first byte leaves, the ciphertext byte enters last.
+[[gnu::always_inline]] inline void ShiftRegister(std::uint32_t (&r)[4], std::uint8_t cipherByte) {
+    r[0] = (r[0] >> 8) | (r[1] << 24);
+    r[1] = (r[1] >> 8) | (r[2] << 24);
+    r[2] = (r[2] >> 8) | (r[3] << 24);
+    r[3] = (r[3] >> 8) | (static_cast<std::uint32_t>(cipherByte) << 24);
+}
+
 // 8-bit cipher feedback. The register is kept in four words for the whole call: only the
 // entering byte depends on the previous encipherment, so the processor can start most of the
 // next block's first round before that byte is known.
@@ -88,29 +108,20 @@ void Feedback(TwofishContext& ctx, const std::uint8_t* in, std::uint8_t* out, in
     if (count <= 0) {
         return;
     }
-    std::uint32_t r0 = LoadLe32(ctx.chainVector);
-    std::uint32_t r1 = LoadLe32(ctx.chainVector + 4);
-    std::uint32_t r2 = LoadLe32(ctx.chainVector + 8);
-    std::uint32_t r3 = LoadLe32(ctx.chainVector + 12);
+    std::uint32_t r[4];
+    LoadRegister(ctx.chainVector, r);
     for (int i = 0; i < count; ++i) {
-        std::uint32_t e0 = r0;
-        std::uint32_t e1 = r1;
-        std::uint32_t e2 = r2;
-        std::uint32_t e3 = r3;
+        std::uint32_t e0 = r[0];
+        std::uint32_t e1 = r[1];
+        std::uint32_t e2 = r[2];
+        std::uint32_t e3 = r[3];
         EncryptWords<Ops>(ctx, e0, e1, e2, e3);
         const std::uint8_t source = in[i];  // read before out[i] is written: in place is fine
         const auto result = static_cast<std::uint8_t>(source ^ e0);
         out[i] = result;
-        const std::uint32_t cipherByte = kDecrypt ? source : result;
-        r0 = (r0 >> 8) | (r1 << 24);
-        r1 = (r1 >> 8) | (r2 << 24);
-        r2 = (r2 >> 8) | (r3 << 24);
-        r3 = (r3 >> 8) | (cipherByte << 24);
+        ShiftRegister(r, kDecrypt ? source : result);
     }
-    StoreLe32(ctx.chainVector, r0);
-    StoreLe32(ctx.chainVector + 4, r1);
-    StoreLe32(ctx.chainVector + 8, r2);
-    StoreLe32(ctx.chainVector + 12, r3);
+    StoreRegister(r, ctx.chainVector);
 }
 
 // Stores one word of a result on its own. Compilers like to gather the four words in a vector
@@ -136,10 +147,112 @@ void EncryptBlock(const TwofishContext& ctx, const std::uint8_t* in, std::uint8_
     StoreWord(out + 12, w3);
 }
 
+// Round R on every lane, one lane after the other: the lanes are independent, so the processor
+// runs their rounds side by side.
+template <int R, typename Ops, std::size_t N, std::size_t... L>
+[[gnu::always_inline]] inline void RoundOnLanes(const TwofishContext& ctx, std::uint32_t (&x)[N][4],
+                                                std::index_sequence<L...>) {
+    if constexpr (R % 2 == 0) {
+        (Round<R, Ops>(ctx, x[L][0], x[L][1], x[L][2], x[L][3]), ...);
+    } else {
+        (Round<R, Ops>(ctx, x[L][2], x[L][3], x[L][0], x[L][1]), ...);
+    }
+}
+
+template <typename Ops, std::size_t N, int... R>
+[[gnu::always_inline]] inline void RoundsOnLanes(const TwofishContext& ctx,
+                                                 std::uint32_t (&x)[N][4],
+                                                 std::integer_sequence<int, R...>) {
+    (RoundOnLanes<R, Ops>(ctx, x, std::make_index_sequence<N>()), ...);
+}
+
+// Byte 0 of the encipherment of each of N blocks (four little-endian words each), the blocks'
+// rounds interleaved. The words are used up.
+template <typename Ops, std::size_t N>
+[[gnu::always_inline]] inline void FirstBytesOfLanes(const TwofishContext& ctx,
+                                                     std::uint32_t (&x)[N][4],
+                                                     std::uint8_t (&first)[N]) {
+    for (std::size_t l = 0; l < N; ++l) {
+        for (int w = 0; w < 4; ++w) {
+            x[l][w] ^= ctx.subkeys[w];
+        }
+    }
+    RoundsOnLanes<Ops>(ctx, x, std::make_integer_sequence<int, 16>());
+    for (std::size_t l = 0; l < N; ++l) {
+        first[l] = static_cast<std::uint8_t>(x[l][2] ^ ctx.subkeys[4]);
+    }
+}
+
+// The running part of one lane: where it is and its register as four words.
+struct LaneState {
+    TwofishLane* lane;
+    std::size_t at;
+    std::uint32_t r[4];
+};
+
+// Takes the next lane with bytes to decrypt from [next, end) into state; false when none is left.
+inline bool TakeLane(TwofishLane*& next, TwofishLane* end, LaneState& state) {
+    while (next != end && next->count == 0) {
+        ++next;
+    }
+    if (next == end) {
+        state.lane = nullptr;
+        return false;
+    }
+    state.lane = next++;
+    state.at = 0;
+    LoadRegister(state.lane->chainVector, state.r);
+    return true;
+}
+
+// Feedback decryption of many lanes, N in flight: when one ends, the next lane takes its place,
+// so lanes of unequal lengths keep all N busy until the last few. A place without a lane runs
+// on a zero register and its result is dropped.
+template <typename Ops, std::size_t N>
+void FeedbackDecryptLanes(const TwofishContext& ctx, std::span<TwofishLane> lanes) {
+    TwofishLane* next = lanes.data();
+    TwofishLane* const end = next + lanes.size();
+    LaneState state[N] = {};
+    std::size_t running = 0;
+    for (LaneState& s : state) {
+        running += TakeLane(next, end, s) ? 1u : 0u;
+    }
+    while (running > 0) {
+        std::uint32_t x[N][4];
+        for (std::size_t l = 0; l < N; ++l) {
+            for (int w = 0; w < 4; ++w) {
+                x[l][w] = state[l].r[w];
+            }
+        }
+        std::uint8_t key[N];
+        FirstBytesOfLanes<Ops>(ctx, x, key);
+        for (std::size_t l = 0; l < N; ++l) {
+            LaneState& s = state[l];
+            if (s.lane == nullptr) {
+                continue;
+            }
+            const std::uint8_t source = s.lane->in[s.at];  // before out: in place is fine
+            s.lane->out[s.at] = static_cast<std::uint8_t>(source ^ key[l]);
+            ShiftRegister(s.r, source);
+            if (++s.at == s.lane->count) {
+                StoreRegister(s.r, s.lane->chainVector);
+                if (!TakeLane(next, end, s)) {
+                    --running;
+                    s = {};
+                }
+            }
+        }
+    }
+}
+
+// Lanes in flight at once: enough blocks to cover one block's latency with the others' work.
+inline constexpr std::size_t kLanesInFlight = 4;
+
 // The kernel table of one Ops.
 template <typename Ops>
 constexpr TwofishKernel MakeKernel(TwofishPath path) {
-    return {path, &EncryptBlock<Ops>, &Feedback<false, Ops>, &Feedback<true, Ops>};
+    return {path, &EncryptBlock<Ops>, &Feedback<false, Ops>, &Feedback<true, Ops>,
+            &FeedbackDecryptLanes<Ops, kLanesInFlight>};
 }
 
 }  // namespace orvane::twofish

@@ -60,6 +60,7 @@ TEST(Dispatch, EveryKernelFoundIsCompleteAndNamesItsPath) {
             EXPECT_NE(kernel->encryptBlock, nullptr);
             EXPECT_NE(kernel->feedbackEncrypt, nullptr);
             EXPECT_NE(kernel->feedbackDecrypt, nullptr);
+            EXPECT_NE(kernel->feedbackDecryptLanes, nullptr);
         }
     }
 }
@@ -97,6 +98,7 @@ struct Calls {
     int encryptBlock = 0;
     int feedbackEncrypt = 0;
     int feedbackDecrypt = 0;
+    int feedbackDecryptLanes = 0;
 };
 Calls calls;
 
@@ -108,7 +110,8 @@ const TwofishKernel kRecordingTwofish = {
     TwofishPath::Portable,
     [](const TwofishContext&, const std::uint8_t*, std::uint8_t*) { ++calls.encryptBlock; },
     [](TwofishContext&, const std::uint8_t*, std::uint8_t*, int) { ++calls.feedbackEncrypt; },
-    [](TwofishContext&, const std::uint8_t*, std::uint8_t*, int) { ++calls.feedbackDecrypt; }};
+    [](TwofishContext&, const std::uint8_t*, std::uint8_t*, int) { ++calls.feedbackDecrypt; },
+    [](const TwofishContext&, std::span<TwofishLane>) { ++calls.feedbackDecryptLanes; }};
 
 TEST(Dispatch, UnitFunctionsRunTheKernelInUse) {
     calls = {};
@@ -128,11 +131,14 @@ TEST(Dispatch, UnitFunctionsRunTheKernelInUse) {
         TwofishChainEncryptBlock(context, block, block);
         TwofishFeedbackEncrypt(context, block, block, 3);
         TwofishFeedbackDecrypt(context, block, block, 3);
+        TwofishLane lanes[2] = {};
+        TwofishFeedbackDecryptLanes(context, lanes);
     }
     EXPECT_EQ(calls.compress, 3);
     EXPECT_EQ(calls.encryptBlock, 2);
     EXPECT_EQ(calls.feedbackEncrypt, 1);
     EXPECT_EQ(calls.feedbackDecrypt, 1);
+    EXPECT_EQ(calls.feedbackDecryptLanes, 1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "Paths.h"
 #include "VectorFiles.h"
@@ -344,6 +345,61 @@ TEST_P(Twofish, FeedbackDecryptAfterRewindOrNewKey) {
     EXPECT_EQ(ToHex(inPlace), ToHex(plain));
     // Decryption feeds the ciphertext back, so both directions end on the same register.
     EXPECT_EQ(ToHex(fresh.chainVector, 16), ToHex(sealed.data() + 173, 16));
+}
+
+// Lanes of unequal lengths, 0 to 189 bytes, in numbers that are and are not multiples of the
+// lanes run side by side, each from its own register, in place or into separate storage. Each
+// lane must give Botan's CFB-8 decryption and single-chain decryption from its register, and end
+// on the last 16 bytes of register and ciphertext; the context is only read.
+TEST_P(Twofish, FeedbackDecryptLanesMatchBotanAndSingleChains) {
+    std::mt19937 random(13);
+    std::uniform_int_distribution<std::size_t> length(0, 189);
+    for (const std::size_t laneCount : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 13u, 64u, 131u}) {
+        SCOPED_TRACE(laneCount);
+        const Bytes key =
+            RandomBytes(random, std::uniform_int_distribution<std::size_t>(1, 32)(random));
+        const TwofishContext context = Keyed(key, RandomBytes(random, kTwofishBlockSize).data());
+        std::vector<Bytes> registers;
+        std::vector<Bytes> sealed;
+        std::vector<Bytes> opened;
+        for (std::size_t i = 0; i < laneCount; ++i) {
+            registers.push_back(RandomBytes(random, kTwofishBlockSize));
+            sealed.push_back(RandomBytes(random, i % 6 == 5 ? 0 : length(random)));
+            opened.push_back(i % 2 == 0 ? sealed.back() : Bytes(sealed.back().size(), 0xEE));
+        }
+        std::vector<TwofishLane> lanes(laneCount);
+        for (std::size_t i = 0; i < laneCount; ++i) {
+            std::memcpy(lanes[i].chainVector, registers[i].data(), kTwofishBlockSize);
+            lanes[i].in = i % 2 == 0 ? opened[i].data() : sealed[i].data();
+            lanes[i].out = opened[i].data();
+            lanes[i].count = sealed[i].size();
+        }
+        TwofishContext before;
+        std::memcpy(&before, &context, sizeof context);
+
+        TwofishFeedbackDecryptLanes(context, lanes);
+
+        EXPECT_TRUE(Same(context, before));
+        for (std::size_t i = 0; i < laneCount; ++i) {
+            SCOPED_TRACE(i);
+            Bytes expected = sealed[i];
+            BotanMode("Twofish/CFB(8)", Botan::DECRYPTION, key, registers[i])
+                ->process(expected.data(), expected.size());
+            EXPECT_EQ(ToHex(opened[i]), ToHex(expected));
+            Bytes stream = registers[i];
+            stream.insert(stream.end(), sealed[i].begin(), sealed[i].end());
+            EXPECT_EQ(ToHex(lanes[i].chainVector, kTwofishBlockSize),
+                      ToHex(stream.data() + stream.size() - kTwofishBlockSize, kTwofishBlockSize));
+
+            TwofishContext single = context;
+            std::memcpy(single.chainVector, registers[i].data(), kTwofishBlockSize);
+            Bytes singleOpened(sealed[i].size());
+            TwofishFeedbackDecrypt(single, sealed[i].data(), singleOpened.data(),
+                                   static_cast<int>(sealed[i].size()));
+            EXPECT_EQ(ToHex(opened[i]), ToHex(singleOpened));
+            EXPECT_EQ(ToHex(lanes[i].chainVector, 16), ToHex(single.chainVector, 16));
+        }
+    }
 }
 
 TEST_P(Twofish, FeedbackWithCountZeroOrLessDoesNothing) {
