@@ -150,7 +150,7 @@ void AccountStore::CopyAllRecords(const std::string& sourcePath, const std::stri
     }
     RecordFile source;
     RecordFile target;
-    source.OpenExisting(sourcePath);
+    source.OpenForReading(sourcePath);
     target.Create(targetPath);
     AccountRecord record;
     while (!source.AtEnd()) {

@@ -181,6 +181,10 @@ void RecordFile::OpenExisting(const std::string& path) {
     Open(path, O_RDWR, FileStep::Open);
 }
 
+void RecordFile::OpenForReading(const std::string& path) {
+    Open(path, O_RDONLY, FileStep::Open);
+}
+
 void RecordFile::Create(const std::string& path) {
     Open(path, O_RDWR | O_CREAT | O_TRUNC, FileStep::Create);
 }

@@ -70,8 +70,10 @@ public:
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;
 
-    // Opens an existing file; position 0.
+    // Opens an existing file for reading and writing; position 0.
     void OpenExisting(const std::string& path);
+    // Opens an existing file for reading alone (a file to copy from, which may be read-only).
+    void OpenForReading(const std::string& path);
     // Creates the file (mode 0600) or truncates an existing one; position 0.
     void Create(const std::string& path);
     // True when the position is at or beyond the file's size in bytes.

@@ -1,15 +1,37 @@
 #include "store/SettingsStore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QString>
 #include <QVariant>
+#include <cerrno>
 
 #include "crypto/Wipe.h"
 
 namespace orvane {
 
 namespace {
+
+// The verifier allows guessing the master password offline: its file is the user's alone. A
+// folder made here is 0700; the file is made 0600 before Qt first writes it (Qt's writes keep
+// the mode of the file they replace), and an older, wider one is narrowed at the next write.
+void KeepPrivate(const std::string& file) {
+    const std::string folder = file.substr(0, file.find_last_of('/'));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return;  // Qt meets the same failure when it writes, and reports it
+    }
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    } else {
+        ::chmod(file.c_str(), 0600);
+    }
+}
 
 // QSettings keeps QString values; the texts kept here (verifiers, key texts) are ASCII, so
 // Latin-1 turns them into the same bytes and back, one character per byte.
@@ -58,6 +80,7 @@ public:
 
     void WriteText(const std::string& name, const std::string& text) override {
         QSettings& settings = Current();
+        KeepPrivate(QFile::encodeName(settings.fileName()).toStdString());
         settings.setValue(ToQString(name), ToQString(text));
         settings.sync();
         Check("The settings could not be written");

@@ -3,6 +3,8 @@
 #include "store/StoreSession.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QSettings>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "StoreOracle.h"
 #include "tests/support/Errors.h"
 #include "tests/support/Files.h"
+#include "tests/support/Nobody.h"
 #include "tests/support/Settings.h"
 
 namespace orvane {
@@ -127,6 +130,26 @@ TEST_F(Session, SignIn) {
         EXPECT_EQ(session.KeyText().str(), c.signedIn ? master : "");
         EXPECT_EQ(session.MasterPassword().str(), c.signedIn ? "master" : "");
     }
+}
+
+// The verifier allows guessing the master password offline: the first sign-in makes its file
+// 0600 in a 0700 folder, and a wider file of an earlier run is narrowed at the next write.
+TEST_F(Session, TheVerifierFileIsTheUsersAlone) {
+    const auto mode = [](const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 01000000u;
+    };
+    const std::string file = test::SettingsFilePath();
+    const std::string folder = fs::path(file).parent_path().string();
+    SignedIn();
+    EXPECT_EQ(mode(folder), 0700u);
+    EXPECT_EQ(mode(file), 0600u);
+    EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("master")));
+
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    session_.ChangeMasterPassword(Answer("new"));
+    EXPECT_EQ(mode(file), 0600u);
+    EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("new")));
 }
 
 TEST_F(Session, SignInWithTheSettingsStoreUnreachableIsRefused) {
@@ -269,6 +292,21 @@ TEST_F(Session, BackupAndRestore) {
         EXPECT_EQ(test::TryReadBytes(StorePath()).value_or(""), c.store);
         EXPECT_EQ(test::TryReadBytes(backup), c.after);
     }
+}
+
+// A backup the user may only read (as root ignores file modes, the restore runs as "nobody").
+TEST_F(Session, RestoreFromAReadOnlyBackup) {
+    const std::string backup = folder_ / "backup.bak";
+    const std::string other = Sealed({{"restored", "a", "p"}});
+    test::WriteBytes(backup, other);
+    ASSERT_EQ(::chmod(backup.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(folder_.path().c_str(), 0777), 0);
+    const auto restore = [&] {
+        StoreSession session(folder_.path(), [] { return std::unique_ptr<SettingsStore>(); });
+        return test::MessageOf([&] { session.Restore(backup); });
+    };
+    EXPECT_EQ(::geteuid() == 0 ? test::AsNobody(restore) : restore(), "no error");
+    EXPECT_EQ(test::ReadBytes(StorePath()), other);
 }
 
 TEST_F(Session, ChangeMasterPassword) {
