@@ -2,12 +2,10 @@
 // store: showing the names must cost less than reading them, and grow as n log n.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <stdlib.h>
 
 #include <QApplication>
 #include <QTreeView>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -18,8 +16,10 @@
 #include "crypto/Twofish.h"
 #include "store/AccountStore.h"
 #include "store/KeyText.h"
+#include "store/NameList.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
+#include "tests/support/Files.h"
 #include "ui/AccountList.h"
 
 namespace {
@@ -66,38 +66,25 @@ std::vector<std::string> MakeNames(std::size_t count) {
 class Fixture {
 public:
     Fixture() : names_(MakeNames(kMostNames)) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "orvane-list-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        folder_ = pattern;
         AccountRecord record{};
         record.account = PackField(Key(), "someone@example.org");
         record.password = PackField(Key(), "correct horse battery staple");
         RecordFile file;
-        file.Create(ProgramFolderPath(folder_, kStoreFileName));
+        file.Create(ProgramFolderPath(folder_.path(), kStoreFileName));
         for (const std::string& name : names_) {
             record.name = PackField(Key(), name);
             file.WriteRecord(record);
         }
         file.Close();
     }
-    ~Fixture() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    Fixture(const Fixture&) = delete;
-    Fixture& operator=(const Fixture&) = delete;
-
-    const std::string& Folder() const { return folder_; }
+    const std::string& Folder() const { return folder_.path(); }
     std::vector<std::string> Names(std::size_t count) const {
         return {names_.begin(), names_.begin() + static_cast<std::ptrdiff_t>(count)};
     }
 
 private:
     std::vector<std::string> names_;
-    std::string folder_;
+    test::TempFolder folder_{"orvane-list-bench"};
 };
 
 Fixture* fixture = nullptr;
@@ -107,12 +94,12 @@ constexpr int kRepetitions = 5;
 void BM_ReadNames(benchmark::State& state) {
     const AccountStore store(fixture->Folder());
     for (auto _ : state) {
-        std::vector<std::string> names;
+        NameList names;
         store.LoadNames(Key(), names);
         if (names.size() != kMostNames) {
             state.SkipWithError("the store did not give every name");
         }
-        benchmark::DoNotOptimize(names.data());
+        benchmark::DoNotOptimize(names.names().data());
     }
 }
 BENCHMARK(BM_ReadNames)

@@ -8,7 +8,6 @@
 #include <QVariant>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,10 +15,12 @@
 #include "crypto/Twofish.h"
 #include "store/KeyText.h"
 #include "store/Record.h"
+#include "tests/support/Files.h"
 
 namespace {
 
 using namespace orvane;
+using test::WriteBytes;
 
 struct Fields {
     std::string name;
@@ -35,10 +36,6 @@ std::string Record(const std::string& keyText, const Fields& fields) {
     return std::string(reinterpret_cast<const char*>(&record), sizeof record);
 }
 
-void Write(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 // A settings file as Qt writes it, with "Butt" set to value (nothing when it is invalid).
 std::string SettingsFile(const std::filesystem::path& scratch, const QVariant& value) {
     const std::string path = (scratch / "pro.conf").string();
@@ -50,8 +47,7 @@ std::string SettingsFile(const std::filesystem::path& scratch, const QVariant& v
             settings.setValue("Butt", value);
         }
     }
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return test::ReadBytes(path);
 }
 
 }  // namespace
@@ -73,33 +69,32 @@ int main(int argc, char** argv) {
     badName[0] = static_cast<char>(255);
     std::string badPassword = Record(key, {"Mail", "other", "z"});
     badPassword[2 * kSlotSize] = 6;
-    Write(store / "empty", "");
-    Write(store / "one", mail);
-    Write(store / "same-name-twice", mail + bank + Record(key, {"Mail", "second", "later"}));
-    Write(store / "partial-last", mail + bank + std::string(100, 'A'));
-    Write(store / "undecodable-name", mail + badName + bank);
-    Write(store / "undecodable-password-of-match", mail + badPassword);
-    Write(store / "empty-and-longest-fields",
-          Record(key, {"", "", ""}) +
-              Record(key, {std::string(kMaxFieldBytes, 'n'), std::string(kMaxFieldBytes, '\0'),
-                           std::string(kMaxFieldBytes, '\xff')}));
+    WriteBytes(store / "empty", "");
+    WriteBytes(store / "one", mail);
+    WriteBytes(store / "same-name-twice", mail + bank + Record(key, {"Mail", "second", "later"}));
+    WriteBytes(store / "partial-last", mail + bank + std::string(100, 'A'));
+    WriteBytes(store / "undecodable-name", mail + badName + bank);
+    WriteBytes(store / "undecodable-password-of-match", mail + badPassword);
+    WriteBytes(store / "empty-and-longest-fields",
+               Record(key, {"", "", ""}) +
+                   Record(key, {std::string(kMaxFieldBytes, 'n'), std::string(kMaxFieldBytes, '\0'),
+                                std::string(kMaxFieldBytes, '\xff')}));
 
     const std::filesystem::path settings = corpus / "fuzz_settings_file";
     std::filesystem::create_directories(settings);
-    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "orvane-seeds";
-    std::filesystem::create_directories(scratch);
+    const test::TempFolder scratchFolder("orvane-seeds");
+    const std::filesystem::path scratch(scratchFolder.path());
     const QString verifier = QString::fromStdString(MakeVerifier(key));
-    Write(settings / "no-settings", std::string(1, '\0'));
-    Write(settings / "verifier", SettingsFile(scratch, verifier));
-    Write(settings / "key-text", SettingsFile(scratch, QString::fromStdString(key)));
-    Write(settings / "other-text", SettingsFile(scratch, QString("wrong verifier")));
-    Write(settings / "empty-text", SettingsFile(scratch, QString("")));
-    Write(settings / "no-value", SettingsFile(scratch, QVariant()));
-    Write(settings / "list", SettingsFile(scratch, QStringList{"a", "b"}));
-    Write(settings / "byte-array", SettingsFile(scratch, QByteArray("\x01\x02", 2)));
-    Write(settings / "point", SettingsFile(scratch, QPoint(1, 2)));
-    Write(settings / "empty-file", "");
-    Write(settings / "broken", "[General\nButt=\"unterminated\n=\n[[x]]\n");
-    std::filesystem::remove_all(scratch);
+    WriteBytes(settings / "no-settings", std::string(1, '\0'));
+    WriteBytes(settings / "verifier", SettingsFile(scratch, verifier));
+    WriteBytes(settings / "key-text", SettingsFile(scratch, QString::fromStdString(key)));
+    WriteBytes(settings / "other-text", SettingsFile(scratch, QString("wrong verifier")));
+    WriteBytes(settings / "empty-text", SettingsFile(scratch, QString("")));
+    WriteBytes(settings / "no-value", SettingsFile(scratch, QVariant()));
+    WriteBytes(settings / "list", SettingsFile(scratch, QStringList{"a", "b"}));
+    WriteBytes(settings / "byte-array", SettingsFile(scratch, QByteArray("\x01\x02", 2)));
+    WriteBytes(settings / "point", SettingsFile(scratch, QPoint(1, 2)));
+    WriteBytes(settings / "empty-file", "");
+    WriteBytes(settings / "broken", "[General\nButt=\"unterminated\n=\n[[x]]\n");
     return 0;
 }

@@ -8,7 +8,8 @@
 //  - the verifier: accepted, the file left as it was;
 //  - the key text itself: accepted, and the file then holds the verifier.
 // An input whose first byte is zero stands for "no settings at all" (the folder is removed).
-#include <stdlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <QFileInfo>
 #include <QSettings>
@@ -26,6 +27,8 @@
 #include "store/KeyText.h"
 #include "store/SettingsStore.h"
 #include "store/SignIn.h"
+#include "tests/support/Files.h"
+#include "tests/support/Settings.h"
 
 namespace {
 
@@ -33,21 +36,22 @@ using namespace orvane;
 
 using fuzz::Check;
 
-// The settings folder, $XDG_CONFIG_HOME.
-const std::string& ConfigHome() {
-    return fuzz::ScratchFolder();
-}
-
-std::string Folder() {
-    return ConfigHome() + "/tovik";
+// The settings folder, $XDG_CONFIG_HOME, made at the first call and removed at exit.
+const std::string& SettingsHome() {
+    static const test::ConfigHome home(fuzz::ScratchParent());
+    return home.path();
 }
 
 std::string File() {
-    return Folder() + "/pro.conf";
+    return test::SettingsFilePath(SettingsHome());
+}
+
+std::string Folder() {
+    return std::filesystem::path(File()).parent_path().string();
 }
 
 std::string ReadWholeFile(const std::string& path) {
-    return fuzz::ReadWholeFile(path).value_or("<absent>");
+    return test::TryReadBytes(path).value_or("<absent>");
 }
 
 // Writes path with a modification time of its own: Qt keeps a parsed settings file in a cache
@@ -55,9 +59,10 @@ std::string ReadWholeFile(const std::string& path) {
 // writes files of one size within one millisecond.
 void WriteFileStamped(const std::string& path, const std::string& bytes) {
     static long stamp = 1'000'000'000;
-    const timespec time = {stamp, 0};
+    const timespec times[2] = {{stamp, 0}, {stamp, 0}};
     ++stamp;
-    fuzz::WriteWholeFile(path, bytes, &time);
+    test::WriteBytes(path, bytes);
+    Check(::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0, "cannot set the time of a file");
 }
 
 // How Qt reads the file, learnt from a copy under another name: Qt reports a parse error only to
@@ -69,7 +74,7 @@ struct Reading {
 };
 
 Reading ReadCopy(const std::string& bytes) {
-    const std::string copy = ConfigHome() + "/copy.conf";
+    const std::string copy = SettingsHome() + "/copy.conf";
     WriteFileStamped(copy, bytes);
     const QSettings settings(QString::fromStdString(copy), QSettings::IniFormat);
     Reading reading;
@@ -90,9 +95,8 @@ QVariant ValueNow() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    const std::string& folder = fuzz::MakeScratchFolder("orvane-fuzz-settings");
     // Qt reads the folder once per process, at the first settings it opens.
-    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    SettingsHome();
     return 0;
 }
 

@@ -26,8 +26,10 @@
 #include "crypto/Twofish.h"
 #include "store/AccountStore.h"
 #include "store/KeyText.h"
+#include "store/NameList.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
+#include "tests/support/Files.h"
 
 namespace {
 
@@ -37,15 +39,10 @@ constexpr const char* kBase64Message = "Base64: Incorrect string format";
 
 using fuzz::Check;
 
-// The folder of the store, made once.
+// The folder of the store, made at the first call and removed at exit.
 const std::string& Folder() {
-    return fuzz::ScratchFolder();
-}
-
-std::string ReadWholeFile(const std::string& path) {
-    std::optional<std::string> bytes = fuzz::ReadWholeFile(path);
-    Check(bytes.has_value(), "cannot read the store back");
-    return *std::move(bytes);
+    static const test::TempFolder folder("orvane-fuzz-store", fuzz::ScratchParent());
+    return folder.path();
 }
 
 // Runs work; "" when it ends normally, else the message of the program's error it threw. Any
@@ -75,7 +72,7 @@ const AccountRecord& RecordAt(const std::string& bytes, std::size_t index) {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     TwofishInitTables();
-    fuzz::MakeScratchFolder("orvane-fuzz-store");
+    Folder();
     return 0;
 }
 
@@ -83,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string keyText = MakeKeyText(fuzz::kFuzzPassword);
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     AccountStore store(Folder());
-    fuzz::WriteWholeFile(store.StorePath(), bytes);
+    test::WriteBytes(store.StorePath(), bytes);
     ::unlink(store.PathOf(kFilteredTempName).c_str());
 
     const std::size_t whole = size / kRecordSize;
@@ -98,8 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      : size % kRecordSize != 0 ? kReadBeyondEndMessage
                                                                : "";
 
-    std::vector<std::string> names;
-    const std::string loadError = Attempt([&] { store.LoadNames(keyText, names); });
+    NameList loaded;
+    const std::string loadError = Attempt([&] { store.LoadNames(keyText, loaded); });
+    const std::vector<std::string>& names = loaded.names();
     Check(loadError == loadExpected, "list loading ended otherwise than the bytes say");
     Check(names.size() == readable, "list loading gave another number of names");
     for (const std::string& name : names) {
@@ -146,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         store.ReplaceStore(kFilteredTempName);
     });
     Check(rewriteError == loadError, "the filtered rewrite failed otherwise than list loading");
-    const std::string after = ReadWholeFile(store.StorePath());
+    const std::string after = test::ReadBytes(store.StorePath());
     if (!rewriteError.empty()) {
         Check(after == bytes, "a failed filtered rewrite changed the store");
         return 0;
@@ -161,8 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Check(after == kept, "the filtered rewrite kept other records than those of other names");
     Check(!FileExists(store.PathOf(kFilteredTempName)), "the temporary file was left behind");
-    std::vector<std::string> namesAfter;
+    NameList namesAfter;
     store.LoadNames(keyText, namesAfter);
-    Check(namesAfter == keptNames, "the rewritten store lists other names");
+    Check(namesAfter.names() == keptNames, "the rewritten store lists other names");
     return 0;
 }

@@ -4,7 +4,6 @@
 // which the kernel gives to root for a process that is not dumpable. Root owns everything it
 // runs, so as root the program runs as the unprivileged user "nobody" (65534).
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -21,37 +20,20 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Files.h"
+#include "tests/support/Nobody.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
+using orvane::test::kNobody;
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "orvane-hardening-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a temporary folder");
-        }
-        path_ = pattern;
-        // The program may run as another user: it must be able to read its own executable, or
-        // the kernel makes it non-dumpable for that reason alone.
-        fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read |
-                                   fs::perms::group_exec | fs::perms::others_read |
-                                   fs::perms::others_exec);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+// The program may run as another user: it must be able to read its own executable, or the
+// kernel makes it non-dumpable for that reason alone.
+constexpr fs::perms kOpenToAll = fs::perms::owner_all | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read |
+                                 fs::perms::others_exec;
 
 // A program started as the user would start it, ended (SIGKILL) with the test.
 class RunningProgram {
@@ -78,8 +60,7 @@ public:
         if (::setrlimit(RLIMIT_CORE, &some) != 0) {
             ::_exit(125);
         }
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+        if (::geteuid() == 0 && !orvane::test::BecomeNobody()) {
             ::_exit(126);
         }
         ::execv(argv[0], argv.data());
@@ -160,11 +141,11 @@ std::string ExpectedUser() {
 }
 
 TEST(ProcessHardening, ProgramWaitingAtSignInWritesNoCoreAndIsNotDumpable) {
-    const TempFolder folder;
-    const fs::path program = folder.path() / "orvane";
+    const orvane::test::TempFolder folder("orvane-hardening");
+    fs::permissions(folder.path(), kOpenToAll);
+    const fs::path program = folder / "orvane";
     fs::copy_file(ORVANE_PROGRAM, program);
-    fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(program, kOpenToAll);
 
     // The same start of a program that does nothing about it: dumpable (its /proc entries are
     // its user's), with the inherited limit. Without this the checks below could hold for
@@ -189,7 +170,7 @@ TEST(ProcessHardening, ProgramWaitingAtSignInWritesNoCoreAndIsNotDumpable) {
     // Still there a moment later: it is waiting for the password, not ending.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(orvane.Running()) << "the program ended before the sign-in";
-    EXPECT_FALSE(fs::exists(folder.path() / "config" / "tovik")) << "settings touched";
+    EXPECT_FALSE(fs::exists(fs::path(folder.path()) / "config" / "tovik")) << "settings touched";
 }
 
 }  // namespace

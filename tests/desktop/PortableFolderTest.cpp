@@ -12,11 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "StoreTestSupport.h"
 #include "crypto/Error.h"
 #include "store/AccountStore.h"
 #include "store/KeyText.h"
+#include "store/NameList.h"
 #include "store/RecordFile.h"
+#include "store/SessionFiles.h"
+#include "tests/support/Errors.h"
+#include "tests/support/Files.h"
+#include "tests/support/Nobody.h"
 
 namespace orvane {
 namespace {
@@ -86,9 +90,9 @@ TEST_F(ReadOnlyFolderTest, RewritesNeedTheFolderNotJustTheStore) {
         return added + "|" + deleted;
     });
     EXPECT_EQ(answer, std::string("no error|") + kAccessDeniedMessage);
-    std::vector<std::string> names;
+    NameList names;
     AccountStore(folder_.path()).LoadNames(key_, names);
-    EXPECT_EQ(names, (std::vector<std::string>{"Mail", "Bank"}));
+    EXPECT_EQ(names.names(), (std::vector<std::string>{"Mail", "Bank"}));
     EXPECT_FALSE(fs::exists(folder_ / kFilteredTempName));
 }
 

@@ -11,9 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "tests/support/Files.h"
 
 namespace orvane::e2e {
 namespace {
@@ -330,7 +331,7 @@ std::optional<std::string> Desktop::Clipboard() {
 
 Process& Desktop::OfferClipboard(const std::string& text) {
     const std::string file = root_ + "/offered-" + std::to_string(helpers_.size()) + ".txt";
-    std::ofstream(file, std::ios::binary) << text;
+    test::WriteBytes(file, text);
     helpers_.push_back(std::make_unique<Process>(
         std::vector<std::string>{"xclip", "-quiet", "-selection", "clipboard", "-i", file}, env_,
         screens_ + "/xclip.log"));

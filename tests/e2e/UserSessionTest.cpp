@@ -3,12 +3,9 @@
 // clipboard. After every step the files on disk are read back with the Botan oracle
 // (tests/oracle), never with the program's own code.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -18,6 +15,8 @@
 
 #include "Desktop.h"
 #include "StoreOracle.h"
+#include "tests/support/Files.h"
+#include "tests/support/Settings.h"
 
 namespace orvane::e2e {
 namespace {
@@ -26,6 +25,7 @@ using test::ReferenceAccount;
 using test::ReferenceKeyText;
 using test::ReferenceUnpackStore;
 using test::ReferenceVerifier;
+using test::TryReadBytes;
 
 // Generous: the machine may be busy with a build or other tests.
 constexpr milliseconds kWindowTimeout(15000);
@@ -63,14 +63,6 @@ std::string ScreensFolder() {
                            (std::filesystem::current_path() / "e2e-screens").string());
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string Describe(const std::vector<ReferenceAccount>& accounts) {
     std::string text = "[";
     for (const ReferenceAccount& a : accounts) {
@@ -78,29 +70,6 @@ std::string Describe(const std::vector<ReferenceAccount>& accounts) {
     }
     return text + "]";
 }
-
-// A private folder under the system's temporary folder, removed with its contents.
-class TempRoot {
-public:
-    TempRoot() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "orvane-e2e-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw Failure("mkdtemp failed");
-        }
-        path_ = pattern;
-    }
-    ~TempRoot() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempRoot(const TempRoot&) = delete;
-    TempRoot& operator=(const TempRoot&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 void ClearFolder(const std::string& folder) {
     std::error_code ignored;
@@ -223,7 +192,7 @@ protected:
 
     // --- The files, read with the oracle ---
 
-    std::optional<std::string> StoreBytes() const { return ReadFile(storePath_); }
+    std::optional<std::string> StoreBytes() const { return TryReadBytes(storePath_); }
 
     // Waits until data.dat unpacks, under password's key text, to exactly expected.
     void WaitForStore(const std::vector<ReferenceAccount>& expected, const std::string& password) {
@@ -256,9 +225,9 @@ protected:
 
     void WaitForFileBytes(const std::string& path, const std::string& expected) {
         const auto deadline = Clock::now() + kFileTimeout;
-        while (ReadFile(path) != expected) {
+        while (TryReadBytes(path) != expected) {
             if (Clock::now() >= deadline) {
-                const std::optional<std::string> now = ReadFile(path);
+                const std::optional<std::string> now = TryReadBytes(path);
                 desk_->Fail(path + " should hold the " + std::to_string(expected.size()) +
                             " bytes expected; it " +
                             (now ? "holds " + std::to_string(now->size()) + " other bytes"
@@ -270,7 +239,8 @@ protected:
 
     // The verifier in pro.conf, as QSettings writes it (quoted when it holds "=" or "+").
     std::optional<std::string> StoredVerifier() const {
-        const std::optional<std::string> conf = ReadFile(desk_->ConfigFolder() + "/tovik/pro.conf");
+        const std::optional<std::string> conf =
+            TryReadBytes(test::SettingsFilePath(desk_->ConfigFolder()));
         if (!conf) {
             return std::nullopt;
         }
@@ -314,7 +284,7 @@ protected:
         }
     }
 
-    TempRoot root_;
+    const test::TempFolder root_{"orvane-e2e"};
     std::string screens_;
     std::unique_ptr<Desktop> desk_;
     std::string appFolder_ = root_.path() + "/app";
@@ -454,7 +424,7 @@ TEST_F(UserSession, EveryCommandThroughKeysTheClipboardAndTheFiles) {
 
 // The suite's own failure: a window that never comes is named, with a screenshot of the screen.
 TEST(EndToEndHarness, AMissingWindowIsNamedWithTheLastScreenshot) {
-    const TempRoot root;
+    const test::TempFolder root("orvane-e2e");
     const std::string screens = ScreensFolder() + "-harness";
     ClearFolder(screens);
     Desktop desk(root.path(), screens, milliseconds(1500));

@@ -46,7 +46,7 @@ private:
 };
 
 // The bytes of the file at path, or nothing when it cannot be read.
-inline std::optional<std::string> TryReadBytes(const std::string& path) {
+inline std::optional<std::string> TryReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return std::nullopt;
@@ -59,21 +59,21 @@ inline std::optional<std::string> TryReadBytes(const std::string& path) {
 }
 
 // The bytes of the file at path; throws std::runtime_error when it cannot be read.
-inline std::string ReadBytes(const std::string& path) {
+inline std::string ReadBytes(const std::filesystem::path& path) {
     std::optional<std::string> bytes = TryReadBytes(path);
     if (!bytes) {
-        throw std::runtime_error("cannot read " + path);
+        throw std::runtime_error("cannot read " + path.string());
     }
     return std::move(*bytes);
 }
 
 // Makes the file at path hold exactly bytes; throws std::runtime_error when it cannot.
-inline void WriteBytes(const std::string& path, std::string_view bytes) {
+inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
-        throw std::runtime_error("cannot write " + path);
+        throw std::runtime_error("cannot write " + path.string());
     }
 }
 
