@@ -29,6 +29,7 @@
 #include "store/NameList.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
+#include "store/SessionFiles.h"
 #include "tests/support/Files.h"
 
 namespace {
