@@ -10,6 +10,7 @@
 #include "store/SettingsStore.h"
 #include "store/StoreSession.h"
 #include "ui/Application.h"
+#include "ui/ModalHost.h"
 #include "ui/aboutform.h"
 #include "ui/dataform.h"
 #include "ui/editform.h"
@@ -51,6 +52,14 @@ int main(int argc, char** argv) {
 
     // The store of this run; it forgets the master password when the run ends, on every path.
     orvane::StoreSession session(folder, &orvane::MakeQtSettingsStore);
+    // One run per store, from before the sign-in to the end. A second run says so and ends as
+    // a cancelled sign-in does, having touched neither the store nor the settings.
+    try {
+        session.Lock();
+    } catch (const orvane::StoreBusy& busy) {
+        orvane::CurrentModalHost().ShowMessage(nullptr, QString::fromLatin1(busy.what()));
+        return 0;
+    }
 
     // The five windows, in this order, hidden, one each for the whole run.
     orvane::TForm1 form1(session);

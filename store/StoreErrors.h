@@ -28,6 +28,7 @@ inline constexpr const char* kCopyOntoItselfMessage = "A file cannot be copied o
 inline constexpr const char* kWrongPasswordMessage = "Wrong password. Terminating...";
 inline constexpr const char* kSettingsReadFailedMessage = "Error! Could not read from registry...";
 inline constexpr const char* kSettingsWriteFailedMessage = "Error! Could not write to registry...";
+inline constexpr const char* kStoreBusyMessage = "Orvane is already running for this store.";
 
 // A failed file step; code() is the errno, or one of the codes above.
 class FileError : public Error {
@@ -51,6 +52,12 @@ public:
 class SignInRefused : public Error {
 public:
     using Error::Error;
+};
+
+// Another run of the program holds the store's folder; this one must end without touching it.
+class StoreBusy : public Error {
+public:
+    StoreBusy() : Error(kStoreBusyMessage) {}
 };
 
 // The verifier could not be written during a change of master password; the program ends on

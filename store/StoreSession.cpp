@@ -166,6 +166,12 @@ StoreSession::PasswordChange StoreSession::ChangeMasterPassword(
     return resealed ? PasswordChange::Resealed : PasswordChange::NoStore;
 }
 
+void StoreSession::Lock() {
+    if (!lock_) {
+        lock_.emplace(folder_);
+    }
+}
+
 void StoreSession::End() {
     masterPassword_.Wipe();
     keyText_.Wipe();

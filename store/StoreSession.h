@@ -6,6 +6,7 @@
 #include <string>
 
 #include "store/Account.h"
+#include "store/FolderLock.h"
 #include "store/NameList.h"
 #include "store/SecretText.h"
 #include "store/SettingsStore.h"
@@ -74,6 +75,11 @@ public:
     // Forgets the master password and the key text; nothing more will use them.
     void End();
 
+    // Makes this session the one writer of its folder until it is destroyed (End() keeps the
+    // folder): call it before the sign-in. Throws StoreBusy while another session, here or in
+    // another process, holds the folder. Once held, calling it again changes nothing.
+    void Lock();
+
 private:
     std::unique_ptr<SettingsStore> OpenSettings() const;
 
@@ -81,6 +87,7 @@ private:
     SettingsFactory settings_;
     SecretText masterPassword_;
     SecretText keyText_;
+    std::optional<FolderLock> lock_;
 };
 
 }  // namespace orvane
