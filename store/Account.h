@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "store/SecretText.h"
 
@@ -16,6 +17,13 @@ struct AccountFields {
     SecretText name;
     SecretText account;
     SecretText password;
+};
+
+// One record as a list of the store last showed it: its place in the file (records counted
+// from 0) and its name. Names may repeat; the place tells the records apart.
+struct AccountPlace {
+    std::uint64_t record = 0;
+    SecretText name;
 };
 
 }  // namespace orvane

@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
+#include "crypto/Wipe.h"
 #include "store/RecordFile.h"
+#include "store/Sealing.h"
 #include "store/SecretText.h"
 
 namespace orvane {
@@ -76,7 +79,31 @@ std::optional<AccountFields> AccountStore::FindAccount(const std::string& keyTex
     return found;
 }
 
-void AccountStore::AppendRecord(const AccountRecord& record) {
+std::optional<AccountFields> AccountStore::ReadAccount(const std::string& keyText,
+                                                       const AccountPlace& place) const {
+    if (!StoreExists()) {
+        return std::nullopt;
+    }
+    RecordFile store;
+    store.OpenExisting(StorePath());
+    if (place.record >= store.RecordCount()) {
+        store.Close();
+        return std::nullopt;
+    }
+    store.Seek(place.record);
+    AccountRecord record;
+    const ScopedWipe<AccountRecord> wipeRecord(record);
+    store.ReadRecord(record);
+    store.Close();
+    SecretText name(UnpackField(keyText, record.name));
+    if (name.str() != place.name.str()) {
+        return std::nullopt;
+    }
+    return AccountFields{std::move(name), SecretText(UnpackField(keyText, record.account)),
+                         SecretText(UnpackField(keyText, record.password))};
+}
+
+std::uint64_t AccountStore::AppendRecord(const AccountRecord& record) {
     const std::string path = StorePath();
     const bool existed = FileExists(path);
     RecordFile store;
@@ -86,44 +113,57 @@ void AccountStore::AppendRecord(const AccountRecord& record) {
         store.Create(path);
     }
     // After the last whole record: a partial one left by a failed write is overwritten.
-    store.Seek(store.RecordCount());
-    store.WriteRecord(record);
-    store.Sync();
+    const std::uint64_t index = store.RecordCount();
+    try {
+        store.Seek(index);
+        store.WriteRecord(record);
+        store.Sync();
+    } catch (...) {
+        // No part of the record may stay behind it: every later reading would stop there. Should
+        // cutting it off fail as well, the failure that got here is the one reported.
+        try {
+            store.Truncate(index);
+        } catch (const FileError&) {
+        }
+        throw;
+    }
     store.Close();
     if (!existed) {
         SyncFolder(FolderPath());
     }
+    return index;
 }
 
-void AccountStore::AppendAccount(const std::string& keyText, const std::string& name,
-                                 const std::string& account, const std::string& password) {
-    // Packing refuses a field that is too long, so all three are packed before any writing.
-    AccountRecord record{};
-    record.name = PackField(keyText, name);
-    record.account = PackField(keyText, account);
-    record.password = PackField(keyText, password);
-    AppendRecord(record);
+std::uint64_t AccountStore::AppendAccount(const std::string& keyText, const std::string& name,
+                                          const std::string& account,
+                                          const std::string& password) {
+    return AppendRecord(PackAccount(keyText, name, account, password));
 }
 
-void AccountStore::CopyRecordsExcept(const std::string& keyText, const std::string& name,
+bool AccountStore::CopyRecordsExcept(const std::string& keyText, const AccountPlace& place,
                                      const std::string& tempName, CopyOrder order,
                                      const AccountRecord* appended) {
     RecordFile store;
     RecordFile temp;
     if (order == CopyOrder::StoreFirst) {
         store.OpenExisting(StorePath());
-        temp.Create(PathOf(tempName));
+        BeginRewrite(tempName, temp);
     } else {
-        temp.Create(PathOf(tempName));
+        BeginRewrite(tempName, temp);
         store.OpenExisting(StorePath());
     }
-    AccountRecord record;
-    while (!store.AtEnd()) {
-        store.ReadRecord(record);
-        const SecretText recordName(UnpackField(keyText, record.name));
-        if (recordName.str() != name) {
-            temp.WriteRecord(record);
+    bool found = false;
+    for (std::uint64_t index = 0; !store.AtEnd(); ++index) {
+        const AccountRecord& record = store.NextRecord();
+        if (index == place.record) {
+            // The record left out must still be the one the caller saw there.
+            const SecretText name(UnpackField(keyText, record.name));
+            found = name.str() == place.name.str();
+            if (found) {
+                continue;
+            }
         }
+        temp.WriteRecord(record);
     }
     store.Close();
     if (appended != nullptr) {
@@ -132,16 +172,23 @@ void AccountStore::CopyRecordsExcept(const std::string& keyText, const std::stri
     // Complete and on the disk before it can replace the store.
     temp.Sync();
     temp.Close();
+    return found;
+}
+
+void AccountStore::BeginRewrite(const std::string& tempName, RecordFile& file) {
+    // An earlier rewrite of that name that failed gives way (its temporary goes) first.
+    rewrites_.erase(tempName);
+    rewrites_.try_emplace(tempName, StorePath(), PathOf(tempName)).first->second.Create(file);
 }
 
 void AccountStore::ReplaceStore(const std::string& tempName) {
-    // One rename over the store: at every moment the store is the old file or the new one.
-    RenameFile(PathOf(tempName), StorePath());
-    try {
-        SyncFolder(FolderPath());
-    } catch (const FileError& error) {
-        throw StoreReplacedError(error.code(), error.what());
+    const auto rewrite = rewrites_.find(tempName);
+    if (rewrite == rewrites_.end()) {
+        throw std::logic_error(std::string("No rewrite of the store through ") + tempName);
     }
+    // One rename over the store: at every moment the store is the old file or the new one.
+    rewrite->second.Commit();
+    rewrites_.erase(rewrite);
 }
 
 void AccountStore::CopyAllRecords(const std::string& sourcePath, const std::string& targetPath) {
@@ -149,9 +196,13 @@ void AccountStore::CopyAllRecords(const std::string& sourcePath, const std::stri
         throw Error(kCopyOntoItselfMessage);
     }
     RecordFile source;
-    RecordFile target;
     source.OpenForReading(sourcePath);
-    target.Create(targetPath);
+    if (!source.IsRegular()) {
+        throw NotRegularFile(sourcePath);
+    }
+    FileReplacement replacement(targetPath);
+    RecordFile target;
+    replacement.Create(target);
     AccountRecord record;
     while (!source.AtEnd()) {
         source.ReadRecord(record);
@@ -160,6 +211,7 @@ void AccountStore::CopyAllRecords(const std::string& sourcePath, const std::stri
     source.Close();
     target.Sync();
     target.Close();
+    replacement.Commit();
 }
 
 bool AccountStore::IsStoreFile(const std::string& path) const {
@@ -174,7 +226,7 @@ bool AccountStore::ResealInto(const std::string& oldKeyText, const std::string& 
     RecordFile store;
     RecordFile temp;
     store.OpenExisting(StorePath());
-    temp.Create(PathOf(tempName));
+    BeginRewrite(tempName, temp);
     AccountRecord read;
     while (!store.AtEnd()) {
         store.ReadRecord(read);
@@ -194,11 +246,47 @@ bool AccountStore::ResealInto(const std::string& oldKeyText, const std::string& 
 }
 
 void AccountStore::LoadNames(const std::string& keyText, NameList& names) const {
-    ReadAllRecords(StorePath(), [&](const AccountRecord& record) {
-        std::string name = UnpackField(keyText, record.name);
-        const ScopedTextWipe wipeName(name);
-        names.Append(name);
-    });
+    // The names of different records are independent cipher streams: unsealed a batch at a
+    // time, under one key setup, several streams at once.
+    constexpr std::size_t kBatch = 64;
+    std::vector<FieldSlot> slots;
+    slots.reserve(kBatch);
+    std::uint64_t next = 0;  // the record of the batch's first name
+    const auto unpackBatch = [&] {
+        std::vector<FieldSlot> taken;
+        taken.reserve(kBatch);
+        taken.swap(slots);
+        std::vector<const FieldSlot*> batch;
+        for (const FieldSlot& slot : taken) {
+            batch.push_back(&slot);
+        }
+        std::vector<std::string> plain;
+        try {
+            plain = UnpackFields(keyText, batch);
+        } catch (const Error&) {
+            // One by one, so that the names before the slot at fault are kept.
+            for (const FieldSlot& slot : taken) {
+                std::string name = UnpackField(keyText, slot);
+                names.Append(name, next++);
+            }
+        }
+        for (std::string& name : plain) {
+            names.Append(name, next++);
+        }
+    };
+    try {
+        ReadAllRecords(StorePath(), [&](const AccountRecord& record) {
+            slots.push_back(record.name);
+            if (slots.size() == kBatch) {
+                unpackBatch();
+            }
+        });
+    } catch (...) {
+        // The names read before the failure stay; a fault among them is the earlier one.
+        unpackBatch();
+        throw;
+    }
+    unpackBatch();
 }
 
 }  // namespace orvane

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "store/Account.h"
+#include "store/FileReplacement.h"
 #include "store/NameList.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
@@ -21,7 +24,8 @@ std::string ProgramFolderPath(const std::string& folder, const std::string& file
 enum class CopyOrder { StoreFirst, TemporaryFirst };
 
 // The record files of one folder. Every operation opens and closes its files itself, on every
-// path; failures throw the file error with its message.
+// path; failures throw the file error with its message. A rewrite's temporary file outlives
+// the operation that wrote it only until ReplaceStore puts it in place, or until this goes.
 class AccountStore {
 public:
     explicit AccountStore(std::string folder);
@@ -36,23 +40,30 @@ public:
     // The last record whose unpacked Name equals name byte for byte, or nothing.
     std::optional<AccountFields> FindAccount(const std::string& keyText,
                                              const std::string& name) const;
-    // Appends after the last whole record, creating the store when absent.
-    void AppendRecord(const AccountRecord& record);
+    // The fields of the record at place, when it is there and still carries place's name.
+    std::optional<AccountFields> ReadAccount(const std::string& keyText,
+                                             const AccountPlace& place) const;
+    // Appends after the last whole record, creating the store when absent; returns the new
+    // record's place.
+    std::uint64_t AppendRecord(const AccountRecord& record);
     // Packs the three fields (refusing any longer than kMaxFieldBytes before anything is
-    // written) and appends them.
-    void AppendAccount(const std::string& keyText, const std::string& name,
-                       const std::string& account, const std::string& password);
-    // Copies every record whose Name differs from name into tempName, then appended (when
-    // given); the file is complete and synced when this returns.
-    void CopyRecordsExcept(const std::string& keyText, const std::string& name,
+    // written) and appends them; returns the new record's place.
+    std::uint64_t AppendAccount(const std::string& keyText, const std::string& name,
+                                const std::string& account, const std::string& password);
+    // Copies every record but the one at place into tempName, then appended (when given); the
+    // file is complete and synced when this returns. False when the record at place is missing
+    // or carries another name: then every record was copied.
+    bool CopyRecordsExcept(const std::string& keyText, const AccountPlace& place,
                            const std::string& tempName, CopyOrder order,
                            const AccountRecord* appended = nullptr);
-    // Atomically puts the complete, synced temporary file in the store's place. A failure to
-    // sync the folder after that throws StoreReplacedError.
+    // Atomically puts the complete, synced temporary file of the rewrite begun under tempName
+    // in the store's place; when the store is a link, in the place of the file it points to.
+    // A failure to sync the folder after that throws StoreReplacedError.
     void ReplaceStore(const std::string& tempName);
-    // Byte copy of every whole record of source into a newly created target, synced before it
-    // is closed. Refuses (kCopyOntoItselfMessage) a target that is the source itself, which
-    // creating it anew would empty before it is read.
+    // Byte copy of every whole record of source into target, which is replaced only once the
+    // copy is complete and synced (FileReplacement). Refuses (kCopyOntoItselfMessage) a target
+    // that is the source itself, and (NotRegularFile) a source that is a pipe, a device or a
+    // folder, which is never read.
     void CopyAllRecords(const std::string& sourcePath, const std::string& targetPath);
     // True when path names the store file (the same file, when both exist).
     bool IsStoreFile(const std::string& path) const;
@@ -67,7 +78,14 @@ public:
     std::string FolderPath() const { return folder_.empty() ? "." : folder_; }
 
 private:
+    // Opens file for the new store that the rewrite through tempName builds: "tempName" beside
+    // the store, or a file of a unique name beside the file a linked store points to.
+    void BeginRewrite(const std::string& tempName, RecordFile& file);
+
     std::string folder_;
+    // The rewrites begun and not yet in the store's place, by their temporary's name. The
+    // temporary of one that failed goes when this store does, or when the name is used again.
+    std::map<std::string, FileReplacement> rewrites_;
 };
 
 }  // namespace orvane

@@ -15,7 +15,7 @@ NameList::~NameList() {
 // A vector that grows moves its texts to a new buffer and frees the old one, and a short text
 // sits inside that buffer, not on the heap of its own: the growth is done here, so that what
 // it leaves behind is wiped first.
-void NameList::Append(std::string& name) {
+void NameList::Append(std::string& name, const std::uint64_t record) {
     if (names_.size() == names_.capacity()) {
         std::vector<std::string> larger;
         larger.reserve(names_.empty() ? 16 : 2 * names_.capacity());
@@ -27,6 +27,7 @@ void NameList::Append(std::string& name) {
     }
     names_.push_back(std::move(name));
     WipeText(name);
+    records_.push_back(record);
 }
 
 }  // namespace orvane

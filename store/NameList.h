@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,16 @@ public:
     NameList(const NameList&) = delete;
     NameList& operator=(const NameList&) = delete;
 
-    // Takes name's bytes and leaves name wiped.
-    void Append(std::string& name);
+    // Takes name's bytes, with the place of its record in the file, and leaves name wiped.
+    void Append(std::string& name, std::uint64_t record);
     const std::vector<std::string>& names() const { return names_; }
+    // The place of each name's record, in the same order.
+    const std::vector<std::uint64_t>& records() const { return records_; }
     std::size_t size() const { return names_.size(); }
 
 private:
     std::vector<std::string> names_;
+    std::vector<std::uint64_t> records_;
 };
 
 }  // namespace orvane

@@ -25,6 +25,15 @@ FieldSlot PackField(const std::string& keyText, const std::string& plain) {
     return slot;
 }
 
+AccountRecord PackAccount(const std::string& keyText, const std::string& name,
+                          const std::string& account, const std::string& password) {
+    AccountRecord record{};
+    record.name = PackField(keyText, name);
+    record.account = PackField(keyText, account);
+    record.password = PackField(keyText, password);
+    return record;
+}
+
 std::string UnpackField(const std::string& keyText, const FieldSlot& slot) {
     const std::string stored(reinterpret_cast<const char*>(slot.bytes + 1), slot.bytes[0]);
     std::string plain;

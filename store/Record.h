@@ -26,6 +26,10 @@ static_assert(sizeof(AccountRecord) == kRecordSize);
 // Seals plain under keyText and encodes it into a fresh, zero-filled slot. Throws Error when
 // plain is longer than kMaxFieldBytes, so that no slot is written that would not read back.
 FieldSlot PackField(const std::string& keyText, const std::string& plain);
+// The record of one account: the three fields packed in order. A field that does not fit is
+// refused before anything is returned.
+AccountRecord PackAccount(const std::string& keyText, const std::string& name,
+                          const std::string& account, const std::string& password);
 // Decodes and unseals the slot's text; throws "Base64: Incorrect string format" when its
 // length is not a multiple of four.
 std::string UnpackField(const std::string& keyText, const FieldSlot& slot);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -30,18 +32,15 @@ int Fault(FileStep step, const std::string& path) {
 }
 
 bool FolderOfPathExists(const std::string& path) {
-    const std::string::size_type slash = path.find_last_of('/');
-    std::string folder;
-    if (slash == std::string::npos) {
-        folder = ".";
-    } else if (slash == 0) {
-        folder = "/";
-    } else {
-        folder = path.substr(0, slash);
-    }
     struct stat info {};
-    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::stat(FolderOf(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
+
+// The links followed before a chain is taken for a loop (the kernel's own limit).
+constexpr int kMaxLinkDepth = 40;
+
+// The prefix of the files made under a unique name; mkstemp fills in the X's.
+constexpr const char* kUniqueNamePattern = ".orvane-XXXXXX";
 
 // Closes a descriptor of a short-lived helper step (a folder) on every path.
 class ScopedDescriptor {
@@ -116,6 +115,21 @@ void EraseFile(const std::string& path) {
     }
 }
 
+void CheckMayWrite(const std::string& path) {
+    if (FileExists(path) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        ThrowFileError(errno, path);
+    }
+}
+
+void EraseIfPresent(const std::string& path) {
+    if (const int fault = Fault(FileStep::Erase, path)) {
+        ThrowFileError(fault, path);
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        ThrowFileError(errno, path);
+    }
+}
+
 void RenameFile(const std::string& from, const std::string& to) {
     if (const int fault = Fault(FileStep::Rename, from)) {
         ThrowFileError(fault, from);
@@ -141,6 +155,36 @@ void SyncFolder(const std::string& folder) {
     }
 }
 
+std::string FolderOf(const std::string& path) {
+    const std::string::size_type slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string ResolveLinks(const std::string& path) {
+    std::string current = path;
+    for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return current;
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length < 0) {
+            ThrowFileError(errno, current);
+        }
+        if (static_cast<std::size_t>(length) == target.size()) {
+            ThrowFileError(ENAMETOOLONG, current);
+        }
+        target.resize(static_cast<std::size_t>(length));
+        // A relative target is relative to the folder of the link.
+        current = !target.empty() && target.front() == '/' ? target : FolderOf(current) + '/' + target;
+    }
+    return path;
+}
+
 // Reached with an open file only when an error is already on its way out: the descriptor is
 // released, and a failure to close it adds nothing the user could act on.
 RecordFile::~RecordFile() {
@@ -160,6 +204,10 @@ void RecordFile::Open(const std::string& path, int flags, FileStep step) {
     if (fd < 0) {
         ThrowFileError(errno, path);
     }
+    Adopt(fd, path, step);
+}
+
+void RecordFile::Adopt(const int fd, const std::string& path, const FileStep step) {
     fd_ = fd;
     path_ = path;
     position_ = 0;
@@ -181,12 +229,34 @@ void RecordFile::OpenExisting(const std::string& path) {
     Open(path, O_RDWR, FileStep::Open);
 }
 
+// O_NONBLOCK keeps the open of a pipe from waiting for a writer; a regular file ignores it.
 void RecordFile::OpenForReading(const std::string& path) {
-    Open(path, O_RDONLY, FileStep::Open);
+    Open(path, O_RDONLY | O_NONBLOCK, FileStep::Open);
 }
 
 void RecordFile::Create(const std::string& path) {
     Open(path, O_RDWR | O_CREAT | O_TRUNC, FileStep::Create);
+}
+
+// O_EXCL alone already refuses a link of that name; O_NOFOLLOW says so twice.
+void RecordFile::CreateExclusive(const std::string& path) {
+    Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, FileStep::Create);
+}
+
+void RecordFile::CreateUnique(const std::string& folder) {
+    if (fd_ >= 0) {
+        throw std::logic_error("RecordFile opened twice");
+    }
+    std::string path = folder + '/' + kUniqueNamePattern;
+    if (const int fault = Fault(FileStep::Create, path)) {
+        ThrowFileError(fault, path);
+    }
+    // mkostemp creates exclusively, with mode 0600, and tries other names while one is taken.
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) {
+        ThrowFileError(errno, path);
+    }
+    Adopt(fd, path, FileStep::Create);
 }
 
 std::uint64_t RecordFile::Size() {
@@ -299,6 +369,22 @@ void RecordFile::Sync() {
     if (::fsync(fd_) != 0) {
         ThrowFileError(errno, path_);
     }
+}
+
+void RecordFile::Truncate(const std::uint64_t records) {
+    if (!regular_) {
+        return;
+    }
+    if (const int fault = Fault(FileStep::Truncate, path_)) {
+        ThrowFileError(fault, path_);
+    }
+    const std::uint64_t size = records * kRecordSize;
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+        ThrowFileError(errno, path_);
+    }
+    bufferFill_ = 0;
+    knownSize_ = size;
+    position_ = std::min(position_, size);
 }
 
 void RecordFile::Close() {

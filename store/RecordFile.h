@@ -27,7 +27,8 @@ enum class FileStep {
     Close,
     Erase,
     Rename,
-    SyncFolder
+    SyncFolder,
+    Truncate
 };
 
 // Test seam: called before each step with the step and its path. It answers 0 to let the step
@@ -50,10 +51,20 @@ private:
 bool FileExists(const std::string& path);
 // Deletes a closed file.
 void EraseFile(const std::string& path);
+// Fails ("File access denied") when a file of that name exists that its user may not write.
+void CheckMayWrite(const std::string& path);
+// Deletes whatever holds the name (a link itself, never the file it points to); nothing when
+// the name is free.
+void EraseIfPresent(const std::string& path);
 // Renames a closed file; an existing file of the new name is replaced atomically.
 void RenameFile(const std::string& from, const std::string& to);
 // Makes the folder's entries (a rename, a new file) durable.
 void SyncFolder(const std::string& folder);
+// The folder part of path: "." for a bare name, "/" for a name in the root.
+std::string FolderOf(const std::string& path);
+// The file path names once every symbolic link is followed, even to a file that does not exist
+// yet; path itself when it is no link, or when its links go round in a loop.
+std::string ResolveLinks(const std::string& path);
 
 // A file of 768-byte records, opened for reading and writing. The destructor closes a file
 // that is still open, so every path closes it; only Close() reports a failure of closing.
@@ -73,9 +84,15 @@ public:
     // Opens an existing file for reading and writing; position 0.
     void OpenExisting(const std::string& path);
     // Opens an existing file for reading alone (a file to copy from, which may be read-only).
+    // Opening never waits: a pipe without a writer opens at once (IsRegular() tells).
     void OpenForReading(const std::string& path);
     // Creates the file (mode 0600) or truncates an existing one; position 0.
     void Create(const std::string& path);
+    // Creates a new file (mode 0600); fails when anything, a link included, holds the name.
+    void CreateExclusive(const std::string& path);
+    // Creates a new file (mode 0600) in folder under a name nobody else uses: ".orvane-" and a
+    // unique tail. path() then names it.
+    void CreateUnique(const std::string& folder);
     // True when the position is at or beyond the file's size in bytes.
     bool AtEnd();
     // Reads the next 768 bytes; fewer than 768 left fails with "Read beyond end of file".
@@ -91,13 +108,18 @@ public:
     void Seek(std::uint64_t index);
     // Flushes the file's content to the disk (nothing for a device or a pipe).
     void Sync();
+    // Cuts the file back to its first `records` records (nothing for a device or a pipe).
+    void Truncate(std::uint64_t records);
     void Close();
 
     bool IsOpen() const { return fd_ >= 0; }
+    // False for a device, a pipe or a folder.
+    bool IsRegular() const { return regular_; }
     const std::string& path() const { return path_; }
 
 private:
     void Open(const std::string& path, int flags, FileStep step);
+    void Adopt(int fd, const std::string& path, FileStep step);
     std::uint64_t Size();
     void FillBuffer();
 

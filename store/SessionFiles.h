@@ -6,7 +6,6 @@ namespace orvane {
 
 inline constexpr const char* kFilteredTempName = "hey.dat";
 inline constexpr const char* kResealTempName = "hey.sde";
-inline constexpr const char* kRestoreTempName = "hey.bak";
 // Present while a change of master password is under way: the verifier it moves to.
 inline constexpr const char* kKeyChangeMarkName = "hey.key";
 

@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 #include <QVariant>
 #include <cerrno>
+#include <string>
 
 #include "crypto/Wipe.h"
 
@@ -30,6 +32,22 @@ void KeepPrivate(const std::string& file) {
         ::close(fd);
     } else {
         ::chmod(file.c_str(), 0600);
+    }
+}
+
+// The file QSettings(NativeFormat, UserScope, "tovik", "pro") reads on this platform, named
+// without making one: Qt reads the file as soon as it is made.
+std::string SettingsFileName() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QFile::encodeName(folder + QStringLiteral("/tovik/pro.conf")).toStdString();
+}
+
+// Qt would read a pipe until a writer comes, and a device for ever: only a regular file (or
+// none yet) is the settings store.
+void RefuseOddSettingsFile(const std::string& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        throw SettingsError(file + " is not a regular file");
     }
 }
 
@@ -89,6 +107,7 @@ public:
 private:
     QSettings& Current() {
         if (!settings_) {
+            RefuseOddSettingsFile(SettingsFileName());
             settings_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                                     "tovik", "pro");
         }

@@ -48,6 +48,28 @@ public:
     using FileError::FileError;
 };
 
+inline constexpr const char* kStoreChangedMessage =
+    "The account store has changed; the list is read again.";
+
+// The record a command was given is no longer at its place with its name (the store changed
+// behind the program's back): the command changed nothing, and the list must be read again.
+class StoreChanged : public Error {
+public:
+    StoreChanged() : Error(kStoreChangedMessage) {}
+};
+
+// A file records were to be read from is a pipe, a device or a folder. It is never read: a pipe
+// would be waited on, a device read for ever.
+class NotRegularFile : public Error {
+public:
+    explicit NotRegularFile(const std::string& path)
+        : Error(path + " is not a regular file"), path_(path) {}
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 // A refused sign-in; its message is the one the user is shown before the program ends.
 class SignInRefused : public Error {
 public:

@@ -12,15 +12,14 @@ namespace orvane {
 
 namespace {
 
-// Packs the three fields of one record; a field that does not fit is refused before anything
-// is written.
-AccountRecord PackAccount(const std::string& keyText, const std::string& name,
-                          const std::string& account, const std::string& password) {
-    AccountRecord record{};
-    record.name = PackField(keyText, name);
-    record.account = PackField(keyText, account);
-    record.password = PackField(keyText, password);
-    return record;
+// Edit and Delete: every record but the one at place (it must still be there), then appended
+// when given, through "hey.dat" into the store's place.
+void RewriteWithout(AccountStore& store, const std::string& keyText, const AccountPlace& place,
+                    const CopyOrder order, const AccountRecord* appended) {
+    if (!store.CopyRecordsExcept(keyText, place, kFilteredTempName, order, appended)) {
+        throw StoreChanged();  // the temporary file goes with the store object
+    }
+    store.ReplaceStore(kFilteredTempName);
 }
 
 }  // namespace
@@ -75,34 +74,34 @@ void StoreSession::ReadNames(NameList& names) const {
     AccountStore(folder_).LoadNames(keyText_.str(), names);
 }
 
-std::optional<AccountFields> StoreSession::Find(const std::string& name) const {
-    return AccountStore(folder_).FindAccount(keyText_.str(), name);
+AccountFields StoreSession::Find(const AccountPlace& place) const {
+    std::optional<AccountFields> found = AccountStore(folder_).ReadAccount(keyText_.str(), place);
+    if (!found) {
+        throw StoreChanged();
+    }
+    return std::move(*found);
 }
 
-void StoreSession::Add(const std::string& name, const std::string& account,
-                       const std::string& password) {
-    AccountStore(folder_).AppendRecord(PackAccount(keyText_.str(), name, account, password));
+std::uint64_t StoreSession::Add(const std::string& name, const std::string& account,
+                                const std::string& password) {
+    return AccountStore(folder_).AppendAccount(keyText_.str(), name, account, password);
 }
 
-void StoreSession::Edit(const std::string& name, const std::string& newName,
+void StoreSession::Edit(const AccountPlace& place, const std::string& newName,
                         const std::string& account, const std::string& password) {
     const AccountRecord edited = PackAccount(keyText_.str(), newName, account, password);
+    // The temporary file is created before the store is opened; the record gives way to the
+    // edited one, written last, and the whole replaces the store at once.
     AccountStore store(folder_);
-    // The temporary file is created before the store is opened; the records of the name give
-    // way to the edited one, written last, and the whole replaces the store at once.
-    store.CopyRecordsExcept(keyText_.str(), name, kFilteredTempName, CopyOrder::TemporaryFirst,
-                            &edited);
-    store.ReplaceStore(kFilteredTempName);
+    RewriteWithout(store, keyText_.str(), place, CopyOrder::TemporaryFirst, &edited);
 }
 
-bool StoreSession::Delete(const std::string& name) {
+void StoreSession::Delete(const AccountPlace& place) {
     AccountStore store(folder_);
     if (!store.StoreExists()) {
-        return false;
+        throw StoreChanged();
     }
-    store.CopyRecordsExcept(keyText_.str(), name, kFilteredTempName, CopyOrder::StoreFirst);
-    store.ReplaceStore(kFilteredTempName);
-    return true;
+    RewriteWithout(store, keyText_.str(), place, CopyOrder::StoreFirst, nullptr);
 }
 
 void StoreSession::Backup(const std::string& targetPath) {
@@ -113,7 +112,15 @@ void StoreSession::Backup(const std::string& targetPath) {
     if (store.IsStoreFile(targetPath)) {
         throw Error(kBackupOntoStoreMessage);
     }
-    store.CopyAllRecords(store.StorePath(), targetPath);
+    // A file its user may not write stays as it is, as it did when it was written over; the
+    // rename alone would replace it wherever its folder may be written.
+    CheckMayWrite(targetPath);
+    try {
+        store.CopyAllRecords(store.StorePath(), targetPath);
+    } catch (const StoreReplacedError& error) {
+        // The backup is in place; its folder's sync failed, and that is all there is to say.
+        throw FileError(error.code(), error.what());
+    }
 }
 
 void StoreSession::Restore(const std::string& sourcePath) {
@@ -125,25 +132,36 @@ void StoreSession::Restore(const std::string& sourcePath) {
         throw Error(kRestoreFromStoreMessage);
     }
     // Copied beside the store first, so that a source failing halfway leaves the old store.
-    store.CopyAllRecords(sourcePath, store.PathOf(kRestoreTempName));
-    store.ReplaceStore(kRestoreTempName);
+    try {
+        store.CopyAllRecords(sourcePath, store.StorePath());
+    } catch (const NotRegularFile&) {
+        throw Error(sourcePath + " is not a backup file: not a regular file");
+    }
 }
 
 StoreSession::PasswordChange StoreSession::ChangeMasterPassword(
-    const PasswordPrompt& askNewPassword) {
+    const PasswordPrompt& askNewPassword, const PasswordPrompt& askAgain) {
     // The key text is empty only while the new password is asked for; the old one stays in
     // force until the store and the verifier have both moved.
     const SecretText oldKeyText = std::exchange(keyText_, SecretText());
     std::optional<SecretText> newPassword;
+    std::optional<SecretText> again;
     try {
         newPassword = askNewPassword();
+        if (newPassword) {
+            again = askAgain();
+        }
     } catch (...) {
         keyText_ = oldKeyText;
         throw;
     }
     keyText_ = oldKeyText;
-    if (!newPassword) {
+    if (!newPassword || !again) {
         return PasswordChange::Cancelled;
+    }
+    // A typing error in a masked entry would seal every record under a password nobody knows.
+    if (again->str() != newPassword->str()) {
+        return PasswordChange::Differs;
     }
     SecretText newKeyText(MakeKeyText(newPassword->str()));
 

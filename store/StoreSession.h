@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,31 +47,40 @@ public:
     // error that settling the earlier change met.
     bool SignIn(const PasswordPrompt& askPassword);
 
-    // Appends the store's names in file order; on a failure the names read so far stay.
+    // Appends the store's names in file order, each with its record's place; on a failure the
+    // names read so far stay.
     void ReadNames(NameList& names) const;
-    // The last record whose name equals name byte for byte, or nothing.
-    std::optional<AccountFields> Find(const std::string& name) const;
-    // Appends one account; a field that does not fit is refused before anything is written.
-    void Add(const std::string& name, const std::string& account, const std::string& password);
-    // Every record of name gives way to one record of the three fields, written last, in one
-    // rewrite: a failure leaves the old store or the edited one, whole.
-    void Edit(const std::string& name, const std::string& newName, const std::string& account,
+    // The fields of the record at place. Throws StoreChanged when that record is no longer
+    // there with that name.
+    AccountFields Find(const AccountPlace& place) const;
+    // Appends one account and returns its record's place; a field that does not fit is refused
+    // before anything is written.
+    std::uint64_t Add(const std::string& name, const std::string& account,
+                      const std::string& password);
+    // The record at place gives way to one record of the three fields, written last, in one
+    // rewrite: a failure leaves the old store or the edited one, whole. Throws StoreChanged,
+    // changing nothing, when the record is no longer there with its name.
+    void Edit(const AccountPlace& place, const std::string& newName, const std::string& account,
               const std::string& password);
-    // Removes every record of name in one rewrite. False when there is no store.
-    bool Delete(const std::string& name);
-    // Copies the store to targetPath; nothing when there is no store. The store itself is
-    // refused as target.
+    // Removes the record at place in one rewrite; StoreChanged as for Edit.
+    void Delete(const AccountPlace& place);
+    // Copies the store to targetPath, which is replaced only by a complete copy: a failure
+    // leaves an existing file as it was (a link stays, the file it points to is replaced).
+    // Nothing when there is no store. The store itself is refused as target.
     void Backup(const std::string& targetPath);
     // Puts a copy of sourcePath in the store's place; a source that fails halfway leaves the old
-    // store. Nothing when the source does not exist. The store itself is refused.
+    // store. Nothing when the source does not exist. The store itself is refused, and so is a
+    // source that is not a regular file (a pipe, a device, a folder), which is never read.
     void Restore(const std::string& sourcePath);
 
-    enum class PasswordChange { Cancelled, NoStore, Resealed };
-    // Asks for the new password (the key text is empty while it is asked for) and moves the
-    // verifier and every record to it, keeping them in agreement. The new password is in force
-    // once this returns (Cancelled aside) or throws StoreReplacedError. Throws
+    enum class PasswordChange { Cancelled, Differs, NoStore, Resealed };
+    // Asks for the new password, then for it again (the key text is empty while they are asked
+    // for), and moves the verifier and every record to it, keeping them in agreement. Cancel at
+    // either question, or two entries that differ (Differs), change nothing. The new password is
+    // in force once this returns NoStore or Resealed, or throws StoreReplacedError. Throws
     // VerifierNotWritten when the settings store fails: the old password then stays in force.
-    PasswordChange ChangeMasterPassword(const PasswordPrompt& askNewPassword);
+    PasswordChange ChangeMasterPassword(const PasswordPrompt& askNewPassword,
+                                        const PasswordPrompt& askAgain);
 
     // Forgets the master password and the key text; nothing more will use them.
     void End();

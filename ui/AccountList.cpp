@@ -36,12 +36,13 @@ std::uint64_t Prefix(const std::string& keys, std::size_t start) {
 
 AccountListModel::AccountListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void AccountListModel::AddNamesSorted(const std::vector<std::string>& names) {
+void AccountListModel::AddNamesSorted(const std::vector<std::string>& names,
+                                      const std::vector<std::uint64_t>& records) {
     // Rows already there take part in the order as well.
-    std::vector<QString> all = std::move(rows_);
+    std::vector<Row> all = std::move(rows_);
     all.reserve(all.size() + names.size());
-    for (const std::string& name : names) {
-        all.push_back(FromWindows1252(name));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        all.push_back({FromWindows1252(names[i]), records.at(i)});
     }
 
     const ListCollation collation;
@@ -50,22 +51,24 @@ void AccountListModel::AddNamesSorted(const std::vector<std::string>& names) {
     std::vector<SortEntry> entries;
     entries.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i) {
-        const std::size_t key = collation.AppendSortKey(all[i], keys);
+        const std::size_t key = collation.AppendSortKey(all[i].caption, keys);
         entries.push_back({0, key, i});
     }
     for (SortEntry& entry : entries) {
         entry.prefix = Prefix(keys, entry.key);
     }
-    // Equal captions may stand in either order.
+    // Equal captions keep the order in which they came: the rows there before, then the names
+    // in file order.
     const char* const base = keys.c_str();
     std::sort(entries.begin(), entries.end(), [base](const SortEntry& a, const SortEntry& b) {
         if (a.prefix != b.prefix) {
             return a.prefix < b.prefix;
         }
-        return std::strcmp(base + a.key, base + b.key) < 0;
+        const int order = std::strcmp(base + a.key, base + b.key);
+        return order != 0 ? order < 0 : a.index < b.index;
     });
 
-    std::vector<QString> sorted;
+    std::vector<Row> sorted;
     sorted.reserve(all.size());
     for (const SortEntry& entry : entries) {
         sorted.push_back(std::move(all[entry.index]));
@@ -75,16 +78,17 @@ void AccountListModel::AddNamesSorted(const std::vector<std::string>& names) {
     endResetModel();
 }
 
-int AccountListModel::InsertNameSorted(const std::string& name) {
+int AccountListModel::InsertNameSorted(const std::string& name, const std::uint64_t record) {
     QString caption = FromWindows1252(name);
     const ListCollation collation;
     // After every row that does not sort after the new one.
-    const auto place = std::upper_bound(
-        rows_.begin(), rows_.end(), caption,
-        [&collation](const QString& a, const QString& b) { return collation.Compare(a, b) < 0; });
+    const auto place = std::upper_bound(rows_.begin(), rows_.end(), caption,
+                                        [&collation](const QString& a, const Row& b) {
+                                            return collation.Compare(a, b.caption) < 0;
+                                        });
     const int at = static_cast<int>(place - rows_.begin());
     beginInsertRows(QModelIndex(), at, at);
-    rows_.insert(place, std::move(caption));
+    rows_.insert(place, Row{std::move(caption), record});
     endInsertRows();
     return at;
 }
@@ -96,7 +100,7 @@ void AccountListModel::Clear() {
 }
 
 std::string AccountListModel::NameAt(int row) const {
-    return ToWindows1252(rows_.at(static_cast<std::size_t>(row)));
+    return ToWindows1252(rows_.at(static_cast<std::size_t>(row)).caption);
 }
 
 int AccountListModel::rowCount(const QModelIndex& parent) const {
@@ -107,7 +111,7 @@ QVariant AccountListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= Count()) {
         return {};
     }
-    const QString& caption = rows_[static_cast<std::size_t>(index.row())];
+    const QString& caption = rows_[static_cast<std::size_t>(index.row())].caption;
     if (role == Qt::DisplayRole) {
         return caption;
     }

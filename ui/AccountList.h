@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QString>
 #include <Qt>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,17 +24,23 @@ public:
 
     explicit AccountListModel(QObject* parent = nullptr);
 
-    // Adds one row per name and puts the whole list in order: captions and sort keys are made
-    // once each, then one sort (n log n; a list that sorts on every insert is n squared).
-    void AddNamesSorted(const std::vector<std::string>& names);
-    // Adds one row at its place in the order; returns that row.
-    int InsertNameSorted(const std::string& name);
+    // Adds one row per name, each standing for the record at the same index of records, and
+    // puts the whole list in order: captions and sort keys are made once each, then one sort
+    // (n log n; a list that sorts on every insert is n squared).
+    void AddNamesSorted(const std::vector<std::string>& names,
+                        const std::vector<std::uint64_t>& records);
+    // Adds one row for the record at its place in the order; returns that row.
+    int InsertNameSorted(const std::string& name, std::uint64_t record);
     void Clear();
 
     int Count() const { return static_cast<int>(rows_.size()); }
-    const QString& CaptionAt(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
+    const QString& CaptionAt(int row) const {
+        return rows_.at(static_cast<std::size_t>(row)).caption;
+    }
     // The Name bytes of a row.
     std::string NameAt(int row) const;
+    // The place in the store of the record a row stands for.
+    std::uint64_t RecordAt(int row) const { return rows_.at(static_cast<std::size_t>(row)).record; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -41,9 +48,13 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    // The captions alone: Windows-1252 decoding is total and exact, so a caption leads back to
-    // exactly the Name bytes it was made from (ToWindows1252), and a row stays small.
-    std::vector<QString> rows_;
+    // A caption and its record: Windows-1252 decoding is total and exact, so a caption leads
+    // back to exactly the Name bytes it was made from (ToWindows1252), and a row stays small.
+    struct Row {
+        QString caption;
+        std::uint64_t record;
+    };
+    std::vector<Row> rows_;
 };
 
 }  // namespace orvane

@@ -288,10 +288,10 @@ void TForm1::LoadAccountList() {
     try {
         session_.ReadNames(names);
     } catch (...) {
-        Accounts->AddNamesSorted(names.names());
+        Accounts->AddNamesSorted(names.names(), names.records());
         throw;
     }
-    Accounts->AddNamesSorted(names.names());
+    Accounts->AddNamesSorted(names.names(), names.records());
 
     ListView1->setFocus();
     ListView1->scrollToTop();
@@ -308,12 +308,33 @@ std::optional<std::string> TForm1::SelectedName() const {
     return Accounts->NameAt(selected.front().row());
 }
 
-void TForm1::AddListName(const std::string& name) {
-    Accounts->InsertNameSorted(name);
+std::optional<AccountPlace> TForm1::SelectedAccount() const {
+    const QModelIndexList selected = ListView1->selectionModel()->selectedRows();
+    if (selected.isEmpty()) {
+        return std::nullopt;
+    }
+    const int row = selected.front().row();
+    return AccountPlace{Accounts->RecordAt(row), SecretText(Accounts->NameAt(row))};
+}
+
+void TForm1::AddListName(const std::string& name, const std::uint64_t record) {
+    Accounts->InsertNameSorted(name, record);
 }
 
 void TForm1::ClearList() {
     Accounts->Clear();
+}
+
+void TForm1::OnSelectedAccount(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const StoreChanged&) {
+        RunCommand([this] {
+            ClearList();
+            LoadAccountList();
+        });
+        throw;
+    }
 }
 
 void TForm1::ReplaceThenShow(const std::function<bool()>& replace,

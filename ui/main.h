@@ -45,7 +45,8 @@ public:
     virtual void Button1Click();
     virtual void Button4Click();
     virtual void Button2Click();
-    virtual void AppendAccount();
+    // Appends the entry dialog's account; returns its record's place.
+    virtual std::uint64_t AppendAccount();
     virtual void ViewAccount1Click();
     virtual void ListView1DblClick();
     virtual void Copypasswordtoclipboard1Click();
@@ -73,8 +74,11 @@ public:
     StoreSession& Session() const { return session_; }
     // The Name bytes of the selected list item, or nothing when none is selected.
     std::optional<std::string> SelectedName() const;
-    // Adds an item for name at its place in the list's order; the selection is left alone.
-    void AddListName(const std::string& name);
+    // The record the selected list item stands for, or nothing when none is selected.
+    std::optional<AccountPlace> SelectedAccount() const;
+    // Adds an item for the record at its place in the list's order; the selection is left
+    // alone.
+    void AddListName(const std::string& name, std::uint64_t record);
     void ClearList();
     // Closes the main window, which ends the program; at start it keeps the window from ever
     // appearing.
@@ -84,6 +88,9 @@ public:
     void EndProgramWithError(const std::string& message);
     bool Ended() const { return ended_; }
 
+    // Runs work, a command on the selected record; when the store no longer holds that record,
+    // the list is read again before the failure goes on to the error report.
+    void OnSelectedAccount(const std::function<void()>& work);
     // Runs a handler; a failure it lets through goes to the application error report.
     void RunCommand(const std::function<void()>& handler);
 

@@ -40,43 +40,38 @@ private:
     TForm3& form_;
 };
 
-// Puts the last store record of name into the info dialog; with no match its fields stay as
-// they are (empty between commands).
-void LookUp(const TForm1& main, TForm3& info, const std::string& name) {
-    const std::optional<AccountFields> found = main.Session().Find(name);
-    if (found) {
-        info.SetNameText(found->name.str());
-        info.SetAccountText(found->account.str());
-        info.SetPasswordText(found->password.str());
-    }
+// Puts the fields of the record at place into the info dialog.
+void LookUp(const TForm1& main, TForm3& info, const AccountPlace& place) {
+    const AccountFields found = main.Session().Find(place);
+    info.SetNameText(found.name.str());
+    info.SetAccountText(found.account.str());
+    info.SetPasswordText(found.password.str());
 }
 
 // View Account and the double click: the same command.
 void ViewSelectedAccount(TForm1& main) {
-    const std::optional<std::string> selected = main.SelectedName();
+    const std::optional<AccountPlace> selected = main.SelectedAccount();
     if (!selected) {
         return;
     }
-    const SecretText name(*selected);
     TForm3& info = Required(main.Form3);
     const ClearInfoFields clear(info);
-    LookUp(main, info, name.str());
+    main.OnSelectedAccount([&] { LookUp(main, info, *selected); });
     CurrentModalHost().Exec(info);
 }
 
-// Rebuilds the list from the store and selects an entry of name when there is one.
-void ReloadAccountList(TForm1& main, const std::optional<std::string>& name = std::nullopt) {
+// Rebuilds the list from the store and selects the row of its last record.
+void ReloadSelectingLast(TForm1& main) {
     main.ClearList();
     main.LoadAccountList();
-    if (!name) {
-        return;
-    }
-    const QString caption = FromWindows1252(*name);
+    int last = -1;
     for (int row = 0; row < main.Accounts->Count(); ++row) {
-        if (main.Accounts->CaptionAt(row) == caption) {
-            main.ListView1->setCurrentIndex(main.Accounts->index(row));
-            return;
+        if (last < 0 || main.Accounts->RecordAt(row) > main.Accounts->RecordAt(last)) {
+            last = row;
         }
+    }
+    if (last >= 0) {
+        main.ListView1->setCurrentIndex(main.Accounts->index(last));
     }
 }
 
@@ -87,71 +82,79 @@ void ReloadAccountList(TForm1& main, const std::optional<std::string>& name = st
 void TForm1::Button1Click() {
     TForm2& entry = Required(Form2);
     if (CurrentModalHost().Exec(entry) == QDialog::Accepted) {
-        AppendAccount();
-        AddListName(entry.NameText());
+        const std::uint64_t record = AppendAccount();
+        AddListName(entry.NameText(), record);
     }
     entry.ClearTexts();
 }
 
-// Edit: the entry dialog filled from the last record of the selected name; on OK every record
-// of that name is replaced by one record from the dialog, at the end of the store.
+// Edit: the entry dialog filled from the selected record; on OK that record is replaced by
+// one record from the dialog, at the end of the store.
 void TForm1::Button4Click() {
-    const std::optional<std::string> selected = SelectedName();
+    const std::optional<AccountPlace> selected = SelectedAccount();
     if (!selected) {
         return;
     }
-    const SecretText name(*selected);
     TForm2& entry = Required(Form2);
-    if (const std::optional<AccountFields> found = session_.Find(name.str())) {
-        entry.SetNameText(found->name.str());
-        entry.SetAccountText(found->account.str());
-        entry.SetPasswordText(found->password.str());
-    }
-
+    OnSelectedAccount([&] {
+        const AccountFields found = session_.Find(*selected);
+        entry.SetNameText(found.name.str());
+        entry.SetAccountText(found.account.str());
+        entry.SetPasswordText(found.password.str());
+    });
     if (CurrentModalHost().Exec(entry) != QDialog::Accepted) {
         entry.ClearTexts();
         return;
     }
-    // The records of the name give way to the dialog's record in one rewrite of the store, so a
-    // failure (which keeps the boxes' texts) or a crash leaves the old store or the edited one,
-    // never a store without the account. Once the edited store is in place the boxes are
-    // emptied and the list is read anew.
-    const std::string edited = entry.NameText();
-    ReplaceThenShow(
-        [&] {
-            const SecretText account(entry.AccountText());
-            const SecretText password(entry.PasswordText());
-            session_.Edit(name.str(), edited, account.str(), password.str());
-            return true;
-        },
-        [&] {
-            entry.ClearTexts();
-            ReloadAccountList(*this, edited);
-        });
+    // The record gives way to the dialog's record in one rewrite of the store, so a failure
+    // (which keeps the boxes' texts) or a crash leaves the old store or the edited one, never a
+    // store without the account. Once the edited store is in place the boxes are emptied and
+    // the list is read anew, with the edited record, now the last one, selected.
+    OnSelectedAccount([&] {
+        ReplaceThenShow(
+            [&] {
+                const SecretText name(entry.NameText());
+                const SecretText account(entry.AccountText());
+                const SecretText password(entry.PasswordText());
+                session_.Edit(*selected, name.str(), account.str(), password.str());
+                return true;
+            },
+            [&] {
+                entry.ClearTexts();
+                ReloadSelectingLast(*this);
+            });
+    });
 }
 
-void TForm1::AppendAccount() {
+std::uint64_t TForm1::AppendAccount() {
     const TForm2& entry = Required(Form2);
     const SecretText name(entry.NameText());
     const SecretText account(entry.AccountText());
     const SecretText password(entry.PasswordText());
-    session_.Add(name.str(), account.str(), password.str());
+    return session_.Add(name.str(), account.str(), password.str());
 }
 
-// Delete: after a Yes, every record of the selected name goes, then a new sign-in rebuilds the
-// list (Cancel there ends the program, with the records already gone).
+// Delete: after a Yes, the selected record goes, then a new sign-in rebuilds the list (Cancel
+// there ends the program, with the record already gone).
 void TForm1::Button2Click() {
-    const std::optional<std::string> selected = SelectedName();
+    const std::optional<AccountPlace> selected = SelectedAccount();
     if (!selected) {
         return;
     }
-    const SecretText name(*selected);
     const QString question = QStringLiteral("You are about to delete ") +
-                             FromWindows1252(name.str()) + QStringLiteral(", are you sure?");
+                             FromWindows1252(selected->name.str()) +
+                             QStringLiteral(", are you sure?");
     if (!CurrentModalHost().Confirm(this, QStringLiteral("Confirm"), question)) {
         return;
     }
-    ReplaceThenShow([&] { return session_.Delete(name.str()); }, [this] { SignInAgain(); });
+    OnSelectedAccount([&] {
+        ReplaceThenShow(
+            [&] {
+                session_.Delete(*selected);
+                return true;
+            },
+            [this] { SignInAgain(); });
+    });
 }
 
 void TForm1::ViewAccount1Click() {
@@ -162,17 +165,17 @@ void TForm1::ListView1DblClick() {
     ViewSelectedAccount(*this);
 }
 
-// Copy Password: the hidden info dialog's own password copy, then the message.
+// Copy Password: the hidden info dialog's own password copy, then the message. A record that
+// is gone leaves the clipboard as it was.
 void TForm1::Copypasswordtoclipboard1Click() {
-    const std::optional<std::string> selected = SelectedName();
+    const std::optional<AccountPlace> selected = SelectedAccount();
     if (!selected) {
         return;
     }
-    const SecretText name(*selected);
     TForm3& info = Required(Form3);
     {
         const ClearInfoFields clear(info);
-        LookUp(*this, info, name.str());
+        OnSelectedAccount([&] { LookUp(*this, info, *selected); });
         info.Button2Click();
     }
     CurrentModalHost().ShowMessage(this, QStringLiteral("Password copied to clipboard."));

@@ -19,6 +19,8 @@ namespace orvane {
 namespace {
 
 constexpr const char* kPasswordChangedMessage = "Password changed and database updated.";
+constexpr const char* kConfirmPasswordCaption = "Confirm New Password";
+constexpr const char* kPasswordsDifferMessage = "The two passwords differ. Nothing was changed.";
 
 constexpr const char* kBackupFilesFilter = "Database Backup Files (*.bak)";
 // Shown as "All Files (*.*)", which means every file, dotted or not. Qt takes a filter's
@@ -92,7 +94,9 @@ void TForm1::Changedatabasepassword1Click() {
     StoreSession::PasswordChange change = StoreSession::PasswordChange::Cancelled;
     try {
         // Cancel leaves the dialog with what was typed.
-        change = session_.ChangeMasterPassword([this] { return pass->Ask(); });
+        change = session_.ChangeMasterPassword(
+            [this] { return pass->Ask(); },
+            [this] { return pass->Ask(QString::fromLatin1(kConfirmPasswordCaption)); });
     } catch (const VerifierNotWritten& failure) {
         if (failure.RollbackFailure().empty()) {
             EndProgramWithMessage(QString::fromLatin1(kSettingsWriteFailedMessage));
@@ -102,6 +106,9 @@ void TForm1::Changedatabasepassword1Click() {
             EndProgramWithError(failure.RollbackFailure());
         }
         return;
+    }
+    if (change == StoreSession::PasswordChange::Differs) {
+        CurrentModalHost().ShowMessage(this, QString::fromLatin1(kPasswordsDifferMessage));
     }
     if (change == StoreSession::PasswordChange::Resealed) {
         CurrentModalHost().ShowMessage(this, QString::fromLatin1(kPasswordChangedMessage));

@@ -69,8 +69,14 @@ void Tpass::TakePassword(SecretText& password) {
     password = SecretText(ToWindows1252(typed));
 }
 
-std::optional<SecretText> Tpass::Ask() {
-    if (CurrentModalHost().Exec(*this) != QDialog::Accepted) {
+std::optional<SecretText> Tpass::Ask(const QString& caption) {
+    const QString usual = windowTitle();
+    if (!caption.isEmpty()) {
+        setWindowTitle(caption);
+    }
+    const int result = CurrentModalHost().Exec(*this);
+    setWindowTitle(usual);
+    if (result != QDialog::Accepted) {
         return std::nullopt;
     }
     SecretText password;

@@ -23,9 +23,9 @@ public:
     // Takes the typed password as Windows-1252 bytes into password and empties the edit at
     // once (undo history included), which disables OK for the next use.
     void TakePassword(SecretText& password);
-    // Shows the dialog modally and takes the password; nothing on Cancel, when the edit keeps
-    // what was typed.
-    std::optional<SecretText> Ask();
+    // Shows the dialog modally (under caption, when one is given, for this showing alone) and
+    // takes the password; nothing on Cancel, when the edit keeps what was typed.
+    std::optional<SecretText> Ask(const QString& caption = {});
 
     // Refuses, with a message, a password holding a character outside Windows-1252; the
     // dialog then stays open with what was typed.

@@ -4,6 +4,7 @@
 // (tests/oracle), never with the program's own code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -386,6 +387,8 @@ TEST_F(UserSession, EveryCommandThroughKeysTheClipboardAndTheFiles) {
     DatabaseMenu("c");
     WaitFor(kPasswordDialog);
     TypeAndEnter(kSecondPassword);
+    WaitFor("Confirm New Password");
+    TypeAndEnter(kSecondPassword);
     ExpectMessageAndClose("Password changed and database updated.");
     WaitForStore({kBeta, kDelta}, kSecondPassword);
     ExpectVerifierOf(kSecondPassword);
@@ -420,6 +423,53 @@ TEST_F(UserSession, EveryCommandThroughKeysTheClipboardAndTheFiles) {
     ExpectProgramEnds("the wrong password's message");
     EXPECT_EQ(StoreBytes(), resealed);
     ExpectVerifierOf(kSecondPassword);
+}
+
+// A second start on the same folder (from the menu, say) while the first run is open says so
+// and ends by itself, touching neither the store nor the settings; the first run goes on.
+TEST_F(UserSession, ASecondRunOnTheSameStoreSaysSoAndEnds) {
+    Desk().Step("first run");
+    StartProgram();
+    SignIn(kFirstPassword);
+    AddAccount(kGamma);
+    WaitForStore({kGamma}, kFirstPassword);
+    const std::string store = StoreBytes().value();
+    const std::string settingsPath = test::SettingsFilePath(Desk().ConfigFolder());
+    const std::optional<std::string> settings = TryReadBytes(settingsPath);
+    ASSERT_TRUE(settings) << "the first sign-in registers the verifier";
+
+    Desk().Step("second run");
+    std::unique_ptr<Process> first = std::move(app_);
+    app_ = std::make_unique<Process>(std::vector<std::string>{program_}, Desk().Env(),
+                                     screens_ + "/orvane-second.log");
+    WaitFor(kMessage);
+    std::vector<std::string> shown = TitlesOfProgramWindows();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ((std::vector<std::string>{kMessage, kMain}), shown)
+        << "beside the first run's window, the second may show its message alone";
+    ExpectMessageAndClose("Orvane is already running for this store.");
+    const std::optional<int> status = app_->WaitFor(kEndTimeout);
+    ASSERT_TRUE(status) << "the second run did not end after its message";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(StoreBytes(), store) << "the second run wrote the store";
+    EXPECT_EQ(TryReadBytes(settingsPath), settings) << "the second run wrote the settings";
+    ExpectNoTemporaryFiles();
+    app_ = std::move(first);
+
+    Desk().Step("first run goes on");
+    ASSERT_TRUE(app_->Running());
+    AddAccount(kAlpha);
+    WaitForStore({kGamma, kAlpha}, kFirstPassword);
+    WaitFor(kMain);
+    Desk().Keys({"Escape"});
+    ExpectProgramEnds("Escape in the main window");
+
+    Desk().Step("a run after the first ended");
+    StartProgram();
+    SignIn(kFirstPassword);
+    Desk().Keys({"Escape"});
+    ExpectProgramEnds("Escape in the main window");
+    WaitForStore({kGamma, kAlpha}, kFirstPassword);
 }
 
 // The suite's own failure: a window that never comes is named, with a screenshot of the screen.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -57,6 +58,10 @@ protected:
         if (store_.ResealInto(fromKey, toKey, "hey.sde")) {
             store_.ReplaceStore("hey.sde");
         }
+    }
+
+    static AccountPlace Place(const std::uint64_t record, const std::string& name) {
+        return AccountPlace{record, SecretText(name)};
     }
 
     static std::string Record(const std::string& bytes, std::size_t index) {
@@ -152,7 +157,7 @@ TEST_F(AccountStoreTest, UndecodableNameSlotStopsAtItsRecord) {
     EXPECT_EQ(MessageOf([&] { store_.FindAccount(key_, "Third"); }),
               "Base64: Incorrect string format");
     EXPECT_EQ(MessageOf([&] {
-                  store_.CopyRecordsExcept(key_, "Third", "hey.dat", CopyOrder::StoreFirst);
+                  store_.CopyRecordsExcept(key_, Place(1, "x"), "hey.dat", CopyOrder::StoreFirst);
               }),
               "Base64: Incorrect string format");
     EXPECT_EQ(test::ReadBytes(Path("hey.dat")), Record(before, 0));
@@ -180,30 +185,51 @@ TEST_F(AccountStoreTest, FieldTooLongIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(store_.FindAccount(key_, longest)->password.str(), longest);
 }
 
-// Delete and Edit: every record of another name, in its old order, byte for byte; no
-// temporary file left; both opening orders.
-TEST_F(AccountStoreTest, FilteredRewriteKeepsEveryOtherRecord) {
+// Delete and Edit: every record but the one at the place, in its old order, byte for byte,
+// however many carry its name; a place whose record is gone or renamed copies every record and
+// says so. No temporary file left; both opening orders.
+TEST_F(AccountStoreTest, FilteredRewriteLeavesOutTheOneRecordAtItsPlace) {
+    struct Case {
+        std::uint64_t record;
+        const char* name;
+        bool found;
+        std::vector<std::size_t> kept;
+    };
+    const Case cases[] = {
+        {0, "Mail", true, {1, 2, 3, 4}},     {2, "Mail", true, {0, 1, 3, 4}},
+        {4, "Mail ", true, {0, 1, 2, 3}},    {1, "Mail", false, {0, 1, 2, 3, 4}},
+        {3, "Mail", false, {0, 1, 2, 3, 4}}, {5, "Mail", false, {0, 1, 2, 3, 4}},
+    };
     for (const CopyOrder order : {CopyOrder::StoreFirst, CopyOrder::TemporaryFirst}) {
-        fs::remove(store_.StorePath());
-        for (const char* name : {"Mail", "Bank", "Mail", "mail", "Mail "}) {
-            Add(name);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.record) + " " + c.name);
+            fs::remove(store_.StorePath());
+            for (const char* name : {"Mail", "Bank", "Mail", "mail", "Mail "}) {
+                Add(name);
+            }
+            const std::string before = StoreBytes();
+            EXPECT_EQ(store_.CopyRecordsExcept(key_, Place(c.record, c.name), "hey.dat", order),
+                      c.found);
+            store_.ReplaceStore("hey.dat");
+            std::string expected;
+            for (const std::size_t index : c.kept) {
+                expected += Record(before, index);
+            }
+            EXPECT_EQ(StoreBytes(), expected);
+            EXPECT_FALSE(fs::exists(Path("hey.dat")));
         }
-        const std::string before = StoreBytes();
-        store_.CopyRecordsExcept(key_, "Mail", "hey.dat", order);
-        store_.ReplaceStore("hey.dat");
-        EXPECT_EQ(StoreBytes(), Record(before, 1) + Record(before, 3) + Record(before, 4));
-        EXPECT_EQ(LoadNames(), (Names{"Bank", "mail", "Mail "}));
-        EXPECT_FALSE(fs::exists(Path("hey.dat")));
     }
 }
 
 TEST_F(AccountStoreTest, FilteredCopyWithoutStoreFailsAfterItsFirstStep) {
-    EXPECT_EQ(
-        MessageOf([&] { store_.CopyRecordsExcept(key_, "x", "hey.dat", CopyOrder::StoreFirst); }),
-        kFileNotFoundMessage);
+    EXPECT_EQ(MessageOf([&] {
+                  store_.CopyRecordsExcept(key_, Place(0, "x"), "hey.dat", CopyOrder::StoreFirst);
+              }),
+              kFileNotFoundMessage);
     EXPECT_FALSE(fs::exists(Path("hey.dat")));
     EXPECT_EQ(MessageOf([&] {
-                  store_.CopyRecordsExcept(key_, "x", "hey.dat", CopyOrder::TemporaryFirst);
+                  store_.CopyRecordsExcept(key_, Place(0, "x"), "hey.dat",
+                                           CopyOrder::TemporaryFirst);
               }),
               kFileNotFoundMessage);
     EXPECT_EQ(fs::file_size(Path("hey.dat")), 0u);
@@ -277,7 +303,13 @@ TEST_F(AccountStoreTest, RestoreFromPartialSourceLeavesTheOldStore) {
     test::WriteBytes(Path("broken.bak"), old + old + std::string(10, 'x'));
     EXPECT_EQ(MessageOf([&] { session_.Restore(Path("broken.bak")); }), kReadBeyondEndMessage);
     EXPECT_EQ(StoreBytes(), old);
-    EXPECT_EQ(test::ReadBytes(Path("hey.bak")), old + old);  // copied so far
+    // What was copied so far goes with the failure: the store and the source are all there is.
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder_.path())) {
+        files.push_back(entry.path().filename().string());
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"broken.bak", "data.dat"}));
 }
 
 TEST_F(AccountStoreTest, TheStoreItselfIsRefusedAsBackupTargetOrRestoreSource) {
@@ -364,7 +396,7 @@ protected:
             Add(name);
         }
         old_ = StoreBytes();
-        new_ = Record(old_, 1) + Record(old_, 3);
+        new_ = Record(old_, 1) + Record(old_, 2) + Record(old_, 3);
     }
 
     void Restart() const {
@@ -373,7 +405,7 @@ protected:
     }
 
     void Rewrite(CopyOrder order) {
-        store_.CopyRecordsExcept(key_, "Gone", "hey.dat", order);
+        store_.CopyRecordsExcept(key_, Place(0, "Gone"), "hey.dat", order);
         store_.ReplaceStore("hey.dat");
     }
 

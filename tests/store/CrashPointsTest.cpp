@@ -1,5 +1,6 @@
 // The program killed (SIGKILL) at each step of each rewrite of the store: Append, the filtered
-// rewrite of Delete and of Edit, Restore and the re-seal of a change of master password.
+// rewrite of Delete and of Edit, Restore and the re-seal of a change of master password; and of
+// Backup's replacement of an existing backup file.
 //
 // Each run happens in a forked child that counts the file steps through the fault seam of the
 // file layer (and, for the change of master password, the operations of the real settings
@@ -51,14 +52,9 @@ const Accounts kBefore = {
 const Accounts kBackup = {{"Alpha", "a", "pa"}, {"Beta", "b", "pb"}, {"Gamma", "", "pg"}};
 const ReferenceAccount kEdited = {"Mail", "edited", "new password"};
 
-Accounts Without(const Accounts& accounts, const std::string& name) {
-    Accounts kept;
-    for (const ReferenceAccount& a : accounts) {
-        if (a.name != name) {
-            kept.push_back(a);
-        }
-    }
-    return kept;
+Accounts Without(Accounts accounts, const std::size_t index) {
+    accounts.erase(accounts.begin() + static_cast<std::ptrdiff_t>(index));
+    return accounts;
 }
 
 Accounts With(Accounts accounts, const ReferenceAccount& added) {
@@ -227,27 +223,40 @@ ChildRun RunInChild(const std::string& folder, int crashAt, const Work& work,
 
 struct Rewrite {
     const char* what;
-    Accounts after;   // the store's accounts once the rewrite is done
+    Accounts after;   // the file's accounts once the rewrite is done
     bool changesKey;  // the change of master password: same accounts, new key text
     Work work;
+    const char* file = kStoreFileName;  // the file it writes
+    Accounts before = kBefore;          // that file's accounts before it
 };
+
+// The file Backup replaces; it holds kBackup before each run.
+constexpr const char* kBackupCopy = "copy.bak";
 
 std::vector<Rewrite> Rewrites(const std::string& backupPath) {
     return {
         {"Append", With(kBefore, {"Zeta", "z", "pz"}), false,
          [](StoreSession& session) { session.Add("Zeta", "z", "pz"); }},
-        {"Delete", Without(kBefore, "Mail"), false,
-         [](StoreSession& session) { session.Delete("Mail"); }},
-        {"Edit", With(Without(kBefore, "Mail"), kEdited), false,
+        {"Delete", Without(kBefore, 2), false,
          [](StoreSession& session) {
-             session.Edit("Mail", kEdited.name, kEdited.account, kEdited.password);
+             session.Delete({2, SecretText("Mail")});
+         }},
+        {"Edit", With(Without(kBefore, 0), kEdited), false,
+         [](StoreSession& session) {
+             session.Edit({0, SecretText("Mail")}, kEdited.name, kEdited.account, kEdited.password);
          }},
         {"Restore", kBackup, false,
          [backupPath](StoreSession& session) { session.Restore(backupPath); }},
         {"Change of master password", kBefore, true,
          [](StoreSession& session) {
-             session.ChangeMasterPassword([] { return std::optional(SecretText(kNewPassword)); });
+             const PasswordPrompt answer = [] { return std::optional(SecretText(kNewPassword)); };
+             session.ChangeMasterPassword(answer, answer);
          }},
+        {"Backup", kBefore, false,
+         [backupPath](StoreSession& session) {
+             session.Backup((fs::path(backupPath).parent_path() / kBackupCopy).string());
+         },
+         kBackupCopy, kBackup},
     };
 }
 
@@ -259,6 +268,7 @@ protected:
     // The store and the settings as they were before the rewrite; no temporary file.
     void Reset() const {
         test::WriteBytes(Path(kStoreFileName), test::ReferencePackStore(kBefore, kOldKey));
+        test::WriteBytes(Path(kBackupCopy), test::ReferencePackStore(kBackup, kOldKey));
         test::WriteBytes(SettingsPath(), oldSettings_);
         for (const char* temp : {"hey.dat", "hey.sde", "hey.bak", "hey.key"}) {
             fs::remove(Path(temp));
@@ -289,10 +299,10 @@ protected:
         test::WriteBytes(backupPath_, test::ReferencePackStore(kBackup, kOldKey));
     }
 
-    // "old" or "new" when the store is one of them, whole, under the key text the settings
-    // name; otherwise a description of what is wrong.
+    // "old" or "new" when the rewrite's file (the store, or the backup) is one of them, whole,
+    // under the key text the settings name; otherwise a description of what is wrong.
     std::string Outcome(const Rewrite& rewrite, const std::string& settingsState) const {
-        const std::string bytes = test::ReadBytes(Path(kStoreFileName));
+        const std::string bytes = test::ReadBytes(Path(rewrite.file));
         const std::string keyText = settingsState == "new" ? kNewKey : kOldKey;
         Accounts accounts;
         try {
@@ -301,7 +311,7 @@ protected:
             return std::string("not whole: ") + e.what();
         }
         const bool keyMoved = settingsState == "new";
-        if (!keyMoved && accounts == kBefore) {
+        if (!keyMoved && accounts == rewrite.before) {
             return "old";
         }
         if (accounts == rewrite.after && keyMoved == rewrite.changesKey) {

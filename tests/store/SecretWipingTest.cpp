@@ -191,9 +191,9 @@ TEST_F(SecretWipingTest, FindAccountWipesEveryFieldOnEveryPath) {
     }
 }
 
-// The rewrites unpack fields (the filtered copy its names, the change of master password every
-// field under the old key and packs them under the new one); a slot that cannot be decoded
-// stops them halfway. Nothing unpacked is released unwiped either way.
+// The rewrites unpack fields (the filtered copy the name at its place, the change of master
+// password every field under the old key and packs them under the new one); a slot that cannot
+// be decoded stops them. Nothing unpacked is released unwiped either way.
 TEST_F(SecretWipingTest, RewritesWipeEveryUnpackedFieldAlsoWhenStoppedHalfway) {
     const std::string newKey = MakeKeyText("the new master password");
     const KeyMaterial newMaterial(newKey);
@@ -217,16 +217,19 @@ TEST_F(SecretWipingTest, RewritesWipeEveryUnpackedFieldAlsoWhenStoppedHalfway) {
                         store_.ReplaceStore("hey.sde");
                     }
                 } else {
-                    store_.CopyRecordsExcept(key_, other_.name, "hey.dat", CopyOrder::StoreFirst);
+                    store_.CopyRecordsExcept(key_, AccountPlace{1, SecretText(other_.name)},
+                                             "hey.dat", CopyOrder::StoreFirst);
                 }
             });
             EXPECT_EQ(message, stopped ? "Base64: Incorrect string format" : "no error");
-            EXPECT_TRUE(recorder.Wiped(wanted_.name));
+            // The filtered copy unpacks the name at its place alone (the second record's).
+            EXPECT_EQ(recorder.Wiped(wanted_.name), reseal);
+            EXPECT_EQ(recorder.Wiped(other_.name), !stopped);
             EXPECT_EQ(recorder.Wiped(wanted_.password), reseal);
             EXPECT_EQ(recorder.Wiped(other_.password), reseal && !stopped);
             // Each unpacked field keyed one context, and so did each packed one.
             const std::size_t records = stopped ? 1 : 2;
-            EXPECT_EQ(material_.ContextsWiped(recorder), reseal ? 3 * records : records);
+            EXPECT_EQ(material_.ContextsWiped(recorder), reseal ? 3 * records : records - 1);
             EXPECT_EQ(newMaterial.ContextsWiped(recorder), reseal ? 3 * records : 0);
             EXPECT_EQ(Released(watch, {"name", "account", "password", "other name",
                                        "other password", "old field key", "new field key"}),

@@ -3,10 +3,14 @@
 #include "store/StoreSession.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QSettings>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -14,7 +18,10 @@
 #include <vector>
 
 #include "StoreOracle.h"
+#include "store/RecordFile.h"
+#include "tests/support/Child.h"
 #include "tests/support/Errors.h"
+#include "tests/support/FileSteps.h"
 #include "tests/support/Files.h"
 #include "tests/support/Nobody.h"
 #include "tests/support/Settings.h"
@@ -28,12 +35,28 @@ using test::ReferenceKeyText;
 using test::ReferenceVerifier;
 using Accounts = std::vector<ReferenceAccount>;
 
+// Three records named "Mail": each one is reached by its place alone.
 const Accounts kStart = {
-    {"Mail", "me@example.org", "m41l"},
-    {"bank", "12345", "s\xE9sam"},
-    {"Mail", "other@example.org", "second"},
-    {"forum", "", "f"},
+    {"Mail", "me@example.org", "m41l"},      {"bank", "12345", "s\xE9sam"},
+    {"Mail", "other@example.org", "second"}, {"forum", "", "f"},
+    {"Mail", "third@example.org", "3rd"},
 };
+
+AccountPlace Place(const std::uint64_t record, const std::string& name) {
+    return AccountPlace{record, SecretText(name)};
+}
+
+// kStart without the records at the given places, then the added ones.
+Accounts Except(const std::vector<std::size_t>& gone, const Accounts& added = {}) {
+    Accounts kept;
+    for (std::size_t i = 0; i < kStart.size(); ++i) {
+        if (std::find(gone.begin(), gone.end(), i) == gone.end()) {
+            kept.push_back(kStart[i]);
+        }
+    }
+    kept.insert(kept.end(), added.begin(), added.end());
+    return kept;
+}
 
 PasswordPrompt Answer(const std::string& password) {
     return [password] { return std::optional(SecretText(password)); };
@@ -147,7 +170,7 @@ TEST_F(Session, TheVerifierFileIsTheUsersAlone) {
     EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("master")));
 
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
-    session_.ChangeMasterPassword(Answer("new"));
+    session_.ChangeMasterPassword(Answer("new"), Answer("new"));
     EXPECT_EQ(mode(file), 0600u);
     EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("new")));
 }
@@ -176,13 +199,22 @@ TEST_F(Session, ReadNamesAndFind) {
     {
         NameList names;
         session.ReadNames(names);
-        EXPECT_EQ(names.names(), (std::vector<std::string>{"Mail", "bank", "Mail", "forum"}));
+        EXPECT_EQ(names.names(),
+                  (std::vector<std::string>{"Mail", "bank", "Mail", "forum", "Mail"}));
+        EXPECT_EQ(names.records(), (std::vector<std::uint64_t>{0, 1, 2, 3, 4}));
     }
-    const std::optional<AccountFields> mail = session.Find("Mail");
-    ASSERT_TRUE(mail);
-    EXPECT_EQ(mail->account.str(), "other@example.org") << "the last record of the name";
-    EXPECT_EQ(mail->password.str(), "second");
-    EXPECT_FALSE(session.Find("mail")) << "names compare byte for byte";
+    for (const std::uint64_t record : {0U, 2U, 4U}) {
+        SCOPED_TRACE(record);
+        const AccountFields mail = session.Find(Place(record, "Mail"));
+        EXPECT_EQ(mail.name.str(), kStart[record].name);
+        EXPECT_EQ(mail.account.str(), kStart[record].account);
+        EXPECT_EQ(mail.password.str(), kStart[record].password);
+    }
+    // A place whose record is gone or carries another name: the store has changed.
+    for (const AccountPlace& gone : {Place(1, "Mail"), Place(0, "mail"), Place(5, "Mail")}) {
+        EXPECT_EQ(test::MessageOf<StoreChanged>([&] { session.Find(gone); }),
+                  "The account store has changed; the list is read again.");
+    }
 
     // A partial last record: the names before it stay, the failure goes on.
     test::WriteBytes(StorePath(), Sealed(kStart) + std::string(100, 'A'));
@@ -195,7 +227,7 @@ TEST_F(Session, ReadNamesAndFind) {
     NameList none;
     session.ReadNames(none);
     EXPECT_EQ(none.size(), 0u);
-    EXPECT_FALSE(session.Find("Mail"));
+    EXPECT_THROW(session.Find(Place(0, "Mail")), StoreChanged);
 }
 
 TEST_F(Session, AddEditDelete) {
@@ -206,31 +238,35 @@ TEST_F(Session, AddEditDelete) {
         std::string error;
     };
     const std::string tooLong(190, 'x');
+    const std::string changed = "The account store has changed; the list is read again.";
     const Case cases[] = {
-        {"add appends",
-         [](StoreSession& s) { s.Add("new", "acc", "pw"); },
-         {kStart[0], kStart[1], kStart[2], kStart[3], {"new", "acc", "pw"}},
-         ""},
+        {"add appends, a name that exists too",
+         [](StoreSession& s) { EXPECT_EQ(s.Add("Mail", "acc", "pw"), kStart.size()); },
+         Except({}, {{"Mail", "acc", "pw"}}), ""},
         {"add refuses a field that does not fit, writing nothing",
          [&](StoreSession& s) { s.Add("new", "acc", tooLong); }, kStart,
          "A field holds at most 189 characters"},
-        {"edit replaces every record of the name by one, written last",
-         [](StoreSession& s) { s.Edit("Mail", "Mail", "me", "new"); },
-         {kStart[1], kStart[3], {"Mail", "me", "new"}},
-         ""},
-        {"edit renames",
-         [](StoreSession& s) { s.Edit("bank", "Bank", "1", "2"); },
-         {kStart[0], kStart[2], kStart[3], {"Bank", "1", "2"}},
-         ""},
+        {"edit of the first of three Mails: that record alone, written last",
+         [](StoreSession& s) { s.Edit(Place(0, "Mail"), "Mail", "me", "new"); },
+         Except({0}, {{"Mail", "me", "new"}}), ""},
+        {"edit of the second Mail",
+         [](StoreSession& s) { s.Edit(Place(2, "Mail"), "Post", "me", "new"); },
+         Except({2}, {{"Post", "me", "new"}}), ""},
+        {"edit renames", [](StoreSession& s) { s.Edit(Place(1, "bank"), "Bank", "1", "2"); },
+         Except({1}, {{"Bank", "1", "2"}}), ""},
         {"edit refuses a field that does not fit",
-         [&](StoreSession& s) { s.Edit("bank", tooLong, "1", "2"); }, kStart,
+         [&](StoreSession& s) { s.Edit(Place(1, "bank"), tooLong, "1", "2"); }, kStart,
          "A field holds at most 189 characters"},
-        {"delete removes every record of the name",
-         [](StoreSession& s) { EXPECT_TRUE(s.Delete("Mail")); },
-         {kStart[1], kStart[3]},
-         ""},
-        {"delete of a name not there keeps every record",
-         [](StoreSession& s) { EXPECT_TRUE(s.Delete("mail")); }, kStart, ""},
+        {"edit of a record no longer at its place changes nothing",
+         [](StoreSession& s) { s.Edit(Place(1, "Mail"), "Mail", "x", "y"); }, kStart, changed},
+        {"delete of the last of three Mails", [](StoreSession& s) { s.Delete(Place(4, "Mail")); },
+         Except({4}), ""},
+        {"delete of the middle Mail", [](StoreSession& s) { s.Delete(Place(2, "Mail")); },
+         Except({2}), ""},
+        {"delete of a record no longer at its place changes nothing",
+         [](StoreSession& s) { s.Delete(Place(2, "mail")); }, kStart, changed},
+        {"delete past the end changes nothing", [](StoreSession& s) { s.Delete(Place(9, "Mail")); },
+         kStart, changed},
     };
     StoreSession& session = SignedIn();
     for (const Case& c : cases) {
@@ -243,9 +279,9 @@ TEST_F(Session, AddEditDelete) {
     }
 
     fs::remove(StorePath());
-    EXPECT_FALSE(session.Delete("Mail")) << "no store, nothing to delete";
+    EXPECT_THROW(session.Delete(Place(0, "Mail")), StoreChanged) << "no store, nothing to delete";
     EXPECT_FALSE(fs::exists(StorePath()));
-    session.Add("first", "a", "p");
+    EXPECT_EQ(session.Add("first", "a", "p"), 0u);
     EXPECT_EQ(Stored(), (Accounts{{"first", "a", "p"}})) << "add creates the store";
 }
 
@@ -315,16 +351,22 @@ TEST_F(Session, ChangeMasterPassword) {
         const char* what;
         bool store;
         PasswordPrompt answer;
+        PasswordPrompt again;
         Change result;
         std::string passwordAfter;
     };
     const Case cases[] = {
-        {"cancel changes nothing", true, Cancel(), Change::Cancelled, "master"},
-        {"the store is re-sealed under the new password", true, Answer("n\xE9w"), Change::Resealed,
-         "n\xE9w"},
+        {"cancel changes nothing", true, Cancel(), Answer("x"), Change::Cancelled, "master"},
+        {"cancel at the second entry changes nothing", true, Answer("new"), Cancel(),
+         Change::Cancelled, "master"},
+        {"two entries that differ change nothing", true, Answer("new"), Answer("New"),
+         Change::Differs, "master"},
+        {"the store is re-sealed under the new password", true, Answer("n\xE9w"), Answer("n\xE9w"),
+         Change::Resealed, "n\xE9w"},
         {"the same password again rewrites the same store", true, Answer("master"),
-         Change::Resealed, "master"},
-        {"without a store only the verifier moves", false, Answer("new"), Change::NoStore, "new"},
+         Answer("master"), Change::Resealed, "master"},
+        {"without a store only the verifier moves", false, Answer("new"), Answer("new"),
+         Change::NoStore, "new"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -334,11 +376,13 @@ TEST_F(Session, ChangeMasterPassword) {
         if (!c.store) {
             fs::remove(StorePath());
         }
-        const PasswordPrompt asked = [&] {
-            EXPECT_TRUE(session.KeyText().empty()) << "no key text while the password is asked";
-            return c.answer();
+        const auto asked = [&](const PasswordPrompt& answer) -> PasswordPrompt {
+            return [&] {
+                EXPECT_TRUE(session.KeyText().empty()) << "no key text while a password is asked";
+                return answer();
+            };
         };
-        EXPECT_EQ(session.ChangeMasterPassword(asked), c.result);
+        EXPECT_EQ(session.ChangeMasterPassword(asked(c.answer), asked(c.again)), c.result);
         EXPECT_EQ(session.MasterPassword().str(), c.passwordAfter);
         EXPECT_EQ(session.KeyText().str(), ReferenceKeyText(c.passwordAfter));
         EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText(c.passwordAfter)));
@@ -358,9 +402,9 @@ TEST_F(Session, ChangeWithTheSettingsStoreFailingKeepsTheOldPassword) {
     StoreSession session(folder_.path(), test::FaultySettingsMaker(faults));
     ASSERT_TRUE(session.SignIn(Answer("master")));
 
-    EXPECT_EQ(
-        test::MessageOf<VerifierNotWritten>([&] { session.ChangeMasterPassword(Answer("new")); }),
-        "Error! Could not write to registry...");
+    EXPECT_EQ(test::MessageOf<VerifierNotWritten>(
+                  [&] { session.ChangeMasterPassword(Answer("new"), Answer("new")); }),
+              "Error! Could not write to registry...");
     EXPECT_EQ(session.KeyText().str(), ReferenceKeyText("master"));
     EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("master")));
     EXPECT_EQ(Stored("master"), kStart);
@@ -371,6 +415,396 @@ TEST_F(Session, EndForgetsThePassword) {
     session.End();
     EXPECT_TRUE(session.MasterPassword().empty());
     EXPECT_TRUE(session.KeyText().empty());
+}
+
+// --- Files beside the store that are not what they seem, and failures halfway ---
+
+// The verbs that write the store through a file beside it, each from the start store under
+// "master": the name of its temporary file (nothing: a name nobody else uses), and the store
+// it leaves.
+struct Rewrite {
+    const char* what;
+    const char* temporary;
+    std::function<void(StoreSession&, const std::string& backup)> verb;
+    Accounts after;
+    const char* password;
+};
+
+std::vector<Rewrite> Rewrites() {
+    const Accounts backup = {{"restored", "r", "pr"}, {"other", "", "po"}};
+    return {
+        {"Edit", "hey.dat",
+         [](StoreSession& s, const std::string&) { s.Edit(Place(2, "Mail"), "Post", "a", "p"); },
+         Except({2}, {{"Post", "a", "p"}}), "master"},
+        {"Delete", "hey.dat",
+         [](StoreSession& s, const std::string&) { s.Delete(Place(1, "bank")); }, Except({1}),
+         "master"},
+        {"Restore", nullptr, [](StoreSession& s, const std::string& from) { s.Restore(from); },
+         backup, "master"},
+        {"Change of master password", "hey.sde",
+         [](StoreSession& s, const std::string&) {
+             s.ChangeMasterPassword(Answer("new"), Answer("new"));
+         },
+         kStart, "new"},
+    };
+}
+
+// The backup that Restore of the table above restores, sealed under "master".
+std::string RewriteBackup() {
+    return test::ReferencePackStore({{"restored", "r", "pr"}, {"other", "", "po"}},
+                                    ReferenceKeyText("master"));
+}
+
+std::string LinkText(const std::string& path) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(path, error);
+    return error ? std::string("not a link") : target.string();
+}
+
+// The names in folder, sorted.
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// "hey.dat", "hey.sde" and "hey.bak" planted as links to files elsewhere: no rewrite writes
+// through them. The one a verb uses as its temporary file is removed (the link, not its file);
+// "hey.bak", no name of the program's any more, stays as the user left it.
+TEST_F(Session, TemporaryNamesPlantedAsLinksAreNeverFollowed) {
+    const test::TempFolder elsewhere;
+    const std::string backup = elsewhere / "backup.bak";
+    test::WriteBytes(backup, RewriteBackup());
+    const std::vector<std::string> planted = {"hey.bak", "hey.dat", "hey.sde"};
+    for (const Rewrite& r : Rewrites()) {
+        SCOPED_TRACE(r.what);
+        ForgetSettings();
+        test::WriteBytes(StorePath(), Sealed(kStart));
+        for (const std::string& name : planted) {
+            test::WriteBytes(elsewhere / ("victim-" + name), "the user's " + name);
+            fs::remove(folder_ / name);
+            fs::create_symlink(elsewhere / ("victim-" + name), folder_ / name);
+        }
+        StoreSession session(folder_.path(), &MakeQtSettingsStore);
+        ASSERT_TRUE(session.SignIn(Answer("master")));
+
+        EXPECT_EQ(test::MessageOf([&] { r.verb(session, backup); }), "no error");
+
+        EXPECT_EQ(Stored(r.password), r.after);
+        EXPECT_EQ(LinkText(StorePath()), "not a link");
+        std::vector<std::string> left;
+        for (const std::string& name : planted) {
+            EXPECT_EQ(test::ReadBytes(elsewhere / ("victim-" + name)), "the user's " + name);
+            if (name != (r.temporary ? r.temporary : "")) {
+                EXPECT_EQ(LinkText(folder_ / name), elsewhere / ("victim-" + name));
+                left.push_back(name);
+            }
+        }
+        EXPECT_EQ(FilesIn(folder_.path()), [&] {
+            left.push_back("data.dat");
+            std::sort(left.begin(), left.end());
+            return left;
+        }());
+    }
+}
+
+// A user's own "hey.bak" beside the store is no business of Restore's, not even as its source.
+TEST_F(Session, AUsersHeyBakSurvivesRestore) {
+    const std::string mine = folder_ / "hey.bak";
+    const test::TempFolder elsewhere;
+    for (const bool restoreFromIt : {false, true}) {
+        SCOPED_TRACE(restoreFromIt ? "restored from it" : "restored from elsewhere");
+        test::WriteBytes(StorePath(), Sealed(kStart));
+        test::WriteBytes(mine, RewriteBackup());
+        test::WriteBytes(elsewhere / "other.bak", Sealed({{"x", "y", "z"}}));
+        StoreSession session(folder_.path(), [] { return std::unique_ptr<SettingsStore>(); });
+        session.Restore(restoreFromIt ? mine : elsewhere / "other.bak");
+        EXPECT_EQ(test::ReadBytes(StorePath()),
+                  restoreFromIt ? RewriteBackup() : Sealed({{"x", "y", "z"}}));
+        EXPECT_EQ(test::ReadBytes(mine), RewriteBackup());
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{"hey.bak"});
+    }
+}
+
+// "data.dat" as a link, into another folder or to a file beside it: each rewrite replaces the
+// file it points to, the link stays, and no temporary file is left in either folder.
+TEST_F(Session, ALinkedStoreStaysALinkAndItsFileIsRewritten) {
+    const test::TempFolder elsewhere;
+    const std::string backup = elsewhere / "backup.bak";
+    test::WriteBytes(backup, RewriteBackup());
+    struct Link {
+        const char* what;
+        std::string text;  // the link's own text
+        std::string file;  // where it leads
+    };
+    const std::string other = fs::path(elsewhere.path()).filename().string();
+    const Link links[] = {
+        {"relative, into another folder", "../" + other + "/real.dat", elsewhere / "real.dat"},
+        {"absolute, into another folder", elsewhere / "real.dat", elsewhere / "real.dat"},
+        {"to a file beside it", "real.dat", folder_ / "real.dat"},
+    };
+    std::vector<Rewrite> rewrites = Rewrites();
+    rewrites.push_back({"Add", nullptr,
+                        [](StoreSession& s, const std::string&) { s.Add("added", "a", "p"); },
+                        Except({}, {{"added", "a", "p"}}), "master"});
+    for (const Link& link : links) {
+        for (const Rewrite& r : rewrites) {
+            SCOPED_TRACE(std::string(link.what) + ": " + r.what);
+            ForgetSettings();
+            fs::remove(StorePath());
+            fs::remove(link.file);
+            test::WriteBytes(link.file, Sealed(kStart));
+            fs::create_symlink(link.text, StorePath());
+            StoreSession session(folder_.path(), &MakeQtSettingsStore);
+            ASSERT_TRUE(session.SignIn(Answer("master")));
+
+            EXPECT_EQ(test::MessageOf([&] { r.verb(session, backup); }), "no error");
+
+            EXPECT_EQ(LinkText(StorePath()), link.text);
+            EXPECT_EQ(test::ReferenceUnpackStore(test::ReadBytes(link.file),
+                                                 ReferenceKeyText(r.password)),
+                      r.after);
+            const bool beside = link.file == folder_ / "real.dat";
+            EXPECT_EQ(FilesIn(folder_.path()),
+                      beside ? (std::vector<std::string>{"data.dat", "real.dat"})
+                             : std::vector<std::string>{"data.dat"});
+            EXPECT_EQ(FilesIn(elsewhere.path()),
+                      beside ? (std::vector<std::string>{"backup.bak"})
+                             : (std::vector<std::string>{"backup.bak", "real.dat"}));
+        }
+        fs::remove(link.file);
+    }
+}
+
+// A pipe, a device or a folder chosen as backup is refused by name, never read (a pipe without
+// a writer would be waited on for ever: the restore runs in a child that is killed if it
+// waits), and the store stays as it was.
+TEST_F(Session, RestoreRefusesWhatIsNotARegularFile) {
+    const test::TempFolder elsewhere;
+    ASSERT_EQ(::mkfifo((elsewhere / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(elsewhere / "pipe", elsewhere / "link-to-pipe");
+    for (const std::string& source : {elsewhere / "pipe", std::string("/dev/null"),
+                                      elsewhere.path(), elsewhere / "link-to-pipe"}) {
+        SCOPED_TRACE(source);
+        test::WriteBytes(StorePath(), Sealed(kStart));
+        const std::string message = test::InChild(
+            [&] {
+                StoreSession session(folder_.path(),
+                                     [] { return std::unique_ptr<SettingsStore>(); });
+                return test::MessageOf([&] { session.Restore(source); });
+            },
+            20);
+        EXPECT_EQ(message, source + " is not a backup file: not a regular file");
+        EXPECT_EQ(Stored(), kStart);
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+    }
+}
+
+// The settings file as a pipe (Qt would wait for a writer for ever), a device or a folder: the
+// sign-in is refused with the settings message, in a child that is killed if it waits.
+TEST_F(Session, ASettingsFileThatIsNotARegularFileRefusesTheSignIn) {
+    const std::string file = test::SettingsFilePath();
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"a link to /dev/null", [&] { fs::create_symlink("/dev/null", file); }},
+        {"a folder", [&] { fs::create_directory(file); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetSettings();
+        fs::create_directories(fs::path(file).parent_path());
+        c.make();
+        const std::string answer = test::InChild(
+            [&] {
+                StoreSession session(folder_.path(), &MakeQtSettingsStore);
+                return test::MessageOf<SignInRefused>([&] { session.SignIn(Answer("master")); });
+            },
+            20);
+        EXPECT_EQ(answer, "Error! Could not read from registry...");
+        EXPECT_EQ(Stored(), kStart);
+    }
+}
+
+// An Add that fails once its record has begun to be written leaves no part of it behind; the
+// store is as long as before, and every command works after. A cut that fails as well leaves
+// the record whole, and the first failure is the one reported.
+TEST_F(Session, AFailedAddLeavesNoPartOfItsRecord) {
+    struct Case {
+        const char* what;
+        std::function<std::string(StoreSession&)> add;  // the Add; its message
+        std::string message;
+        Accounts after;
+    };
+    const auto failing = [](std::function<int(FileStep)> fail) {
+        return [fail](StoreSession& s) {
+            const ScopedFileFault fault(
+                [fail](FileStep step, const std::string&) { return fail(step); });
+            return test::MessageOf([&] { s.Add("new", "a", "p"); });
+        };
+    };
+    const Case cases[] = {
+        {"the disk is full at the write",
+         failing([](FileStep step) { return step == FileStep::Write ? ENOSPC : 0; }), "Disk full",
+         kStart},
+        {"the sync fails after the write",
+         failing([](FileStep step) { return step == FileStep::Sync ? EIO : 0; }), "I/O error 5",
+         kStart},
+        {"the write is cut short: 256 bytes reach the disk",
+         [this](StoreSession& s) {
+             return test::InChild([&] {
+                 const rlim_t limit = fs::file_size(StorePath()) + 256;
+                 const rlimit low{limit, limit};
+                 ::signal(SIGXFSZ, SIG_IGN);
+                 if (::setrlimit(RLIMIT_FSIZE, &low) != 0) {
+                     return std::string("no file size limit");
+                 }
+                 return test::MessageOf([&] { s.Add("new", "a", "p"); });
+             });
+         },
+         "I/O error 27", kStart},
+        {"the cut fails too", failing([](FileStep step) {
+             return step == FileStep::Sync || step == FileStep::Truncate ? EIO : 0;
+         }),
+         "I/O error 5", Except({}, {{"new", "a", "p"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetSettings();
+        test::WriteBytes(StorePath(), Sealed(kStart));
+        StoreSession session(folder_.path(), &MakeQtSettingsStore);
+        ASSERT_TRUE(session.SignIn(Answer("master")));
+
+        EXPECT_EQ(c.add(session), c.message);
+        EXPECT_EQ(test::ReadBytes(StorePath()).size(), c.after.size() * kRecordSize);
+        EXPECT_EQ(Stored(), c.after);
+
+        // Every command after it: the list, a view, an edit, a delete, an add, a backup and a
+        // change of master password.
+        NameList names;
+        session.ReadNames(names);
+        EXPECT_EQ(names.size(), c.after.size());
+        EXPECT_EQ(session.Find(Place(3, "forum")).password.str(), "f");
+        session.Edit(Place(0, "Mail"), "Mail", "edited", "e");
+        session.Delete(Place(0, "bank"));
+        EXPECT_EQ(session.Add("later", "l", "pl"), c.after.size() - 1);
+        session.Backup(folder_ / "after.bak");
+        EXPECT_EQ(session.ChangeMasterPassword(Answer("new"), Answer("new")),
+                  StoreSession::PasswordChange::Resealed);
+        Accounts expected = c.after;
+        expected.erase(expected.begin(), expected.begin() + 2);
+        expected.push_back({"Mail", "edited", "e"});
+        expected.push_back({"later", "l", "pl"});
+        EXPECT_EQ(Stored("new"), expected);
+        EXPECT_EQ(test::ReferenceUnpackStore(test::ReadBytes(folder_ / "after.bak"),
+                                             ReferenceKeyText("master")),
+                  expected);
+        fs::remove(folder_ / "after.bak");
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+    }
+}
+
+// Backup over an existing file replaces it by a rename: a witness holding the old file (a hard
+// link) keeps the old bytes, the new file is the user's alone, and a link given as target
+// stays, the file it points to replaced.
+TEST_F(Session, BackupReplacesAnExistingFileByARename) {
+    StoreSession& session = SignedIn();
+    const test::TempFolder elsewhere;
+    const std::string backup = elsewhere / "backup.bak";
+    test::WriteBytes(backup, "an older backup");
+    ASSERT_EQ(::chmod(backup.c_str(), 0644), 0);
+    ASSERT_EQ(::link(backup.c_str(), (elsewhere / "witness").c_str()), 0);
+    fs::create_symlink("backup.bak", elsewhere / "link.bak");
+
+    session.Backup(backup);
+    EXPECT_EQ(test::ReadBytes(backup), Sealed(kStart));
+    EXPECT_EQ(test::ReadBytes(elsewhere / "witness"), "an older backup");
+    struct stat info {};
+    ASSERT_EQ(::stat(backup.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    test::WriteBytes(StorePath(), Sealed({{"later", "l", "pl"}}));
+    session.Backup(elsewhere / "link.bak");
+    EXPECT_EQ(LinkText(elsewhere / "link.bak"), "backup.bak");
+    EXPECT_EQ(test::ReadBytes(backup), Sealed({{"later", "l", "pl"}}));
+    EXPECT_EQ(FilesIn(elsewhere.path()),
+              (std::vector<std::string>{"backup.bak", "link.bak", "witness"}));
+}
+
+// Backup failing at each of its file steps in turn: the file it was to replace is the old one,
+// whole, until the rename, and the new one after it; no temporary file is left.
+TEST_F(Session, BackupFailingAtAnyStepLeavesTheOldFileWhole) {
+    StoreSession& session = SignedIn();
+    const test::TempFolder elsewhere;
+    const std::string backup = elsewhere / "backup.bak";
+    const std::string old = Sealed({{"old", "o", "po"}});
+    std::vector<FileStep> steps;
+    test::WriteBytes(backup, old);
+    {
+        const ScopedFileFault count([&](FileStep step, const std::string&) {
+            steps.push_back(step);
+            return 0;
+        });
+        session.Backup(backup);
+    }
+    ASSERT_EQ(test::ReadBytes(backup), Sealed(kStart));
+    bool renamed = false;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        SCOPED_TRACE(std::to_string(k + 1) + " " + test::StepName(steps[k]));
+        test::WriteBytes(backup, old);
+        std::size_t taken = 0;
+        const ScopedFileFault fault(
+            [&](FileStep, const std::string&) { return taken++ == k ? EIO : 0; });
+        EXPECT_EQ(test::MessageOf([&] { session.Backup(backup); }), "I/O error 5");
+        renamed = renamed || steps[k] == FileStep::SyncFolder;
+        EXPECT_EQ(test::ReadBytes(backup), renamed ? Sealed(kStart) : old);
+        EXPECT_EQ(FilesIn(elsewhere.path()), std::vector<std::string>{"backup.bak"});
+        EXPECT_EQ(Stored(), kStart);
+    }
+    EXPECT_TRUE(renamed) << "the folder's sync after the rename is one of the steps";
+}
+
+// A backup the user may not replace, as "nobody" (root may replace anything): a file of
+// another user in a folder nobody may write, the same in a folder anybody may write, and a
+// file anybody may write in a folder where only its owner may remove it (sticky, as /tmp). The
+// old file stays whole and no temporary file is left.
+TEST_F(Session, BackupOntoAFileOfAnotherUserLeavesItWhole) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        mode_t fileMode;
+    };
+    const Case cases[] = {
+        {"a folder nobody may write", 0755, 0644},
+        {"a folder anybody may write", 0777, 0644},
+        {"a sticky folder", 01777, 0666},
+    };
+    ASSERT_EQ(::chmod(folder_.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(StorePath().c_str(), 0644), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::TempFolder elsewhere;
+        const std::string backup = elsewhere / "backup.bak";
+        test::WriteBytes(backup, "root's own backup");
+        ASSERT_EQ(::chmod(backup.c_str(), c.fileMode), 0);
+        ASSERT_EQ(::chmod(elsewhere.path().c_str(), c.folderMode), 0);
+        const std::string answer = test::AsNobody([&] {
+            StoreSession session(folder_.path(), [] { return std::unique_ptr<SettingsStore>(); });
+            return test::MessageOf([&] { session.Backup(backup); });
+        });
+        EXPECT_EQ(answer, "File access denied");
+        EXPECT_EQ(test::ReadBytes(backup), "root's own backup");
+        EXPECT_EQ(FilesIn(elsewhere.path()), std::vector<std::string>{"backup.bak"});
+    }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "ShellTestSupport.h"
 #include "store/RecordFile.h"
 #include "tests/support/Clipboard.h"
+#include "tests/support/Files.h"
 #include "ui/AccountList.h"
 #include "ui/Charset.h"
 #include "ui/Clipboard.h"
@@ -46,17 +47,6 @@ using Accounts = std::vector<Account>;
 // The store that must be on disk: each account sealed by Botan under the master password.
 std::string Sealed(const Accounts& accounts) {
     return ReferencePackStore(accounts, ReferenceKeyText(kMaster));
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good());
 }
 
 // Replaces a box's text by typing, one character at a time (any Windows-1252 character).
@@ -168,7 +158,7 @@ protected:
     }
 
     std::string StorePath() const { return w->Folder() + "/data.dat"; }
-    std::string StoreBytes() const { return ReadBytes(StorePath()); }
+    std::string StoreBytes() const { return TryReadBytes(StorePath()).value_or(""); }
     bool TempFileLeft() const { return FileExists(w->Folder() + "/hey.dat"); }
 
     void Select(const QString& caption) {
@@ -179,6 +169,21 @@ protected:
             }
         }
         FAIL() << "no entry " << caption.toStdString();
+    }
+    // Selects the row of the record at that place in the store.
+    void SelectRecord(const std::uint64_t record) {
+        for (int row = 0; row < w->form1->Accounts->Count(); ++row) {
+            if (w->form1->Accounts->RecordAt(row) == record) {
+                w->form1->ListView1->setCurrentIndex(w->form1->Accounts->index(row));
+                return;
+            }
+        }
+        FAIL() << "no entry for record " << record;
+    }
+    // The place of the selected row's record.
+    std::optional<std::uint64_t> SelectedRecord() const {
+        const std::optional<AccountPlace> place = w->form1->SelectedAccount();
+        return place ? std::optional(place->record) : std::nullopt;
     }
     void SelectNone() { w->form1->ListView1->selectionModel()->clearSelection(); }
 
@@ -343,67 +348,67 @@ TEST_F(AccountCommands, ShowPasswordPersistsAcrossAddAndEdit) {
 
 // After OK the store holds the records of other names in their order, then the dialog's record;
 // the list is rebuilt from the store (one entry per record) with the edited account selected.
-TEST_F(AccountCommands, EditReplacesEveryRecordOfTheNameByOneAtTheEnd) {
+// Each row stands for its own record: Edit shows and replaces the selected one alone, however
+// many carry its name, and writes the edited record last, selected.
+TEST_F(AccountCommands, EditReplacesTheSelectedRecordByOneAtTheEnd) {
     const Account x1{"x", "first", "1"}, x2{"x", "second", "2"}, x3{"x", "third", "3"};
     const Account a{"a", "ua", "pa"}, b{"b", "ub", "pb"};
     const struct {
         const char* what;
         Accounts store;
-        std::optional<Accounts> changedBehindTheList;
-        QString select;
+        std::uint64_t select;
         Account shown;
         std::optional<Account> typed;  // nothing: OK with the texts as shown
         Accounts expected;
         Captions captions;
     } cases[] = {
-        {"three records of one name: the third is shown, one is left",
+        {"the second of three records of one name",
          {x1, a, x2, b, x3},
-         {},
-         "x",
+         2,
+         x2,
+         Account{"x", "second", "new"},
+         {x1, a, b, x3, {"x", "second", "new"}},
+         {"a", "b", "x", "x", "x"}},
+        {"the third of them, renamed",
+         {x1, a, x2, b, x3},
+         4,
          x3,
-         Account{"x", "third", "new"},
-         {a, b, {"x", "third", "new"}},
-         {"a", "b", "x"}},
+         Account{"y", "third", "3"},
+         {x1, a, x2, b, {"y", "third", "3"}},
+         {"a", "b", "x", "x", "y"}},
+        {"the first of two",
+         {x1, x2},
+         0,
+         x1,
+         Account{"x", "first", "9"},
+         {x2, {"x", "first", "9"}},
+         {"x", "x"}},
         {"OK without a change moves the record to the end unchanged",
          {x1, a},
-         {},
-         "x",
+         0,
          x1,
          {},
          {a, x1},
          {"a", "x"}},
         {"the name of another account: both stay, the edited one last",
          {x1, a},
-         {},
-         "x",
+         0,
          x1,
          Account{"a", "first", "1"},
          {a, {"a", "first", "1"}},
          {"a", "a"}},
         {"names that differ in case are other accounts",
          {{"Mail", "big", "B"}, {"mail", "small", "s"}},
-         {},
-         "Mail",
+         0,
          {"Mail", "big", "B"},
          Account{"Mail", "big", "B2"},
          {{"mail", "small", "s"}, {"Mail", "big", "B2"}},
          {"mail", "Mail"}},
-        {"an entry without a record opens empty and keeps every record",
-         {a, {"ghost", "g", "g"}},
-         Accounts{a},
-         "ghost",
-         {"", "", ""},
-         Account{"n", "u", "p"},
-         {a, {"n", "u", "p"}},
-         {"a", "n"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Start(c.store);
-        if (c.changedBehindTheList) {
-            WriteBytes(StorePath(), Sealed(*c.changedBehindTheList));
-        }
-        Select(c.select);
+        SelectRecord(c.select);
         Account shown;
         host->scripts.push_back(Capture(shown, c.typed ? EnterAndOk(*c.typed) : PressOk()));
         w->form1->Button4->click();
@@ -414,101 +419,78 @@ TEST_F(AccountCommands, EditReplacesEveryRecordOfTheNameByOneAtTheEnd) {
         EXPECT_EQ(StoreBytes(), Sealed(c.expected));
         EXPECT_FALSE(TempFileLeft());
         EXPECT_EQ(w->Captions(), c.captions);
-        EXPECT_EQ(w->form1->SelectedName(), c.expected.back().name);
+        EXPECT_EQ(SelectedRecord(), c.expected.size() - 1) << "the edited record is selected";
         EXPECT_EQ(EntryTexts(), kEmpty);
         EXPECT_TRUE(host->Texts(Kind::Error).empty());
     }
 }
 
-// A file error in the rewrite: before the store is replaced nothing changes; after it (the
-// append fails) the list follows the store. Either way the boxes keep the texts, so that Add can
-// still put the account back.
-TEST_F(AccountCommands, EditFileErrorsLeaveTheListAgreeingWithTheStore) {
+// A file error in the rewrite leaves the store and the list as they were; the boxes keep the
+// texts, so that Add can still put the account back.
+TEST_F(AccountCommands, EditFileErrorLeavesStoreAndListAndKeepsTheTexts) {
     const Account x{"x", "ux", "px"}, a{"a", "ua", "pa"}, edited{"x", "ux", "new"};
-    const struct {
-        const char* what;
-        const char* failingWrite;  // nothing: the store is removed behind the list instead
-        QString report;
-        Accounts expected;
-        Captions captions;
-    } cases[] = {
-        {"the copy fails", "hey.dat", "Disk full.", {x, a}, {"a", "x"}},
-        {"the store is gone", nullptr, "File not found.", {}, {"a", "x"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Start({x, a});
-        if (c.failingWrite == nullptr) {
-            std::remove(StorePath().c_str());
-        }
-        Select("x");
-        host->scripts.push_back(EnterAndOk(edited));
-        {
-            const std::string failing =
-                c.failingWrite == nullptr ? std::string() : w->Folder() + "/" + c.failingWrite;
-            const ScopedFileFault fault([&failing](FileStep step, const std::string& path) {
-                return step == FileStep::Write && path == failing ? ENOSPC : 0;
-            });
-            w->form1->Button4->click();
-        }
-        EXPECT_EQ(host->Texts(Kind::Error), Captions{c.report});
-        EXPECT_EQ(StoreBytes(), Sealed(c.expected));
-        EXPECT_EQ(FileExists(StorePath()), !c.expected.empty());
-        EXPECT_EQ(w->Captions(), c.captions);
-        EXPECT_EQ(EntryTexts(), (std::vector<QString>{"x", "ux", "new"}));
-
-        host->scripts.push_back(PressOk());
-        w->form1->Button1->click();  // Add opens with what was typed
-        Accounts after = c.expected;
-        after.push_back(edited);
-        EXPECT_EQ(StoreBytes(), Sealed(after));
+    Start({x, a});
+    Select("x");
+    host->scripts.push_back(EnterAndOk(edited));
+    {
+        const std::string failing = w->Folder() + "/hey.dat";
+        const ScopedFileFault fault([&failing](FileStep step, const std::string& path) {
+            return step == FileStep::Write && path == failing ? ENOSPC : 0;
+        });
+        w->form1->Button4->click();
     }
+    EXPECT_EQ(host->Texts(Kind::Error), Captions{"Disk full."});
+    EXPECT_EQ(StoreBytes(), Sealed({x, a}));
+    EXPECT_EQ(w->Captions(), (Captions{"a", "x"}));
+    EXPECT_EQ(EntryTexts(), (std::vector<QString>{"x", "ux", "new"}));
+
+    host->scripts.push_back(PressOk());
+    w->form1->Button1->click();  // Add opens with what was typed
+    EXPECT_EQ(StoreBytes(), Sealed({x, a, edited}));
 }
 
 // --- Delete ---
 
 TEST_F(AccountCommands, DeleteAsksThenRewritesAndSignsInAgain) {
-    const Account upper{"Mail", "M", "m"}, bank{"bank", "b", "b"};
-    const Accounts store = {upper, {"mail", "1", "1"}, bank, {"mail", "2", "2"}};
+    const Account upper{"Mail", "M", "m"}, mail1{"mail", "1", "1"}, bank{"bank", "b", "b"};
+    const Account mail2{"mail", "2", "2"};
+    const Accounts store = {upper, mail1, bank, mail2};
     const struct {
         const char* what;
+        std::uint64_t select;
         bool yes;
-        bool storeGone;
         std::optional<Script> signIn;
-        std::optional<Accounts> expected;  // nothing: no store
+        Accounts expected;
         Captions captions;
         bool ended;
     } cases[] = {
-        {"No changes nothing", false, false, {}, store, {"bank", "mail", "mail", "Mail"}, false},
-        {"Yes removes every record of the exact name",
+        {"No changes nothing", 3, false, {}, store, {"bank", "mail", "mail", "Mail"}, false},
+        {"Yes removes the selected record of two of one name",
+         3,
          true,
-         false,
          TypePassword(QString::fromLatin1(kMaster)),
-         Accounts{upper, bank},
-         {"bank", "Mail"},
+         {upper, mail1, bank},
+         {"bank", "mail", "Mail"},
+         false},
+        {"the other of them",
+         1,
+         true,
+         TypePassword(QString::fromLatin1(kMaster)),
+         {upper, bank, mail2},
+         {"bank", "mail", "Mail"},
          false},
         {"Yes, then Cancel at the password ends the program",
+         1,
          true,
-         false,
          PressCancel(),
-         Accounts{upper, bank},
+         {upper, bank, mail2},
          {},
          true},
-        {"Yes with no store ends there",
-         true,
-         true,
-         {},
-         std::nullopt,
-         {"bank", "mail", "mail", "Mail"},
-         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Start(store);
-        if (c.storeGone) {
-            std::remove(StorePath().c_str());
-        }
-        Select("mail");
+        SelectRecord(c.select);
         host->yes = c.yes;
         host->confirmCaptions.clear();
         if (c.signIn) {
@@ -520,11 +502,7 @@ TEST_F(AccountCommands, DeleteAsksThenRewritesAndSignsInAgain) {
                   Captions{"You are about to delete mail, are you sure?"});
         EXPECT_EQ(host->confirmCaptions, Captions{"Confirm"});
         EXPECT_EQ(host->Texts(Kind::Dialog), c.signIn ? Captions{"Database Password"} : Captions{});
-        if (c.expected) {
-            EXPECT_EQ(StoreBytes(), Sealed(*c.expected));
-        } else {
-            EXPECT_FALSE(FileExists(StorePath()));
-        }
+        EXPECT_EQ(StoreBytes(), Sealed(c.expected));
         EXPECT_FALSE(TempFileLeft());
         EXPECT_EQ(w->Captions(), c.captions);
         EXPECT_EQ(w->form1->Ended(), c.ended);
@@ -536,35 +514,32 @@ TEST_F(AccountCommands, DeleteAsksThenRewritesAndSignsInAgain) {
 
 // --- View and the clipboard ---
 
-TEST_F(AccountCommands, ViewAndCopyUseTheLastRecordOfTheExactName) {
+TEST_F(AccountCommands, ViewAndCopyUseTheSelectedRecord) {
     const Account older{"mail", "old", "o"}, upper{"Mail", "Big", "B\x80"};
     const Account newer{"mail", "new", "n\xE9"};
-    Start({older, upper, newer, {"ghost", "g", "g"}});
-    WriteBytes(StorePath(), Sealed({older, upper, newer}));  // "ghost" now has no record
-    const struct {
-        QString select;
-        Account expected;
-    } cases[] = {{"mail", newer}, {"Mail", upper}, {"ghost", {"", "", ""}}};
+    const Accounts store = {older, upper, newer};
+    Start(store);
 
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.select.toStdString());
-        Select(c.select);
+    for (std::uint64_t record = 0; record < store.size(); ++record) {
+        const Account& expected = store[record];
+        SCOPED_TRACE(record);
+        SelectRecord(record);
         for (const auto command : {&TForm1::ViewAccount1Click, &TForm1::ListView1DblClick}) {
             Account shown{"?", "?", "?"};
             host->shown.clear();
             host->scripts.push_back(Capture(shown, CloseInfo()));
             Run(command);
             EXPECT_EQ(host->Texts(Kind::Dialog), Captions{"Info:"});
-            EXPECT_EQ(shown.name, c.expected.name);
-            EXPECT_EQ(shown.account, c.expected.account);
-            EXPECT_EQ(shown.password, c.expected.password);
+            EXPECT_EQ(shown.name, expected.name);
+            EXPECT_EQ(shown.account, expected.account);
+            EXPECT_EQ(shown.password, expected.password);
             EXPECT_EQ(InfoTexts(), kEmpty) << "the hidden dialog keeps no field";
         }
 
         host->shown.clear();
         w->form1->Copypasswordtoclipboard1->trigger();
-        EXPECT_EQ(ToWindows1252(QGuiApplication::clipboard()->text()), c.expected.password);
-        EXPECT_TRUE(ClipboardMarkedSecret());
+        EXPECT_EQ(ToWindows1252(QGuiApplication::clipboard()->text()), expected.password);
+        EXPECT_TRUE(test::ClipboardMarkedSecret());
         EXPECT_EQ(host->Texts(Kind::Message), Captions{kCopiedMessage});
         EXPECT_TRUE(host->Texts(Kind::Dialog).empty()) << "the copy never shows the dialog";
         EXPECT_EQ(InfoTexts(), kEmpty);
@@ -575,6 +550,58 @@ TEST_F(AccountCommands, ViewAndCopyUseTheLastRecordOfTheExactName) {
         EXPECT_TRUE(data == nullptr || data->formats().isEmpty());
     }
     EXPECT_TRUE(host->Texts(Kind::Error).empty());
+}
+
+// The store changed behind the list (the selected record gone, moved or renamed): every command
+// on it changes nothing, leaves the clipboard alone, says so and reads the list again.
+TEST_F(AccountCommands, ACommandOnARecordChangedBehindTheListChangesNothing) {
+    const Account a{"a", "ua", "pa"}, ghost{"ghost", "g", "g"}, other{"other", "o", "o"};
+    const struct {
+        const char* what;
+        Accounts behind;  // the store once the list shows {a, ghost}
+        Captions captions;
+    } changes[] = {
+        {"the record is gone", {a}, {"a"}},
+        {"another record at its place", {a, other}, {"a", "other"}},
+        {"the store is gone", {}, {}},
+    };
+    const struct {
+        const char* what;
+        void (TForm1::*command)();
+        Captions confirms;
+    } commands[] = {
+        {"Edit", &TForm1::Button4Click, {}},
+        {"Delete", &TForm1::Button2Click, {"You are about to delete ghost, are you sure?"}},
+        {"View", &TForm1::ViewAccount1Click, {}},
+        {"double click", &TForm1::ListView1DblClick, {}},
+        {"Copy", &TForm1::Copypasswordtoclipboard1Click, {}},
+    };
+    for (const auto& change : changes) {
+        for (const auto& c : commands) {
+            SCOPED_TRACE(std::string(change.what) + ", " + c.what);
+            Start({a, ghost});
+            if (change.behind.empty()) {
+                std::remove(StorePath().c_str());
+            } else {
+                WriteBytes(StorePath(), Sealed(change.behind));
+            }
+            QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+            SelectRecord(1);
+            host->yes = true;
+            Run(c.command);
+            EXPECT_EQ(host->Texts(Kind::Error),
+                      Captions{"The account store has changed; the list is read again."});
+            EXPECT_EQ(host->Texts(Kind::Confirm), c.confirms);
+            EXPECT_TRUE(host->Texts(Kind::Dialog).empty()) << "no dialog, no sign-in";
+            EXPECT_TRUE(host->Texts(Kind::Message).empty());
+            EXPECT_EQ(StoreBytes(), change.behind.empty() ? "" : Sealed(change.behind));
+            EXPECT_FALSE(TempFileLeft());
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+            EXPECT_EQ(w->Captions(), change.captions) << "the list is read again";
+            EXPECT_EQ(EntryTexts(), kEmpty);
+            EXPECT_EQ(InfoTexts(), kEmpty);
+        }
+    }
 }
 
 // A record that cannot be read ends every command at the lookup or the rewrite, with the report

@@ -48,19 +48,22 @@ TEST_F(ListOrder, NamesAddedInAnyOrderAreSortedAsAPersonReadsThem) {
         std::shuffle(names.begin(), names.end(), random);
         AccountListModel list;
         // Some names first, the rest in a second batch: the old rows take part in the order.
-        list.AddNamesSorted({names.begin(), names.begin() + 3});
-        list.AddNamesSorted({names.begin() + 3, names.end()});
+        list.AddNamesSorted({names.begin(), names.begin() + 3}, {0, 1, 2});
+        list.AddNamesSorted({names.begin() + 3, names.end()}, {3, 4, 5, 6, 7});
         EXPECT_EQ(CaptionsOf(list), sorted);
+        for (int row = 0; row < list.Count(); ++row) {
+            EXPECT_EQ(names.at(list.RecordAt(row)), list.NameAt(row)) << "a row keeps its record";
+        }
     }
 }
 
 TEST_F(ListOrder, ANameAddedLaterGoesToItsPlaceAndKeepsItsBytes) {
     AccountListModel list;
-    list.AddNamesSorted({"delta", "Bravo", "alpha"});
-    EXPECT_EQ(list.InsertNameSorted("Charlie"), 2);
-    EXPECT_EQ(list.InsertNameSorted("bravo"), 1);
-    EXPECT_EQ(list.InsertNameSorted("zz"), 5);
-    EXPECT_EQ(list.InsertNameSorted(""), 0);
+    list.AddNamesSorted({"delta", "Bravo", "alpha"}, {0, 1, 2});
+    EXPECT_EQ(list.InsertNameSorted("Charlie", 3), 2);
+    EXPECT_EQ(list.InsertNameSorted("bravo", 4), 1);
+    EXPECT_EQ(list.InsertNameSorted("zz", 5), 5);
+    EXPECT_EQ(list.InsertNameSorted("", 6), 0);
     EXPECT_EQ(CaptionsOf(list),
               (std::vector<QString>{"", "alpha", "bravo", "Bravo", "Charlie", "delta", "zz"}));
 
@@ -69,12 +72,27 @@ TEST_F(ListOrder, ANameAddedLaterGoesToItsPlaceAndKeepsItsBytes) {
     for (int b = 1; b < 256; ++b) {
         all.push_back(static_cast<char>(b));
     }
-    const int row = list.InsertNameSorted(all);
+    const int row = list.InsertNameSorted(all, 7);
     EXPECT_EQ(list.CaptionAt(row).size(), 255);
     EXPECT_EQ(list.NameAt(row), all);
     const QByteArray bytes =
         list.data(list.index(row), AccountListModel::kNameBytesRole).toByteArray();
     EXPECT_EQ(bytes.toStdString(), all);
+}
+
+// Records of one name: their rows stand in file order, each leading to its own record, and a
+// record added later goes after them.
+TEST_F(ListOrder, RowsOfOneNameKeepTheOrderOfTheirRecords) {
+    AccountListModel list;
+    list.AddNamesSorted({"mail", "bank", "mail", "Mail", "mail"}, {0, 1, 2, 3, 4});
+    list.InsertNameSorted("mail", 5);
+    EXPECT_EQ(CaptionsOf(list),
+              (std::vector<QString>{"bank", "mail", "mail", "mail", "mail", "Mail"}));
+    std::vector<std::uint64_t> records;
+    for (int row = 0; row < list.Count(); ++row) {
+        records.push_back(list.RecordAt(row));
+    }
+    EXPECT_EQ(records, (std::vector<std::uint64_t>{1, 0, 2, 4, 5, 3}));
 }
 
 // The list's collation is QCollator's (case-sensitive, English under C), its sort keys agree

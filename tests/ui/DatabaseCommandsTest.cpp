@@ -277,10 +277,11 @@ TEST_F(DatabaseCommands, ChangeResealsEveryRecordUnderTheNewPassword) {
     ASSERT_TRUE(Start("old"));
     ForgetShown();
     host_.scripts.push_back(TypePassword(QStringLiteral("n\u00e9w")));  // Windows-1252 0xE9
+    host_.scripts.push_back(TypePassword(QStringLiteral("n\u00e9w")));  // the second entry
 
     Form().Changedatabasepassword1->trigger();
 
-    EXPECT_EQ(Shown(Kind::Dialog), Texts{"Database Password"});
+    EXPECT_EQ(Shown(Kind::Dialog), (Texts{"Database Password", "Confirm New Password"}));
     EXPECT_EQ(Shown(Kind::Message), Texts{kPasswordChanged});
     EXPECT_TRUE(Shown(Kind::Error).empty());
     const std::string resealed = StoreBytes();
@@ -324,6 +325,8 @@ TEST_F(DatabaseCommands, ChangeWithoutStoreWithAnEmptyStoreOrTheSamePassword) {
         ASSERT_TRUE(Start("old"));
         ForgetShown();
         host_.scripts.push_back(TypePassword(QString::fromLatin1(c.newPassword)));
+        host_.scripts.push_back(
+            TypePassword(QString::fromLatin1(c.newPassword)));  // the second entry
 
         Form().Changedatabasepassword1->trigger();
 
@@ -362,11 +365,50 @@ TEST_F(DatabaseCommands, CancelKeepsEverythingAndTheTypedEntry) {
     EXPECT_TRUE(Shown(Kind::Message).empty());
 }
 
+// The new password is typed twice, masked: entries that differ, or Cancel at the second,
+// change nothing.
+TEST_F(DatabaseCommands, ASecondEntryThatDiffersOrIsCancelledChangesNothing) {
+    const std::string store = IndependentStore("old", kAccounts);
+    struct Case {
+        const char* what;
+        std::function<int(QDialog&)> second;
+        Texts messages;
+    };
+    const Case cases[] = {
+        {"a typing error",
+         TypePassword(QStringLiteral("nwe")),
+         {"The two passwords differ. Nothing was changed."}},
+        {"Cancel", PressCancel(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetSettings();
+        Restart();
+        WriteBytes(Path(kStoreFileName), store);
+        ASSERT_TRUE(Start("old"));
+        ForgetShown();
+        host_.scripts.push_back(TypePassword(QStringLiteral("new")));
+        host_.scripts.push_back(c.second);
+
+        Form().Changedatabasepassword1->trigger();
+
+        EXPECT_EQ(Shown(Kind::Dialog), (Texts{"Database Password", "Confirm New Password"}));
+        EXPECT_EQ(Shown(Kind::Message), c.messages);
+        EXPECT_TRUE(Shown(Kind::Error).empty());
+        EXPECT_EQ(StoreBytes(), store);
+        EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("old")));
+        EXPECT_EQ(Form().Session().KeyText().str(), ReferenceKeyText("old"));
+        EXPECT_EQ(program_->pass->windowTitle(), "Database Password") << "the usual caption again";
+        EXPECT_FALSE(Form().Ended());
+    }
+}
+
 TEST_F(DatabaseCommands, ChangeWithTheSettingsKeyMissingReseals) {
     WriteBytes(Path(kStoreFileName), IndependentStore("old", kAccounts));
     ASSERT_TRUE(Start("old"));
     ForgetSettings();  // removed while the program runs
     host_.scripts.push_back(TypePassword(QStringLiteral("new")));
+    host_.scripts.push_back(TypePassword(QStringLiteral("new")));  // the second entry
 
     Form().Changedatabasepassword1->trigger();
 
@@ -387,6 +429,7 @@ TEST_F(DatabaseCommands, UndecodableSlotKeepsTheOldPasswordInForce) {
     ASSERT_TRUE(Start("old"));
     ForgetShown();
     host_.scripts.push_back(TypePassword(QStringLiteral("new")));
+    host_.scripts.push_back(TypePassword(QStringLiteral("new")));  // the second entry
 
     Form().Changedatabasepassword1->trigger();
 
@@ -415,6 +458,7 @@ TEST_F(DatabaseCommands, SettingsStoreFailingToWriteEndsWithTheOldStoreAndVerifi
         ForgetShown();
         faults_.fails = FailWritesFrom(failing);
         host_.scripts.push_back(TypePassword(QStringLiteral("new")));
+        host_.scripts.push_back(TypePassword(QStringLiteral("new")));  // the second entry
 
         Form().Changedatabasepassword1->trigger();
 

@@ -46,7 +46,7 @@ using Accounts = std::vector<ReferenceAccount>;
 const char* const kMaster = "master";
 const char* const kNewMaster = "new master";
 
-// "mail" twice: Edit and Delete drop every record of a name.
+// "mail" twice: Edit acts on the first of them alone.
 const Accounts kStart = {
     {"mail", "me@example.org", "m41l"},
     {"bank", "12-345", "b4nk"},
@@ -58,11 +58,9 @@ const ReferenceAccount kAdded = {"zeta", "z", "pz"};
 const ReferenceAccount kEdited = {"mail", "edited", "new password"};
 const ReferenceAccount kLater = {"later", "l", "pl"};
 
-Accounts Without(const Accounts& accounts, const std::string& name) {
-    Accounts kept;
-    std::copy_if(accounts.begin(), accounts.end(), std::back_inserter(kept),
-                 [&name](const ReferenceAccount& a) { return a.name != name; });
-    return kept;
+Accounts Without(Accounts accounts, const std::size_t index) {
+    accounts.erase(accounts.begin() + static_cast<std::ptrdiff_t>(index));
+    return accounts;
 }
 
 Accounts With(Accounts accounts, const ReferenceAccount& added) {
@@ -166,6 +164,7 @@ public:  // the command table drives the fixture
         host_.shown.clear();
     }
 
+    // Selects the first row of name: the first record of that name.
     void Select(const char* name) {
         for (int row = 0; row < Form().Accounts->Count(); ++row) {
             if (Form().Accounts->NameAt(row) == name) {
@@ -234,13 +233,13 @@ protected:
                  f.host_.scripts.push_back(EnterAndOk(kAdded));
                  f.Form().Button1->click();
              }},
-            {"Edit", With(Without(kStart, "mail"), kEdited), kMaster,
+            {"Edit", With(Without(kStart, 0), kEdited), kMaster,
              [](Faults& f) {
                  f.Select("mail");
                  f.host_.scripts.push_back(EnterAndOk(kEdited));
                  f.Form().Button4->click();
              }},
-            {"Delete", Without(kStart, "bank"), kMaster,
+            {"Delete", Without(kStart, 1), kMaster,
              [](Faults& f) {
                  f.Select("bank");
                  f.host_.scripts.push_back(TypePassword(QString::fromLatin1(kMaster)));
@@ -254,6 +253,7 @@ protected:
              }},
             {"Change Database Password", kStart, kNewMaster,
              [](Faults& f) {
+                 f.host_.scripts.push_back(TypePassword(QString::fromLatin1(kNewMaster)));
                  f.host_.scripts.push_back(TypePassword(QString::fromLatin1(kNewMaster)));
                  f.Form().Changedatabasepassword1->trigger();
              }},
@@ -417,7 +417,8 @@ TEST_F(Faults, SettingsStoreFailingAtEachOperation) {
                 host_.shown.clear();
                 settings_ = {};
                 settings_.fails = FailAt(failAt);
-                host_.scripts.assign({TypePassword(QString::fromLatin1(kNewMaster))});
+                host_.scripts.assign({TypePassword(QString::fromLatin1(kNewMaster)),
+                                      TypePassword(QString::fromLatin1(kNewMaster))});
                 Form().Changedatabasepassword1->trigger();
                 expected = QString::fromLatin1(kSettingsWriteFailedMessage);
             } else {

@@ -5,13 +5,14 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
 
 #include "crypto/Twofish.h"
 #include "store/StoreSession.h"
+#include "tests/support/Files.h"
+#include "tests/support/Settings.h"
 #include "ui/Application.h"
 #include "ui/aboutform.h"
 #include "ui/dataform.h"
@@ -38,16 +39,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
         return 2;
     }
-    const QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const orvane::test::ConfigHome config;
     orvane::TwofishInitTables();
     orvane::Application application(argc, argv);
     const QDir out(QString::fromLocal8Bit(argv[1]));
 
     // A store of a few accounts, sealed under the password typed below.
-    const QTemporaryDir programFolder;
+    const orvane::test::TempFolder programFolder("orvane-render");
     const std::string password = "correct horse";
-    orvane::StoreSession session(programFolder.path().toStdString(), &orvane::MakeQtSettingsStore);
+    orvane::StoreSession session(programFolder.path(), &orvane::MakeQtSettingsStore);
     session.SignIn([&] { return std::optional(orvane::SecretText(password)); });
     for (const char* name :
          {"Mail", "bank", "Library", "cloud storage", "Bank (savings)", "forum", "Tax office"}) {

@@ -2,14 +2,12 @@
 // of their own (the verifier never reaches the real home).
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include "crypto/Twofish.h"
+#include "tests/support/Settings.h"
 #include "ui/Application.h"
 
 int main(int argc, char** argv) {
-    const QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const orvane::test::ConfigHome config;
     orvane::TwofishInitTables();
     orvane::Application application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -75,8 +75,7 @@ ProgramWindows<MainForm>::ProgramWindows(const std::string& folder,
 }
 
 template <typename MainForm>
-Windows<MainForm>::Windows()
-    : ProgramWindows<MainForm>(folder.path().toStdString(), &MakeQtSettingsStore) {}
+Windows<MainForm>::Windows() : ProgramWindows<MainForm>(folder.path(), &MakeQtSettingsStore) {}
 
 template <typename MainForm>
 std::vector<QString> Windows<MainForm>::Captions() const {

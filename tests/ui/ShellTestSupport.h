@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QString>
-#include <QTemporaryDir>
 #include <array>
 #include <memory>
 #include <ostream>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "StoreOracle.h"
+#include "tests/support/Files.h"
 #include "ui/aboutform.h"
 #include "ui/dataform.h"
 #include "ui/editform.h"
@@ -52,7 +52,10 @@ public:
     void Button1Click() override { Record("Button1Click"); }
     void Button4Click() override { Record("Button4Click"); }
     void Button2Click() override { Record("Button2Click"); }
-    void AppendAccount() override { Record("AppendAccount"); }
+    std::uint64_t AppendAccount() override {
+        Record("AppendAccount");
+        return 0;
+    }
     void ViewAccount1Click() override { Record("ViewAccount1Click"); }
     void ListView1DblClick() override { Record("ListView1DblClick"); }
     void Copypasswordtoclipboard1Click() override { Record("Copypasswordtoclipboard1Click"); }
@@ -97,7 +100,7 @@ using Program = ProgramWindows<TForm1>;
 
 // A temporary program folder, made before the windows over it and removed after them.
 struct ProgramFolder {
-    QTemporaryDir folder;
+    TempFolder folder{"orvane-program"};
 };
 
 // The five windows over a temporary program folder and the real settings store (in the
@@ -106,7 +109,7 @@ template <typename MainForm = TForm1>
 struct Windows : ProgramFolder, ProgramWindows<MainForm> {
     Windows();
 
-    std::string Folder() const { return folder.path().toStdString(); }
+    std::string Folder() const { return folder.path(); }
     // The captions of the list, top to bottom.
     std::vector<QString> Captions() const;
 };
