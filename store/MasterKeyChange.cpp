@@ -1,5 +1,7 @@
 #include "store/MasterKeyChange.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <exception>
@@ -7,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "store/KeyProbe.h"
 #include "store/KeyText.h"
 #include "store/SessionFiles.h"
 
@@ -14,16 +17,25 @@ namespace orvane {
 
 namespace {
 
-// The mark: one record, the verifier in its first slot as it is (length, then text), synced
-// with its folder before the re-sealed store may replace the old one. Its text is no secret:
-// it is what the settings store holds once the change is done.
-void WriteKeyChangeMark(const AccountStore& store, const std::string& verifier) {
+// The mark: one record, the verifier the change moves from in its first slot and the one it
+// moves to in its second, each as it is (length, then text), synced with its folder before the
+// re-sealed store may replace the old one. Verifiers are no secret: the settings store holds
+// them.
+struct KeyChangeMark {
+    std::string from;
+    std::string to;
+};
+
+void WriteKeyChangeMark(const AccountStore& store, const KeyChangeMark& change) {
     AccountRecord mark{};
-    if (verifier.size() >= kSlotSize) {
-        throw Error("The verifier does not fit the change mark");
+    for (const auto& [slot, verifier] :
+         {std::pair{&mark.name, &change.from}, std::pair{&mark.account, &change.to}}) {
+        if (verifier->empty() || verifier->size() >= kSlotSize) {
+            throw Error("The verifier does not fit the change mark");
+        }
+        slot->bytes[0] = static_cast<std::uint8_t>(verifier->size());
+        std::copy(verifier->begin(), verifier->end(), slot->bytes + 1);
     }
-    mark.name.bytes[0] = static_cast<std::uint8_t>(verifier.size());
-    std::copy(verifier.begin(), verifier.end(), mark.name.bytes + 1);
     RecordFile file;
     file.Create(store.PathOf(kKeyChangeMarkName));
     file.WriteRecord(mark);
@@ -32,14 +44,32 @@ void WriteKeyChangeMark(const AccountStore& store, const std::string& verifier) 
     SyncFolder(store.FolderPath());
 }
 
-// The verifier of the mark, or nothing when there is no mark.
-std::optional<std::string> ReadKeyChangeMark(const AccountStore& store) {
-    std::optional<std::string> verifier;
-    store.ReadAllRecords(store.PathOf(kKeyChangeMarkName), [&](const AccountRecord& mark) {
-        const std::uint8_t* slot = mark.name.bytes;
-        verifier.emplace(reinterpret_cast<const char*>(slot + 1), slot[0]);
-    });
-    return verifier;
+// The mark, or nothing when there is none of this program's form: a plain file of one record
+// with a verifier in each of its first two slots. Whatever else carries the name, a link, a
+// folder, a file of another size or content, is not a mark.
+std::optional<KeyChangeMark> ReadKeyChangeMark(const AccountStore& store) {
+    const std::string path = store.PathOf(kKeyChangeMarkName);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) != kRecordSize) {
+        return std::nullopt;
+    }
+    try {
+        RecordFile file;
+        file.OpenForReading(path);
+        const AccountRecord& mark = file.NextRecord();
+        const auto text = [](const FieldSlot& slot) {
+            return std::string(reinterpret_cast<const char*>(slot.bytes + 1), slot.bytes[0]);
+        };
+        KeyChangeMark change{text(mark.name), text(mark.account)};
+        file.Close();
+        if (change.from.empty() || change.to.empty()) {
+            return std::nullopt;
+        }
+        return change;
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
 }
 
 void EraseKeyChangeMark(const AccountStore& store) {
@@ -104,7 +134,7 @@ bool ChangeMasterKey(AccountStore& store, SettingsStore& settings, const std::st
         // store is under, should the program die before the settings store follows.
         try {
             if (keyExists) {
-                WriteKeyChangeMark(store, MakeVerifier(newKeyText));
+                WriteKeyChangeMark(store, {MakeVerifier(oldKeyText), MakeVerifier(newKeyText)});
             }
             store.ReplaceStore(kResealTempName);
         } catch (const StoreReplacedError&) {
@@ -153,24 +183,46 @@ bool ChangeMasterKey(AccountStore& store, SettingsStore& settings, const std::st
     return storeExists;
 }
 
-void FinishKeyChange(AccountStore& store, SettingsStore& settings) {
+void FinishKeyChange(AccountStore& store, SettingsStore& settings, const std::string& keyText) {
     if (!KeyChangeMarked(store)) {
         return;
     }
-    // With "hey.sde" still there the store was never replaced: the mark is dropped, unread (it
-    // may be cut short). Otherwise the store is under the mark's verifier, which was synced
-    // before the replacement: the settings store follows it.
-    if (!ResealPending(store)) {
-        const std::optional<std::string> verifier = ReadKeyChangeMark(store);
-        if (verifier) {
-            settings.OpenKey(true);
-            if (!settings.ValueExists(kVerifierValueName) ||
-                settings.ReadText(kVerifierValueName) != *verifier) {
-                settings.WriteText(kVerifierValueName, *verifier);
-            }
+    // With "hey.sde" still there the store was never replaced: the change did not happen, and
+    // its mark, whole or cut short, goes. One that cannot be removed (not a file) stays.
+    if (ResealPending(store)) {
+        DropKeyChangeMark(store);
+        return;
+    }
+    const std::optional<KeyChangeMark> mark = ReadKeyChangeMark(store);
+    if (!mark) {
+        return;  // not ours: left alone
+    }
+    std::string stored;
+    if (settings.KeyExists()) {
+        settings.OpenKey(false);
+        if (settings.ValueExists(kVerifierValueName)) {
+            stored = settings.ReadText(kVerifierValueName);
         }
     }
-    EraseKeyChangeMark(store);
+    if (stored == mark->to) {
+        EraseKeyChangeMark(store);  // the change was done; only its mark was left
+        return;
+    }
+    if (stored != mark->from) {
+        return;  // the settings belong to neither side of the change: left alone
+    }
+    const std::string typed = MakeVerifier(keyText);
+    if (typed == mark->to && !StoreDoubtsKeyText(store, keyText)) {
+        // The store was replaced under the new key text, which was typed: the settings follow.
+        settings.OpenKey(true);
+        settings.WriteText(kVerifierValueName, mark->to);
+        EraseKeyChangeMark(store);
+        return;
+    }
+    if (typed == mark->from && StoreDoubtsKeyText(store, keyText)) {
+        // The old password still passes the verifier, but the store has moved on to the new one.
+        throw SignInRefused(kWrongPasswordMessage);
+    }
 }
 
 bool KeyChangeMarked(const AccountStore& store) {

@@ -12,12 +12,12 @@ namespace orvane {
 //  1. With a store and the settings key present, the old verifier is written back first, so an
 //     unwritable settings store is found before any record is touched.
 //  2. The store is re-sealed into "hey.sde" (ResealInto).
-//  3. The mark "hey.key" records the new verifier (when the key exists), then "hey.sde" replaces
-//     the store.
+//  3. The mark "hey.key" records the old and the new verifier (when the key exists), then
+//     "hey.sde" replaces the store.
 //  4. Only then is the new verifier written, and the mark erased. Should the write fail, the
 //     mark is erased and the store re-sealed back under oldKeyText.
-// Should the program die between 3 and 4, FinishKeyChange at the next start moves the verifier
-// to the mark's: the store and the verifier never stay apart.
+// Should the program die between 3 and 4, FinishKeyChange at the next sign-in moves the verifier
+// to the mark's new one: the store and the verifier never stay apart.
 // Returns true when there was a store to re-seal. A settings failure throws VerifierNotWritten;
 // any other failure (a file error, an undecodable slot) goes on to the caller. Either way,
 // unless RollbackFailure() says otherwise, the store and the verifier are the old ones. The
@@ -26,11 +26,15 @@ namespace orvane {
 bool ChangeMasterKey(AccountStore& store, SettingsStore& settings, const std::string& oldKeyText,
                      const std::string& newKeyText);
 
-// Completes a change of master password that the program did not live to finish, before the
-// sign-in reads the verifier: when the mark is there and the re-sealed store replaced the old
-// one, the verifier becomes the mark's; the mark is then erased. Nothing without a mark.
-// Throws SettingsError or the file error of a step that failed.
-void FinishKeyChange(AccountStore& store, SettingsStore& settings);
+// Completes a change of master password that the program did not live to finish, once the
+// sign-in's password is typed (keyText) and before it is checked. The mark is honoured only
+// when the settings hold its old verifier, keyText is its new one and the store reads as text
+// under keyText: then the verifier becomes the new one. A mark whose change is done (the
+// settings hold its new verifier) or never happened ("hey.sde" still there) is erased; anything
+// else is left alone, and never stops a sign-in. Typing the old password while the store has
+// moved to the new one throws SignInRefused with the wrong-password message. Throws
+// SettingsError, or the file error of erasing the mark.
+void FinishKeyChange(AccountStore& store, SettingsStore& settings, const std::string& keyText);
 // True while the mark of a change of master password is there (one look at the folder).
 bool KeyChangeMarked(const AccountStore& store);
 

@@ -5,7 +5,8 @@
 
 namespace orvane {
 
-void CheckSignIn(const std::string& keyText, SettingsStore& settings) {
+bool CheckSignIn(const std::string& keyText, SettingsStore& settings,
+                 const std::function<bool()>& mayRegister) {
     const std::string verifier = MakeVerifier(keyText);
     SecretText stored;
     try {
@@ -15,7 +16,10 @@ void CheckSignIn(const std::string& keyText, SettingsStore& settings) {
                 stored = SecretText(settings.ReadText(kVerifierValueName));
             }
         } else {
-            // First use: whatever was typed becomes the master password.
+            // First use: what was typed becomes the master password, unless the caller says no.
+            if (mayRegister && !mayRegister()) {
+                return false;
+            }
             settings.OpenKey(true);
             settings.WriteText(kVerifierValueName, verifier);
             stored.Assign(verifier);
@@ -25,7 +29,7 @@ void CheckSignIn(const std::string& keyText, SettingsStore& settings) {
     }
 
     if (stored.str() == verifier) {
-        return;
+        return true;
     }
     if (stored.str() == keyText) {
         // A stored key text is accepted and replaced by its verifier, which alone is kept.
@@ -35,7 +39,7 @@ void CheckSignIn(const std::string& keyText, SettingsStore& settings) {
         } catch (const SettingsError&) {
             throw SignInRefused(kSettingsReadFailedMessage);
         }
-        return;
+        return true;
     }
     throw SignInRefused(kWrongPasswordMessage);
 }

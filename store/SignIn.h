@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "store/SettingsStore.h"
@@ -7,9 +8,11 @@
 
 namespace orvane {
 
-// The decision of a sign-in once the password was typed: registers on first use, accepts the
-// verifier, accepts the key text itself and replaces it by the verifier. Returns normally
-// when accepted; throws SignInRefused with the wrong-password or settings-failure message.
-void CheckSignIn(const std::string& keyText, SettingsStore& settings);
+// The decision of a sign-in once the password was typed: registers on first use (when
+// mayRegister, if given, agrees), accepts the verifier, accepts the key text itself and
+// replaces it by the verifier. True when accepted, false when mayRegister declined (nothing is
+// written); throws SignInRefused with the wrong-password or settings-failure message.
+bool CheckSignIn(const std::string& keyText, SettingsStore& settings,
+                 const std::function<bool()>& mayRegister = {});
 
 }  // namespace orvane

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "store/AccountStore.h"
+#include "store/KeyProbe.h"
 #include "store/KeyText.h"
 #include "store/MasterKeyChange.h"
 #include "store/SessionFiles.h"
@@ -39,35 +40,44 @@ std::unique_ptr<SettingsStore> StoreSession::OpenSettings() const {
     return settings;
 }
 
-bool StoreSession::SignIn(const PasswordPrompt& askPassword) {
+bool StoreSession::SignIn(const PasswordPrompt& askPassword, const Question& registerAnyway) {
     End();
     AccountStore store(folder_);
-    // A change of master password that an earlier run did not live to finish is settled
-    // first, so that the password is checked against the verifier the store is under. Should
-    // that fail, no sign-in can be trusted. The settings store is opened only when there is
-    // such a change.
-    if (KeyChangeMarked(store)) {
+    for (;;) {
+        std::optional<SecretText> password = askPassword();
+        if (!password) {
+            return false;
+        }
+        SecretText keyText(MakeKeyText(password->str()));
+        // A change of master password that an earlier run did not live to finish is settled
+        // first, so that the password is checked against the verifier the store is under.
+        // Should that fail, no sign-in can be trusted.
+        if (KeyChangeMarked(store)) {
+            try {
+                FinishKeyChange(store, *OpenSettings(), keyText.str());
+            } catch (const SettingsError&) {
+                throw SignInRefused(kSettingsWriteFailedMessage);
+            }
+        }
+        // On first use a typing error would become the master password, sealing later accounts
+        // under another key than the store's: a password the store plainly does not open is
+        // registered only when the user says so.
+        const auto mayRegister = [&] {
+            return !StoreDoubtsKeyText(store, keyText.str()) || !registerAnyway || registerAnyway();
+        };
+        bool accepted = false;
         try {
-            FinishKeyChange(store, *OpenSettings());
+            accepted = CheckSignIn(keyText.str(), *OpenSettings(), mayRegister);
         } catch (const SettingsError&) {
-            throw SignInRefused(kSettingsWriteFailedMessage);
+            // The settings store could not even be reached.
+            throw SignInRefused(kSettingsReadFailedMessage);
+        }
+        if (accepted) {
+            masterPassword_ = std::move(*password);
+            keyText_ = std::move(keyText);
+            return true;
         }
     }
-
-    std::optional<SecretText> password = askPassword();
-    if (!password) {
-        return false;
-    }
-    SecretText keyText(MakeKeyText(password->str()));
-    try {
-        CheckSignIn(keyText.str(), *OpenSettings());
-    } catch (const SettingsError&) {
-        // The settings store could not even be reached.
-        throw SignInRefused(kSettingsReadFailedMessage);
-    }
-    masterPassword_ = std::move(*password);
-    keyText_ = std::move(keyText);
-    return true;
 }
 
 void StoreSession::ReadNames(NameList& names) const {

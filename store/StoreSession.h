@@ -17,6 +17,8 @@ namespace orvane {
 
 // Asks the user for a password; nothing when the user cancelled.
 using PasswordPrompt = std::function<std::optional<SecretText>()>;
+// Asks the user a yes-or-no question; true for yes.
+using Question = std::function<bool()>;
 
 // The store of one run: the program folder with "data.dat" and its temporary files, the
 // per-user verifier, and the master password with its key text once signed in. Every command
@@ -40,12 +42,14 @@ public:
     const SecretText& MasterPassword() const { return masterPassword_; }
     const SecretText& KeyText() const { return keyText_; }
 
-    // The sign-in. Forgets the texts of an earlier sign-in, settles a change of master password
-    // that an earlier run did not live to finish, asks for the password and checks it against
-    // the verifier (registering it on first use). False when the user cancelled. Throws
+    // The sign-in. Forgets the texts of an earlier sign-in, asks for the password, settles a
+    // change of master password that an earlier run did not live to finish, and checks the
+    // password against the verifier. On first use the password is registered; but when the
+    // store plainly does not open under it, only if registerAnyway (when given) says yes, and
+    // otherwise the password is asked for again. False when the user cancelled. Throws
     // SignInRefused with the message to show (wrong password, settings store failing), or the
-    // error that settling the earlier change met.
-    bool SignIn(const PasswordPrompt& askPassword);
+    // file error that settling the earlier change met.
+    bool SignIn(const PasswordPrompt& askPassword, const Question& registerAnyway = {});
 
     // Appends the store's names in file order, each with its record's place; on a failure the
     // names read so far stay.

@@ -12,9 +12,23 @@ QtModalHost& RealHost() {
 
 ModalHost* current = nullptr;
 
+// A modal window that closes hands the keyboard back to the window it belongs to. A window
+// manager does so by itself; without one the keyboard would stay with no window at all.
+void ReturnKeyboard(QWidget* const parent) {
+    if (parent != nullptr && parent->window()->isVisible()) {
+        parent->window()->activateWindow();
+    }
+}
+
+int ExecModal(QDialog& modal) {
+    const int result = modal.exec();
+    ReturnKeyboard(modal.parentWidget());
+    return result;
+}
+
 void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
     QMessageBox box(icon, QString::fromLatin1(kApplicationTitle), text, QMessageBox::Ok, parent);
-    box.exec();
+    ExecModal(box);
 }
 
 }  // namespace
@@ -27,15 +41,16 @@ void QtModalHost::ShowError(QWidget* parent, const QString& text) {
     ShowBox(parent, QMessageBox::Critical, text);
 }
 
-bool QtModalHost::Confirm(QWidget* parent, const QString& caption, const QString& text) {
+bool QtModalHost::Confirm(QWidget* parent, const QString& caption, const QString& text,
+                          const Default byDefault) {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                     parent);
-    box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+    box.setDefaultButton(byDefault == Default::Yes ? QMessageBox::Yes : QMessageBox::No);
+    return ExecModal(box) == QMessageBox::Yes;
 }
 
 int QtModalHost::Exec(QDialog& dialog) {
-    return dialog.exec();
+    return ExecModal(dialog);
 }
 
 ModalHost& CurrentModalHost() {

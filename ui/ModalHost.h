@@ -26,8 +26,11 @@ public:
     // The application error report: stop icon, one OK button. The text is shown as given; see
     // ErrorReport.h for how a failure becomes this text.
     virtual void ShowError(QWidget* parent, const QString& text) = 0;
+    // Which button of a confirmation box Enter presses.
+    enum class Default { Yes, No };
     // A confirmation box with the buttons "&Yes" and "&No"; true only for Yes.
-    virtual bool Confirm(QWidget* parent, const QString& caption, const QString& text) = 0;
+    virtual bool Confirm(QWidget* parent, const QString& caption, const QString& text,
+                         Default byDefault = Default::Yes) = 0;
     // Shows dialog modally and returns its result (QDialog::Accepted or QDialog::Rejected).
     virtual int Exec(QDialog& dialog) = 0;
 };
@@ -37,7 +40,8 @@ class QtModalHost : public ModalHost {
 public:
     void ShowMessage(QWidget* parent, const QString& text) override;
     void ShowError(QWidget* parent, const QString& text) override;
-    bool Confirm(QWidget* parent, const QString& caption, const QString& text) override;
+    bool Confirm(QWidget* parent, const QString& caption, const QString& text,
+                 Default byDefault = Default::Yes) override;
     int Exec(QDialog& dialog) override;
 };
 

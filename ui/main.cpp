@@ -26,6 +26,9 @@
 namespace orvane {
 namespace {
 
+constexpr const char* kRegisterAnywayQuestion =
+    "This password does not seem to open the accounts in data.dat. Register it anyway?";
+
 // Items are not highlighted under the mouse (no hot tracking).
 class NoHotTrackDelegate : public QStyledItemDelegate {
 public:
@@ -187,6 +190,11 @@ void TForm1::setVisible(bool visible) {
         return;
     }
     QMainWindow::setVisible(visible);
+    if (visible) {
+        // The window takes the keyboard itself: without a window manager nobody hands it over.
+        raise();
+        activateWindow();
+    }
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -268,7 +276,13 @@ void TForm1::FormShow() {
     // Cancel, a refused password or a failure to settle an earlier change of master password
     // ends the program before the window appears.
     try {
-        const bool signedIn = session_.SignIn([this] { return pass->Ask(); });
+        const bool signedIn = session_.SignIn([this] { return pass->Ask(); },
+                                              [this] {
+                                                  return CurrentModalHost().Confirm(
+                                                      this, QString::fromLatin1(kApplicationTitle),
+                                                      QString::fromLatin1(kRegisterAnywayQuestion),
+                                                      ModalHost::Default::No);
+                                              });
         if (!signedIn) {
             EndProgram();
             return;

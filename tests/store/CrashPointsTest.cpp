@@ -358,11 +358,21 @@ TEST_F(CrashPoints, EveryRewriteLeavesTheOldOrTheNewStoreWhole) {
             ASSERT_EQ(run.steps.size(), crashAt);
             ++crashPoints;
             if (rewrite.changesKey) {
-                // What the next start does before it asks for the password.
+                // The next start, where the user types the new password, or the old one when
+                // the new one is refused: the sign-in settles what the change left.
                 const ChildRun start = RunInChild(
                     folder_.path(), 0,
                     [](StoreSession& session) {
-                        session.SignIn([] { return std::optional<SecretText>(); });
+                        for (const char* password : {kNewPassword, kOldPassword}) {
+                            try {
+                                if (session.SignIn(
+                                        [&] { return std::optional(SecretText(password)); })) {
+                                    return;
+                                }
+                            } catch (const SignInRefused&) {
+                            }
+                        }
+                        throw std::runtime_error("neither password opens the store");
                     },
                     false);
                 ASSERT_TRUE(start.completed) << start.failure;

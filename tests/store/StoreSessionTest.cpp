@@ -175,6 +175,116 @@ TEST_F(Session, TheVerifierFileIsTheUsersAlone) {
     EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("new")));
 }
 
+// First use beside a store: a password under which the store's fields plainly are not text is
+// registered only when the user says so; No asks for the password again. Stores too small to
+// judge, and real text with an odd tab, are never questioned.
+TEST_F(Session, FirstSignInBesideAStoreItDoesNotOpenIsQuestioned) {
+    const Accounts tabbed = {{"Mail\tWork", "me\t@example.org", "pass\tword"},
+                             {"bank", "12345", "s\xE9sam"}};
+    struct Case {
+        const char* what;
+        std::optional<Accounts> store;  // nothing: no store
+        std::vector<std::string> typed;
+        std::vector<bool> answers;
+        std::size_t questions;
+        std::string registered;
+    };
+    const Case cases[] = {
+        {"the right password", kStart, {"master"}, {}, 0, "master"},
+        {"a wrong one, No, then the right one", kStart, {"mastre", "master"}, {false}, 1, "master"},
+        {"a wrong one, Yes", kStart, {"mastre"}, {true}, 1, "mastre"},
+        {"a store too small to judge", Accounts{{"a", "", "b"}}, {"mastre"}, {}, 0, "mastre"},
+        {"an empty store", Accounts{}, {"mastre"}, {}, 0, "mastre"},
+        {"no store", std::nullopt, {"mastre"}, {}, 0, "mastre"},
+        {"real text with tabs", tabbed, {"master"}, {}, 0, "master"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetSettings();
+        fs::remove(StorePath());
+        if (c.store) {
+            test::WriteBytes(StorePath(), Sealed(*c.store));
+        }
+        std::size_t typed = 0;
+        std::size_t questions = 0;
+        StoreSession session(folder_.path(), &MakeQtSettingsStore);
+        EXPECT_TRUE(session.SignIn([&] { return std::optional(SecretText(c.typed.at(typed++))); },
+                                   [&] { return c.answers.at(questions++); }));
+        EXPECT_EQ(typed, c.typed.size());
+        EXPECT_EQ(questions, c.questions);
+        EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText(c.registered)));
+        EXPECT_EQ(session.MasterPassword().str(), c.registered);
+    }
+}
+
+// A file named "hey.key" is trusted only when it is a mark of this program's form, the settings
+// hold its old verifier and the store reads under the typed password as its new one; nothing
+// else found under that name stops a sign-in.
+TEST_F(Session, AChangeMarkIsHonouredOnlyWhenItFits) {
+    const std::string oldVerifier = ReferenceVerifier(ReferenceKeyText("master"));
+    const std::string newVerifier = ReferenceVerifier(ReferenceKeyText("new"));
+    const auto mark = [](const std::string& from, const std::string& to) {
+        std::string record(768, '\0');
+        record[0] = static_cast<char>(from.size());
+        record.replace(1, from.size(), from);
+        record[256] = static_cast<char>(to.size());
+        record.replace(257, to.size(), to);
+        return record;
+    };
+    const std::string markPath = folder_ / "hey.key";
+    struct Case {
+        const char* what;
+        std::function<void()> place;  // puts whatever carries the mark's name
+        std::string storeUnder;       // the password the store is sealed under
+        std::string typed;
+        std::string refusal;  // empty: signed in
+        std::string verifierAfter;
+        bool markLeft;
+    };
+    const std::string wrong = "Wrong password. Terminating...";
+    const Case cases[] = {
+        {"the store moved, the new password typed: the verifier follows",
+         [&] { test::WriteBytes(markPath, mark(oldVerifier, newVerifier)); }, "new", "new", "",
+         newVerifier, false},
+        {"the store moved, the old password typed: refused, nothing changed",
+         [&] { test::WriteBytes(markPath, mark(oldVerifier, newVerifier)); }, "new", "master",
+         wrong, oldVerifier, true},
+        {"the store never moved: the new password does not open it",
+         [&] { test::WriteBytes(markPath, mark(oldVerifier, newVerifier)); }, "master", "new",
+         wrong, oldVerifier, true},
+        {"a change never replaced the store (\"hey.sde\" there): the mark goes",
+         [&] {
+             test::WriteBytes(markPath, mark(oldVerifier, newVerifier));
+             test::WriteBytes(folder_ / "hey.sde", Sealed(kStart, "new"));
+         },
+         "master", "master", "", oldVerifier, false},
+        {"a foreign mark of the right size is left alone",
+         [&] {
+             test::WriteBytes(markPath,
+                              mark(ReferenceVerifier(ReferenceKeyText("x")), newVerifier));
+         },
+         "master", "master", "", oldVerifier, true},
+        {"an odd-sized file is left alone", [&] { test::WriteBytes(markPath, "odd"); }, "master",
+         "master", "", oldVerifier, true},
+        {"a folder is left alone", [&] { fs::create_directory(markPath); }, "master", "master", "",
+         oldVerifier, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetSettings();
+        StoreVerifier(oldVerifier);
+        fs::remove_all(markPath);
+        fs::remove(folder_ / "hey.sde");
+        test::WriteBytes(StorePath(), Sealed(kStart, c.storeUnder));
+        c.place();
+        StoreSession session(folder_.path(), &MakeQtSettingsStore);
+        EXPECT_EQ(test::MessageOf<SignInRefused>([&] { session.SignIn(Answer(c.typed)); }),
+                  c.refusal.empty() ? "no error" : c.refusal);
+        EXPECT_EQ(StoredVerifier(), c.verifierAfter);
+        EXPECT_EQ(fs::exists(markPath), c.markLeft);
+    }
+}
+
 TEST_F(Session, SignInWithTheSettingsStoreUnreachableIsRefused) {
     test::SettingsFaults faults;
     faults.fails = test::FailAt(1);

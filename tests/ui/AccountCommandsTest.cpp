@@ -122,9 +122,10 @@ Script CloseInfo() {
 // The modal host of the tests, which also answers the Delete question as told.
 class Host : public ScriptedModalHost {
 public:
-    bool Confirm(QWidget* parent, const QString& caption, const QString& text) override {
+    bool Confirm(QWidget* parent, const QString& caption, const QString& text,
+                 Default byDefault) override {
         confirmCaptions.push_back(caption);
-        ScriptedModalHost::Confirm(parent, caption, text);
+        ScriptedModalHost::Confirm(parent, caption, text, byDefault);
         return yes;
     }
     bool yes = true;

@@ -27,10 +27,19 @@ public:
         shown.push_back({Kind::Message, text});
     }
     void ShowError(QWidget*, const QString& text) override { shown.push_back({Kind::Error, text}); }
-    bool Confirm(QWidget*, const QString&, const QString& text) override {
+    // Answers from answers while there are any, then Yes; records the default of each box.
+    bool Confirm(QWidget*, const QString&, const QString& text, Default byDefault) override {
         shown.push_back({Kind::Confirm, text});
-        return true;
+        defaults.push_back(byDefault);
+        if (answers.empty()) {
+            return true;
+        }
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
     }
+    std::deque<bool> answers;
+    std::vector<Default> defaults;
     int Exec(QDialog& dialog) override {
         shown.push_back({Kind::Dialog, dialog.windowTitle()});
         if (scripts.empty()) {

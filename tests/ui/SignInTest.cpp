@@ -23,12 +23,14 @@ namespace {
 
 using Kind = ScriptedModalHost::Kind;
 
-// The mark of a change of master password under way: one record, the verifier it moves to in
-// the first slot (length byte, then the text).
-void WriteKeyChangeMark(const std::string& folder, const std::string& verifier) {
+// The mark of a change of master password under way: one record, the verifier it moves from
+// in the first slot and the one it moves to in the second (length byte, then the text).
+void WriteKeyChangeMark(const std::string& folder, const std::string& from, const std::string& to) {
     std::string record(768, '\0');
-    record[0] = static_cast<char>(verifier.size());
-    record.replace(1, verifier.size(), verifier);
+    for (const auto& [offset, verifier] : {std::pair{0, &from}, std::pair{256, &to}}) {
+        record[offset] = static_cast<char>(verifier->size());
+        record.replace(offset + 1, verifier->size(), *verifier);
+    }
     std::ofstream(folder + "/hey.key", std::ios::binary) << record;
 }
 
@@ -102,17 +104,42 @@ TEST_F(SignIn, WrongPasswordShowsTheMessageAndEndsBeforeTheWindowAppears) {
     EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("right")));
 }
 
+// A first start beside a store that the typed password plainly does not open: the question, with
+// No as its default; No asks for the password again, and the right one needs no question.
+TEST_F(SignIn, AFirstPasswordThatDoesNotOpenTheStoreIsQuestioned) {
+    ScriptedModalHost host;
+    Windows<> w;
+    WriteIndependentStore(w.Folder(), ReferenceKeyText("right"),
+                          {"mail account", "bank account", "library card"});
+    host.answers = {false};
+    host.scripts.push_back(TypePassword(QStringLiteral("wrong")));
+    host.scripts.push_back(TypePassword(QStringLiteral("right")));
+
+    w.form1->show();
+
+    EXPECT_EQ(host.Texts(Kind::Confirm),
+              std::vector<QString>{"This password does not seem to open the accounts in data.dat. "
+                                   "Register it anyway?"});
+    EXPECT_EQ(host.defaults, std::vector<ModalHost::Default>{ModalHost::Default::No});
+    EXPECT_EQ(host.Texts(Kind::Dialog),
+              (std::vector<QString>{"Database Password", "Database Password"}));
+    EXPECT_TRUE(w.form1->isVisible());
+    EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("right")));
+    EXPECT_EQ(w.Captions(), (std::vector<QString>{"bank account", "library card", "mail account"}));
+}
+
 // A change of master password cut short between the store's replacement and the verifier's
 // write: the next start moves the verifier to the store's key before its sign-in. Cut short
 // before the replacement ("hey.sde" still there), the old password stays in force.
 TEST_F(SignIn, AChangeOfPasswordCutShortIsSettledBeforeTheSignIn) {
     ScriptedModalHost host;
     RegisterOnFirstStart(host, QStringLiteral("old"));
+    const std::string oldVerifier = ReferenceVerifier(ReferenceKeyText("old"));
     const std::string newVerifier = ReferenceVerifier(ReferenceKeyText("new"));
     {
         Windows<> w;
         WriteIndependentStore(w.Folder(), ReferenceKeyText("old"), {"mail"});
-        WriteKeyChangeMark(w.Folder(), newVerifier);
+        WriteKeyChangeMark(w.Folder(), oldVerifier, newVerifier);
         WriteIndependentStore(w.Folder(), ReferenceKeyText("new"), {"x"});  // stands for hey.sde
         std::filesystem::rename(w.Folder() + "/data.dat", w.Folder() + "/hey.sde");
         WriteIndependentStore(w.Folder(), ReferenceKeyText("old"), {"mail"});
@@ -126,7 +153,7 @@ TEST_F(SignIn, AChangeOfPasswordCutShortIsSettledBeforeTheSignIn) {
     Windows<> w;
     WriteIndependentStore(w.Folder(), ReferenceKeyText("new"), {"mail", "bank"});
     std::filesystem::remove(w.Folder() + "/hey.sde");
-    WriteKeyChangeMark(w.Folder(), newVerifier);
+    WriteKeyChangeMark(w.Folder(), oldVerifier, newVerifier);
     host.scripts.push_back(TypePassword(QStringLiteral("new")));
 
     w.form1->show();

@@ -1,0 +1,76 @@
+#include "store/KeyProbe.h"
+
+#include <cstddef>
+#include <vector>
+
+#include "crypto/Wipe.h"
+#include "store/Sealing.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr std::size_t kRecordsJudged = 64;
+
+// A byte no text of the program's character set holds: a control character other than tab,
+// line feed and carriage return, or one of the five bytes Windows-1252 leaves undefined.
+bool IsOdd(const unsigned char byte) {
+    if (byte == '\t' || byte == '\n' || byte == '\r') {
+        return false;
+    }
+    return byte < 0x20 || byte == 0x7F || byte == 0x81 || byte == 0x8D || byte == 0x8F ||
+           byte == 0x90 || byte == 0x9D;
+}
+
+// Wipes the plain fields however the judging ends.
+class WipeFields {
+public:
+    explicit WipeFields(std::vector<std::string>& fields) : fields_(fields) {}
+    ~WipeFields() {
+        for (std::string& field : fields_) {
+            WipeText(field);
+        }
+    }
+    WipeFields(const WipeFields&) = delete;
+    WipeFields& operator=(const WipeFields&) = delete;
+
+private:
+    std::vector<std::string>& fields_;
+};
+
+}  // namespace
+
+bool StoreDoubtsKeyText(const AccountStore& store, const std::string& keyText) {
+    std::vector<AccountRecord> records;
+    std::vector<std::string> fields;
+    const WipeFields wipe(fields);
+    try {
+        RecordFile file;
+        if (!store.StoreExists()) {
+            return false;
+        }
+        file.OpenForReading(store.StorePath());
+        while (records.size() < kRecordsJudged && !file.AtEnd()) {
+            records.push_back(file.NextRecord());
+        }
+        file.Close();
+        std::vector<const FieldSlot*> slots;
+        for (const AccountRecord& record : records) {
+            slots.insert(slots.end(), {&record.name, &record.account, &record.password});
+        }
+        fields = UnpackFields(keyText, slots);
+    } catch (const Error&) {
+        return false;  // nothing to judge by: the sign-in goes on as it would without judging
+    }
+    std::size_t total = 0;
+    std::size_t odd = 0;
+    for (const std::string& field : fields) {
+        total += field.size();
+        for (const char byte : field) {
+            odd += IsOdd(static_cast<unsigned char>(byte)) ? 1 : 0;
+        }
+    }
+    return odd >= 4 && odd * 20 >= total;
+}
+
+}  // namespace orvane

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "store/AccountStore.h"
+
+namespace orvane {
+
+// Whether the store's fields plainly do not read as text under keyText: the fields of its first
+// records (up to 64) are unsealed and judged together. Under a wrong key about one byte in seven
+// is a control character or a byte that Windows-1252 leaves undefined, under the right one
+// almost none; only clear evidence counts (at least 4 such bytes and at least 5 % of all), so a
+// real store with an odd tab in a field, a store too small to judge, a missing one or one whose
+// slots do not decode is never doubted.
+bool StoreDoubtsKeyText(const AccountStore& store, const std::string& keyText);
+
+}  // namespace orvane
