@@ -101,6 +101,20 @@ void TForm3::Button2Click() {
     SetClipboardPassword(Edit3->text());
 }
 
+void TForm3::setVisible(const bool visible) {
+    // As a dialog is shown, Qt makes its first auto-default button the default, the one Enter in
+    // a field presses. With none auto-default at that moment the dialog has no default; after it
+    // they are again, so the button that has the focus still takes Enter.
+    const std::initializer_list<QPushButton*> buttons = {Button1, Button2, Button3};
+    for (QPushButton* const button : buttons) {
+        button->setAutoDefault(false);
+    }
+    QDialog::setVisible(visible);
+    for (QPushButton* const button : buttons) {
+        button->setAutoDefault(true);
+    }
+}
+
 void TForm3::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     CentreOnDesktop(*this);

@@ -42,6 +42,10 @@ public:
     QPushButton* const Button2;
     QPushButton* const Button3;
 
+    // Keeps the dialog without a default button: Enter in a field presses nothing, Enter on a
+    // button presses that button.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 

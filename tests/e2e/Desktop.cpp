@@ -100,11 +100,13 @@ std::string ReadDisplayNumber(const int fd, Process& server) {
 
 }  // namespace
 
-Desktop::Desktop(std::string root, std::string screens, const milliseconds windowTimeout)
+Desktop::Desktop(std::string root, std::string screens, const milliseconds windowTimeout,
+                 const WindowManager manager)
     : root_(std::move(root)),
       screens_(std::move(screens)),
       config_(root_ + "/config"),
-      windowTimeout_(windowTimeout) {
+      windowTimeout_(windowTimeout),
+      manager_(manager) {
     std::filesystem::create_directories(config_);
     std::filesystem::create_directories(root_ + "/home");
     std::filesystem::create_directories(root_ + "/runtime");
@@ -148,6 +150,11 @@ Desktop::Desktop(std::string root, std::string screens, const milliseconds windo
     }
     close(fds[0]);
     env_.push_back("DISPLAY=" + display_);
+    // The pointer rests in a corner, away from every window (no hover, no tooltip).
+    Run({"xdotool", "mousemove", "1020", "764"}, env_);
+    if (manager_ == WindowManager::None) {
+        return;
+    }
 
     windowManager_ = std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"},
                                                env_, screens_ + "/openbox.log");
@@ -161,8 +168,6 @@ Desktop::Desktop(std::string root, std::string screens, const milliseconds windo
         }
         std::this_thread::sleep_for(kPoll);
     }
-    // The pointer rests in a corner, away from every window (no hover, no tooltip).
-    Run({"xdotool", "mousemove", "1020", "764"}, env_);
 }
 
 Desktop::~Desktop() {
@@ -191,7 +196,8 @@ std::vector<std::string> Desktop::FindVisible(const std::string& title) {
 }
 
 std::string Desktop::ActiveWindow() {
-    const std::vector<std::string> lines = Lines(Xdotool({"getactivewindow"}, true));
+    const std::vector<std::string> lines = Lines(
+        Xdotool({manager_ == WindowManager::None ? "getwindowfocus" : "getactivewindow"}, true));
     return lines.empty() ? std::string() : lines.front();
 }
 

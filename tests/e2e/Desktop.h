@@ -10,9 +10,9 @@
 
 // A private X display for the end-to-end suite: Xvfb on a display number it picks itself
 // (no TCP), openbox as the window manager (it gives the focus to new windows and back to the
-// owner when a dialog closes, as a desktop does), and the tools a user's hands and eyes stand
-// for: xdotool for keys and windows, xclip for the clipboard, ImageMagick's import for
-// screenshots and tesseract to read a message box.
+// owner when a dialog closes, as a desktop does) or none at all, and the tools a user's hands
+// and eyes stand for: xdotool for keys and windows, xclip for the clipboard, ImageMagick's
+// import for screenshots and tesseract to read a message box.
 namespace orvane::e2e {
 
 // What the suite reports when the program does not do what a user expects.
@@ -21,11 +21,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+enum class WindowManager { Openbox, None };
+
 class Desktop {
 public:
     // root: a private folder for the session (its settings and home live there); screens:
     // where screenshots and the logs of the display, the window manager and xclip go.
-    Desktop(std::string root, std::string screens, milliseconds windowTimeout);
+    Desktop(std::string root, std::string screens, milliseconds windowTimeout,
+            WindowManager manager = WindowManager::Openbox);
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
@@ -39,7 +42,8 @@ public:
     void Step(const std::string& name);
     const std::string& CurrentStep() const { return step_; }
 
-    // Waits until a window whose title is exactly title is shown and has the focus; its id.
+    // Waits until a window whose title is exactly title is shown and has the focus (the
+    // window manager's active window; the X input focus where there is none); its id.
     // Takes a screenshot of it. On timeout (or when watched ends first) throws a Failure that
     // names the window, the visible windows and the path of a screenshot of the screen.
     std::string WaitForWindow(const std::string& title, Process* watched = nullptr);
@@ -82,6 +86,7 @@ private:
     std::string screens_;
     std::string config_;
     milliseconds windowTimeout_;
+    WindowManager manager_;
     Environment env_;
     std::string display_;
     std::unique_ptr<Process> server_;

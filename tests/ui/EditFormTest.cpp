@@ -155,6 +155,41 @@ TEST_F(EditForm, ShowPasswordPersistsAcrossShowings) {
     EXPECT_EQ(form.Edit3->echoMode(), QLineEdit::Password);
 }
 
+TEST_F(EditForm, EnterPressesOnlyTheButtonThatHasTheFocus) {
+    form.SetNameText("name");
+    form.SetAccountText("account");
+    form.SetPasswordText("secret");
+    const struct {
+        QWidget* focus;
+        Qt::Key key;
+        QString clipboard;  // after the key
+        bool open;          // the dialog after the key
+    } cases[] = {
+        {form.Edit1, Qt::Key_Return, "before", true},
+        {form.Edit1, Qt::Key_Enter, "before", true},
+        {form.Edit2, Qt::Key_Return, "before", true},
+        {form.Edit3, Qt::Key_Return, "before", true},
+        {form.CheckBox1, Qt::Key_Return, "before", true},
+        {form.Button1, Qt::Key_Return, "account", true},
+        {form.Button2, Qt::Key_Return, "secret", true},
+        {form.Button3, Qt::Key_Return, "before", false},
+    };
+    // Each case shows the dialog anew: no showing may leave a default button behind.
+    for (const auto& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(&c - cases));
+        QGuiApplication::clipboard()->setText("before");
+        ShowAndActivate();
+        for (const QPushButton* button : {form.Button1, form.Button2, form.Button3}) {
+            EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
+        }
+        c.focus->setFocus();
+        QTest::keyClick(c.focus, c.key);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.clipboard);
+        EXPECT_EQ(form.isVisible(), c.open);
+        form.hide();
+    }
+}
+
 TEST_F(EditForm, FieldsShowStoredBytesAndEmpty) {
     form.SetNameText("caf\xE9");
     form.SetAccountText("\x9F");
