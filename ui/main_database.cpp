@@ -12,6 +12,7 @@
 #include "ui/Charset.h"
 #include "ui/ErrorReport.h"
 #include "ui/ModalHost.h"
+#include "ui/StatelessFileDialog.h"
 #include "ui/main.h"
 #include "ui/passform.h"
 
@@ -69,9 +70,10 @@ std::optional<std::string> ChooseFile(QFileDialog& dialog) {
 
 }  // namespace
 
-// The file dialogs of Backup and Restore; each keeps its settings for the whole run.
+// The file dialogs of Backup and Restore; each keeps its settings for the whole run, and only
+// for the run: nothing of them goes to the user's settings folder.
 void TForm1::CreateFileDialogs() {
-    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1 = new StatelessFileDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     SetUpFileDialog(*SaveDialog1, "Backup database to:");
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
@@ -80,7 +82,7 @@ void TForm1::CreateFileDialogs() {
     SaveDialog1->setDirectory(QStringLiteral("/"));
     SaveDialog1->setProperty(kProposedFileProperty, QStringLiteral("/backup.bak"));
 
-    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1 = new StatelessFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     SetUpFileDialog(*OpenDialog1, "Select backup file:");
     // AnyFile: a name that names no file is accepted; Restore then restores nothing.

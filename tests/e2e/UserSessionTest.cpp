@@ -42,6 +42,7 @@ constexpr const char* kMessage = "Orvane";
 constexpr const char* kConfirm = "Confirm";
 constexpr const char* kBackupDialog = "Backup database to:";
 constexpr const char* kRestoreDialog = "Select backup file:";
+constexpr const char* kAbout = "About";
 
 constexpr const char* kFirstPassword = "Blue-Harbor7";
 constexpr const char* kSecondPassword = "Quiet#Lantern42";
@@ -70,6 +71,18 @@ std::string Describe(const std::vector<ReferenceAccount>& accounts) {
         text += (text.size() > 1 ? ", " : "") + a.name + " | " + a.account + " | " + a.password;
     }
     return text + "]";
+}
+
+// Every file below folder, by its path there, in order.
+std::vector<std::string> FilesBelow(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_directory()) {
+            files.push_back(std::filesystem::relative(entry.path(), folder).string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 void ClearFolder(const std::string& folder) {
@@ -395,6 +408,13 @@ TEST_F(UserSession, EveryCommandThroughKeysTheClipboardAndTheFiles) {
     ExpectNoTemporaryFiles();
     const std::string resealed = StoreBytes().value();
 
+    Desk().Step("about");
+    WaitFor(kMain);
+    Desk().Keys({"alt+h", "a"});
+    WaitFor(kAbout);
+    Desk().Keys({"Escape"});
+    Desk().WaitForWindowGone(kAbout);
+
     Desk().Step("exit");
     WaitFor(kMain);
     Desk().Keys({"Escape"});
@@ -423,6 +443,8 @@ TEST_F(UserSession, EveryCommandThroughKeysTheClipboardAndTheFiles) {
     ExpectProgramEnds("the wrong password's message");
     EXPECT_EQ(StoreBytes(), resealed);
     ExpectVerifierOf(kSecondPassword);
+    // Of all that, the verifier is the one thing kept in the settings folder.
+    EXPECT_EQ(FilesBelow(Desk().ConfigFolder()), std::vector<std::string>{"tovik/pro.conf"});
 }
 
 // A second start on the same folder (from the menu, say) while the first run is open says so
