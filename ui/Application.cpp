@@ -2,6 +2,7 @@
 
 #include <QProxyStyle>
 
+#include "ui/Accessibility.h"
 #include "ui/ModalHost.h"
 #include "ui/Resources.h"
 
@@ -28,6 +29,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // Only the name: a display name would be appended to every window title.
     setApplicationName(QString::fromLatin1(kApplicationTitle));
     setStyle(new PasswordStarStyle);
+    MaskPasswordTextEvents();
 }
 
 }  // namespace orvane

@@ -6,7 +6,7 @@ namespace orvane {
 
 // The application object of the run: named "Orvane" (the name the desktop shows and the
 // caption of every message box), with the program's icon and the "*" password mask for every
-// masked edit.
+// masked edit, on the screen and to assistive technology alike.
 class Application : public QApplication {
     Q_OBJECT
 

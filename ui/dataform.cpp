@@ -60,6 +60,11 @@ TForm2::TForm2(QWidget* parent)
     Button1->setGeometry(16, 184, 75, 25);
     Button2->setGeometry(142, 184, 75, 25);
 
+    // Each box is named after its label, for a screen reader as for the eye.
+    Label1->setBuddy(Edit1);
+    Label3->setBuddy(Edit2);
+    Label2->setBuddy(Edit3);
+
     Edit3->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     SetPasswordMasked(*Edit3, true);
     Button1->setDefault(true);

@@ -60,6 +60,16 @@ TForm3::TForm3(QWidget* parent)
     Button2->setGeometry(240, 120, 97, 21);
     Button3->setGeometry(16, 192, 75, 21);
 
+    // Each field is named after its label, for a screen reader as for the eye. The two copy
+    // buttons share a caption, so each says what it copies; Qt drops only the first "&" of a
+    // caption, and the second button's has two.
+    Label1->setBuddy(Edit1);
+    Label3->setBuddy(Edit2);
+    Label2->setBuddy(Edit3);
+    Button1->setAccessibleDescription(QStringLiteral("Copies the account to the clipboard"));
+    Button2->setAccessibleName(QStringLiteral("Copy to Clipboard"));
+    Button2->setAccessibleDescription(QStringLiteral("Copies the password to the clipboard"));
+
     MakeInfoField(*Edit1);
     MakeInfoField(*Edit2);
     MakeInfoField(*Edit3, QStringLiteral(" QLineEdit { lineedit-password-character: 42; }"));

@@ -84,6 +84,9 @@ TForm1::TForm1(StoreSession& session, QWidget* parent) : QMainWindow(parent), se
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setToolTip(QStringLiteral("Double click to view account"));
+    // For a screen reader the hidden column caption names the list, the tooltip describes it.
+    ListView1->setAccessibleName(QStringLiteral("Accounts"));
+    ListView1->setAccessibleDescription(ListView1->toolTip());
     ListView1->setItemDelegate(new NoHotTrackDelegate(ListView1));
 
     setTabOrder(ListView1, Button1);

@@ -30,6 +30,7 @@ Tpass::Tpass(QWidget* parent)
     Label1->setGeometry(16, 16, 173, 16);
 
     Edit1->setGeometry(16, 40, 289, 22);
+    Label1->setBuddy(Edit1);  // the box's name for a screen reader
     Edit1->setEchoMode(QLineEdit::Password);
     Edit1->setMaxLength(std::numeric_limits<int>::max());
 
