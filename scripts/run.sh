@@ -1,22 +1,58 @@
 #!/usr/bin/env bash
 # Builds Orvane and starts it from the build folder; its data.dat lives beside the executable.
+# ORVANE_PROGRAM=/path/to/orvane starts that executable instead, without building.
 #
 # Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) it starts a virtual X display
-# (Xvfb), runs Orvane on it and serves that display through VNC on 127.0.0.1 only (x11vnc
-# -localhost). Qt's own "vnc" platform is not used for this: in Qt 6.4 it takes size=, depth=,
-# mmsize= and port= but no address, and always listens on every network interface.
+# (Xvfb) with a small window manager (openbox, for title bars and moving windows), runs Orvane
+# there and serves that display through VNC on the loopback addresses only (x11vnc -localhost:
+# 127.0.0.1 and ::1), on port ORVANE_VNC_PORT (5900). Qt's own "vnc" platform is not used for
+# this: in Qt 6.4 it takes size=, depth=, mmsize= and port= but no address, and always listens
+# on every network interface. The command ends when Orvane ends, and the VNC server and the
+# window manager with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Inside the virtual display (started below through xvfb-run): serve it, run Orvane, stop both.
+if [ "${1:-}" = "--on-virtual-display" ]; then
+    port=$2 exe=$3 log=$4
+    listening() { [ -n "$(ss -Hltn "sport = :$port")" ]; }
+    if listening; then
+        echo "Port $port is taken. Choose another one with ORVANE_VNC_PORT=5901 scripts/run.sh" >&2
+        exit 1
+    fi
+    x11vnc -display "$DISPLAY" -localhost -rfbport "$port" -nopw -forever -shared \
+        -desktop Orvane -o "$log" > /dev/null 2>&1 &
+    vnc=$!
+    openbox --sm-disable > /dev/null 2>&1 &
+    wm=$!
+    trap 'kill "$vnc" "$wm" 2> /dev/null || true; wait "$vnc" "$wm" 2> /dev/null || true' EXIT
+    # x11vnc serves once its port listens: within a few seconds, 30 at the most.
+    for _ in $(seq 300); do
+        if listening || ! kill -0 "$vnc" 2> /dev/null; then break; fi
+        sleep 0.1
+    done
+    if ! listening; then
+        echo "The VNC server could not start on 127.0.0.1:$port (see $log)." >&2
+        exit 1
+    fi
+    "$exe"
+    exit
+fi
+
 scripts/install-deps.sh
-scripts/build.sh build -DORVANE_BUILD_TESTS=OFF -- orvane
-exe=$PWD/build/app/orvane
+if [ -n "${ORVANE_PROGRAM:-}" ]; then
+    exe=$(realpath "$ORVANE_PROGRAM")
+else
+    scripts/build.sh build -DORVANE_BUILD_TESTS=OFF -- orvane
+    exe=$PWD/build/app/orvane
+fi
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exec "$exe"
 fi
 
 port=${ORVANE_VNC_PORT:-5900}
-log=$PWD/build/vnc.log
+log=$(dirname "$exe")/vnc.log
 cat <<MSG
 No display found (neither DISPLAY nor WAYLAND_DISPLAY is set).
 Orvane runs on a virtual display, served through VNC on 127.0.0.1:$port (this machine only).
@@ -25,11 +61,5 @@ Orvane runs on a virtual display, served through VNC on 127.0.0.1:$port (this ma
 The VNC server asks no password: anyone logged in on this machine can connect while it runs.
 Orvane ends when you close its main window (or Exit); this command ends with it.
 MSG
-exec xvfb-run -a -s "-screen 0 800x600x24" bash -c '
-    if ! x11vnc -display "$DISPLAY" -localhost -rfbport "$1" -nopw -forever -shared -bg \
-            -o "$3" > /dev/null 2>&1; then
-        echo "The VNC server could not start on 127.0.0.1:$1 (see $3); is the port taken?" \
-             "Choose another one with ORVANE_VNC_PORT=5901 scripts/run.sh" >&2
-        exit 1
-    fi
-    exec "$2"' vnc "$port" "$exe" "$log"
+exec xvfb-run -a -s "-screen 0 800x600x24" "$PWD/scripts/run.sh" --on-virtual-display \
+    "$port" "$exe" "$log"

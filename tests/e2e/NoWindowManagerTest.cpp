@@ -4,16 +4,14 @@
 // keys alone, never a click.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Desktop.h"
 #include "StoreOracle.h"
+#include "Support.h"
 #include "tests/support/Files.h"
 
 namespace orvane::e2e {
@@ -28,28 +26,12 @@ constexpr const char* kMain = "Orvane v2.0";
 constexpr const char* kPassword = "Granite-Owl3";
 const ReferenceAccount kAccount{"Mail", "me@example.org", "Tide-Pool 88"};
 
-std::string Environment(const char* name) {
-    const char* const value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
-// Polls check until it holds or the time is up.
-bool Eventually(const std::function<bool()>& check) {
-    const auto deadline = Clock::now() + kWindowTimeout;
-    while (!check()) {
-        if (Clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(milliseconds(100));
-    }
-    return true;
-}
-
 TEST(WithoutWindowManager, EveryWindowTakesTheKeysWithNoClick) {
-    const std::string built = Environment("ORVANE_E2E_PROGRAM");
+    const std::string built = FromEnvironment("ORVANE_E2E_PROGRAM");
     ASSERT_FALSE(built.empty()) << "ORVANE_E2E_PROGRAM does not name the built orvane";
     const test::TempFolder root("orvane-e2e");
-    const std::string screens = Environment("ORVANE_E2E_SCREENS") + "-no-window-manager";
+    const std::string screens =
+        FromEnvironment("ORVANE_E2E_SCREENS", "e2e-screens") + "-no-window-manager";
     std::filesystem::remove_all(screens);
     Desktop desk(root.path(), screens, kWindowTimeout, WindowManager::None);
     const std::string folder = root.path() + "/app";
@@ -67,19 +49,11 @@ TEST(WithoutWindowManager, EveryWindowTakesTheKeysWithNoClick) {
     desk.Step("add");
     desk.Keys({"ctrl+a"});
     waitFor("Add new account");
-    desk.Type(kAccount.name);
-    desk.Keys({"Tab"});
-    desk.Type(kAccount.account);
-    desk.Keys({"Tab"});
-    desk.Type(kAccount.password);
+    TypeAccount(desk, kAccount);
     desk.Keys({"Return"});
     waitFor(kMain);
-    const std::string keyText = test::ReferenceKeyText(kPassword);
-    EXPECT_TRUE(Eventually([&] {
-        const std::optional<std::string> store = test::TryReadBytes(folder + "/data.dat");
-        return store && test::ReferenceUnpackStore(*store, keyText) ==
-                            std::vector<ReferenceAccount>{kAccount};
-    })) << "the account typed into the entry dialog should be stored";
+    EXPECT_TRUE(StoreHolds(folder + "/data.dat", {kAccount}, kPassword, kWindowTimeout))
+        << "the account typed into the entry dialog should be stored";
 
     // Each dialog and message box takes the keys while it is open and gives them back to the
     // main window when it closes.

@@ -16,6 +16,7 @@
 
 #include "Desktop.h"
 #include "StoreOracle.h"
+#include "Support.h"
 #include "tests/support/Files.h"
 #include "tests/support/Settings.h"
 
@@ -55,11 +56,6 @@ const ReferenceAccount kBeta{"Beta", "beta_login", "b3ta/PW=x"};
 const ReferenceAccount kDelta{"Delta", "delta@example.net", "D-new-99"};
 const ReferenceAccount kEpsilon{"Epsilon", "eps", "e-only-in-the-store"};
 
-std::string FromEnvironment(const char* name, const std::string& fallback) {
-    const char* const value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? value : fallback;
-}
-
 std::string ScreensFolder() {
     return FromEnvironment("ORVANE_E2E_SCREENS",
                            (std::filesystem::current_path() / "e2e-screens").string());
@@ -71,18 +67,6 @@ std::string Describe(const std::vector<ReferenceAccount>& accounts) {
         text += (text.size() > 1 ? ", " : "") + a.name + " | " + a.account + " | " + a.password;
     }
     return text + "]";
-}
-
-// Every file below folder, by its path there, in order.
-std::vector<std::string> FilesBelow(const std::string& folder) {
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (!entry.is_directory()) {
-            files.push_back(std::filesystem::relative(entry.path(), folder).string());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 void ClearFolder(const std::string& folder) {
