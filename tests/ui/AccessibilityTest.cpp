@@ -128,7 +128,7 @@ TEST(TextEventsToTheBridge, EveryOtherEventPassesAsItIs) {
     QLineEdit box;
     box.setEchoMode(QLineEdit::Password);
     for (const QAccessible::Event type :
-         {QAccessible::Focus, QAccessible::NameChanged, QAccessible::StateChanged}) {
+         {QAccessible::Focus, QAccessible::NameChanged, QAccessible::ObjectShow}) {
         QAccessibleEvent event(&box, type);
         std::vector<const QAccessibleEvent*> delivered;
         DeliverMasked(event, [&delivered](QAccessibleEvent& e) { delivered.push_back(&e); });
