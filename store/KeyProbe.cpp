@@ -41,15 +41,19 @@ private:
 }  // namespace
 
 bool StoreDoubtsKeyText(const AccountStore& store, const std::string& keyText) {
+    return store.StoreExists() && RecordsDoubtKeyText(store.StorePath(), keyText);
+}
+
+bool RecordsDoubtKeyText(const std::string& path, const std::string& keyText) {
     std::vector<AccountRecord> records;
     std::vector<std::string> fields;
     const WipeFields wipe(fields);
     try {
         RecordFile file;
-        if (!store.StoreExists()) {
+        file.OpenForReading(path);
+        if (!file.IsRegular()) {
             return false;
         }
-        file.OpenForReading(store.StorePath());
         while (records.size() < kRecordsJudged && !file.AtEnd()) {
             records.push_back(file.NextRecord());
         }
@@ -67,7 +71,7 @@ bool StoreDoubtsKeyText(const AccountStore& store, const std::string& keyText) {
     for (const std::string& field : fields) {
         total += field.size();
         for (const char byte : field) {
-            odd += IsOdd(static_cast<unsigned char>(byte)) ? 1 : 0;
+            odd += IsOdd(static_cast<unsigned char>(byte)) ? 1U : 0U;
         }
     }
     return odd >= 4 && odd * 20 >= total;

@@ -13,5 +13,8 @@ namespace orvane {
 // real store with an odd tab in a field, a store too small to judge, a missing one or one whose
 // slots do not decode is never doubted.
 bool StoreDoubtsKeyText(const AccountStore& store, const std::string& keyText);
+// The same judgement of the record file at path (a backup, say); a file that cannot be read is
+// never doubted.
+bool RecordsDoubtKeyText(const std::string& path, const std::string& keyText);
 
 }  // namespace orvane

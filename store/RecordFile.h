@@ -104,6 +104,8 @@ public:
     void WriteRecord(const AccountRecord& record);
     // Whole records in the file: its size divided by 768, rounded down.
     std::uint64_t RecordCount();
+    // The file's size in bytes.
+    std::uint64_t ByteSize() { return Size(); }
     // Position := 768 * index.
     void Seek(std::uint64_t index);
     // Flushes the file's content to the disk (nothing for a device or a pipe).

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "store/AccountStore.h"
+#include "store/BackupCheck.h"
 #include "store/KeyProbe.h"
 #include "store/KeyText.h"
 #include "store/MasterKeyChange.h"
@@ -21,6 +22,18 @@ void RewriteWithout(AccountStore& store, const std::string& keyText, const Accou
         throw StoreChanged();  // the temporary file goes with the store object
     }
     store.ReplaceStore(kFilteredTempName);
+}
+
+// The whole records of the store; none when there is no store.
+std::uint64_t RecordsIn(const AccountStore& store) {
+    if (!store.StoreExists()) {
+        return 0;
+    }
+    RecordFile file;
+    file.OpenForReading(store.StorePath());
+    const std::uint64_t count = file.RecordCount();
+    file.Close();
+    return count;
 }
 
 }  // namespace
@@ -133,20 +146,31 @@ void StoreSession::Backup(const std::string& targetPath) {
     }
 }
 
-void StoreSession::Restore(const std::string& sourcePath) {
+bool StoreSession::Restore(const std::string& sourcePath,
+                           const std::function<bool(const RestoreQuestion&)>& goOn) {
     AccountStore store(folder_);
     if (!FileExists(sourcePath)) {
-        return;
+        return true;
     }
     if (store.IsStoreFile(sourcePath)) {
         throw Error(kRestoreFromStoreMessage);
     }
-    // Copied beside the store first, so that a source failing halfway leaves the old store.
     try {
+        // The wrong file picked (a picture, an empty file) would replace every account.
+        const BackupContents backup = CheckBackup(sourcePath, keyText_.str());
+        RestoreQuestion question;
+        question.storeAccounts = RecordsIn(store);
+        question.backupAccounts = backup.accounts;
+        question.opensUnderPassword = backup.opensUnderKeyText;
+        if (!goOn(question)) {
+            return false;
+        }
+        // Copied beside the store first, so that a source failing halfway leaves the old store.
         store.CopyAllRecords(sourcePath, store.StorePath());
     } catch (const NotRegularFile&) {
         throw Error(sourcePath + " is not a backup file: not a regular file");
     }
+    return true;
 }
 
 StoreSession::PasswordChange StoreSession::ChangeMasterPassword(

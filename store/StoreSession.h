@@ -72,10 +72,19 @@ public:
     // leaves an existing file as it was (a link stays, the file it points to is replaced).
     // Nothing when there is no store. The store itself is refused as target.
     void Backup(const std::string& targetPath);
-    // Puts a copy of sourcePath in the store's place; a source that fails halfway leaves the old
-    // store. Nothing when the source does not exist. The store itself is refused, and so is a
-    // source that is not a regular file (a pipe, a device, a folder), which is never read.
-    void Restore(const std::string& sourcePath);
+    // What a restore asks before it replaces the store.
+    struct RestoreQuestion {
+        std::uint64_t storeAccounts = 0;   // the accounts the store holds now
+        std::uint64_t backupAccounts = 0;  // the accounts of the file that replaces them
+        bool opensUnderPassword = true;    // false: the file's fields are not text under it
+    };
+    // Puts a copy of sourcePath in the store's place once goOn agrees; a source that fails
+    // halfway leaves the old store. A file that is not a store (not a regular file, empty, not
+    // whole records, a slot that is not Base64 text) is refused with an error naming it, before
+    // anything is asked; so is the store itself. False when goOn declined (nothing changed);
+    // true otherwise, a missing source included, which changes nothing either.
+    bool Restore(const std::string& sourcePath,
+                 const std::function<bool(const RestoreQuestion&)>& goOn);
 
     enum class PasswordChange { Cancelled, Differs, NoStore, Resealed };
     // Asks for the new password, then for it again (the key text is empty while they are asked

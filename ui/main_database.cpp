@@ -68,6 +68,23 @@ std::optional<std::string> ChooseFile(QFileDialog& dialog) {
     return std::string(path.constData(), static_cast<std::size_t>(path.size()));
 }
 
+// "Restore replaces the N accounts in the store with the M accounts of FILE. Go on?", saying so
+// when the file's accounts do not open with the password in force.
+QString RestoreQuestionText(const StoreSession::RestoreQuestion& question, const QString& file) {
+    QString text = QStringLiteral(
+                       "Restore replaces the %1 accounts in the store with the %2 "
+                       "accounts of %3.")
+                       .arg(question.storeAccounts)
+                       .arg(question.backupAccounts)
+                       .arg(file);
+    if (!question.opensUnderPassword) {
+        text += QStringLiteral(
+            " Its accounts do not open with the current master password: it "
+            "may have been made before a change of password.");
+    }
+    return text + QStringLiteral(" Go on?");
+}
+
 }  // namespace
 
 // The file dialogs of Backup and Restore; each keeps its settings for the whole run, and only
@@ -77,8 +94,6 @@ void TForm1::CreateFileDialogs() {
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     SetUpFileDialog(*SaveDialog1, "Backup database to:");
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    // An existing backup is replaced without a question.
-    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
     SaveDialog1->setDirectory(QStringLiteral("/"));
     SaveDialog1->setProperty(kProposedFileProperty, QStringLiteral("/backup.bak"));
 
@@ -131,13 +146,17 @@ void TForm1::Restoredatabase1Click() {
     if (!source) {
         return;
     }
-    // A missing source restores nothing; a failing one leaves the old store and ends the
-    // command here, with the list and the sign-in untouched. Once the restored store is in
-    // place, the sign-in runs even when the folder's sync failed.
+    // A missing source restores nothing; a refused or failing one, or No to the question, leaves
+    // the old store and ends the command here, with the list and the sign-in untouched. Once the
+    // restored store is in place, the sign-in runs even when the folder's sync failed.
+    const QString file = QFile::decodeName(QByteArray::fromStdString(*source));
     ReplaceThenShow(
-        [this, &source] {
-            session_.Restore(*source);
-            return true;
+        [this, &source, &file] {
+            return session_.Restore(*source, [this, &file](const StoreSession::RestoreQuestion& q) {
+                return CurrentModalHost().Confirm(this, QStringLiteral("Confirm"),
+                                                  RestoreQuestionText(q, file),
+                                                  ModalHost::Default::No);
+            });
         },
         [this] { SignInAgain(); });
 }

@@ -374,6 +374,8 @@ TEST_F(UserSession, EveryCommandThroughKeysTheClipboardAndTheFiles) {
     WaitForStore({kBeta, kDelta, kEpsilon}, kFirstPassword);
     DatabaseMenu("r");
     TypeFileName(kRestoreDialog, backupPath_);
+    WaitFor(kConfirm);
+    Desk().Keys({"alt+y"});
     WaitFor(kPasswordDialog);
     WaitForFileBytes(storePath_, afterDelete);
     TypeAndEnter(kFirstPassword);

@@ -71,6 +71,7 @@ protected:
     const test::TempFolder folder_;
     AccountStore store_{folder_.path()};
     const std::string key_ = MakeKeyText("master");
+    static bool GoOn(const StoreSession::RestoreQuestion&) { return true; }
     // Backup and Restore, which need no key text.
     StoreSession session_{folder_.path(), [] { return std::unique_ptr<SettingsStore>(); }};
 };
@@ -289,27 +290,37 @@ TEST_F(AccountStoreTest, BackupAndRestoreCopyWholeRecords) {
     EXPECT_EQ(test::ReadBytes(Path("backup.bak")), old);
 
     Add("New");
-    session_.Restore(Path("backup.bak"));
+    session_.Restore(Path("backup.bak"), GoOn);
     EXPECT_EQ(StoreBytes(), old);
     EXPECT_FALSE(fs::exists(Path("hey.bak")));
 
-    session_.Restore(Path("missing.bak"));  // nothing to restore: the store stays
+    session_.Restore(Path("missing.bak"), GoOn);  // nothing to restore: the store stays
     EXPECT_EQ(StoreBytes(), old);
 }
 
 TEST_F(AccountStoreTest, RestoreFromPartialSourceLeavesTheOldStore) {
     Add("Old");
     const std::string old = StoreBytes();
+    // Not whole records: refused before anything is copied.
     test::WriteBytes(Path("broken.bak"), old + old + std::string(10, 'x'));
-    EXPECT_EQ(MessageOf([&] { session_.Restore(Path("broken.bak")); }), kReadBeyondEndMessage);
+    EXPECT_EQ(MessageOf([&] { session_.Restore(Path("broken.bak"), GoOn); }),
+              Path("broken.bak") +
+                  " is not a backup of the account store: it is not made of whole records of 768 "
+                  "bytes");
+    EXPECT_EQ(StoreBytes(), old);
+    // Whole records, but the copy fails halfway.
+    test::WriteBytes(Path("broken.bak"), old + old);
+    {
+        int writes = 0;
+        const ScopedFileFault fault([&](FileStep step, const std::string&) {
+            return step == FileStep::Write && ++writes == 2 ? ENOSPC : 0;
+        });
+        EXPECT_EQ(MessageOf([&] { session_.Restore(Path("broken.bak"), GoOn); }), kDiskFullMessage);
+    }
     EXPECT_EQ(StoreBytes(), old);
     // What was copied so far goes with the failure: the store and the source are all there is.
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(folder_.path())) {
-        files.push_back(entry.path().filename().string());
-    }
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"broken.bak", "data.dat"}));
+    EXPECT_EQ(test::FileNames(folder_.path()),
+              (std::vector<std::string>{"broken.bak", "data.dat"}));
 }
 
 TEST_F(AccountStoreTest, TheStoreItselfIsRefusedAsBackupTargetOrRestoreSource) {
@@ -322,13 +333,13 @@ TEST_F(AccountStoreTest, TheStoreItselfIsRefusedAsBackupTargetOrRestoreSource) {
         SCOPED_TRACE(alias);
         EXPECT_TRUE(store_.IsStoreFile(alias));
         EXPECT_EQ(MessageOf([&] { session_.Backup(alias); }), kBackupOntoStoreMessage);
-        EXPECT_EQ(MessageOf([&] { session_.Restore(alias); }), kRestoreFromStoreMessage);
+        EXPECT_EQ(MessageOf([&] { session_.Restore(alias, GoOn); }), kRestoreFromStoreMessage);
         EXPECT_EQ(StoreBytes(), before);
     }
     EXPECT_FALSE(store_.IsStoreFile(Path("data.dat.bak")));
     EXPECT_EQ(MessageOf([&] { store_.CopyAllRecords(Path("hard-link.bak"), store_.StorePath()); }),
               kCopyOntoItselfMessage);
-    EXPECT_EQ(MessageOf([&] { session_.Restore(Path("hey.bak")); }), "no error");
+    EXPECT_EQ(MessageOf([&] { session_.Restore(Path("hey.bak"), GoOn); }), "no error");
     fs::remove(store_.StorePath());
     EXPECT_TRUE(store_.IsStoreFile(Path("./data.dat")));  // also while there is no store
 }

@@ -246,7 +246,9 @@ std::vector<Rewrite> Rewrites(const std::string& backupPath) {
              session.Edit({0, SecretText("Mail")}, kEdited.name, kEdited.account, kEdited.password);
          }},
         {"Restore", kBackup, false,
-         [backupPath](StoreSession& session) { session.Restore(backupPath); }},
+         [backupPath](StoreSession& session) {
+             session.Restore(backupPath, [](const StoreSession::RestoreQuestion&) { return true; });
+         }},
         {"Change of master password", kBefore, true,
          [](StoreSession& session) {
              const PasswordPrompt answer = [] { return std::optional(SecretText(kNewPassword)); };

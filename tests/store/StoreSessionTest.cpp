@@ -62,6 +62,10 @@ PasswordPrompt Answer(const std::string& password) {
     return [password] { return std::optional(SecretText(password)); };
 }
 
+bool GoOn(const StoreSession::RestoreQuestion&) {
+    return true;
+}
+
 PasswordPrompt Cancel() {
     return [] { return std::optional<SecretText>(); };
 }
@@ -419,14 +423,12 @@ TEST_F(Session, BackupAndRestore) {
          "The backup cannot be written over the account store itself", Sealed(kStart),
          std::nullopt},
         {"restore puts the backup in the store's place", [&] { test::WriteBytes(backup, other); },
-         [&] { session.Restore(backup); }, "", other, other},
-        {"restore of a missing file keeps the store", [] {}, [&] { session.Restore(backup); }, "",
-         Sealed(kStart), std::nullopt},
-        {"restore from the store itself is refused", [] {}, [&] { session.Restore(StorePath()); },
+         [&] { session.Restore(backup, GoOn); }, "", other, other},
+        {"restore of a missing file keeps the store", [] {}, [&] { session.Restore(backup, GoOn); },
+         "", Sealed(kStart), std::nullopt},
+        {"restore from the store itself is refused", [] {},
+         [&] { session.Restore(StorePath(), GoOn); },
          "The account store cannot be restored from itself", Sealed(kStart), std::nullopt},
-        {"restore of a partial record keeps the old store",
-         [&] { test::WriteBytes(backup, other + "x"); }, [&] { session.Restore(backup); },
-         "Read beyond end of file", Sealed(kStart), other + "x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -440,6 +442,81 @@ TEST_F(Session, BackupAndRestore) {
     }
 }
 
+// Restore reads the file before it changes anything: what is not a store is refused with a
+// message naming it; otherwise the question tells both counts and whether the file opens with the
+// password in force, and No changes nothing.
+TEST_F(Session, RestoreChecksTheFileAndAsksFirst) {
+    StoreSession& session = SignedIn();
+    const std::string backup = folder_ / "backup.bak";
+    const Accounts two = {{"mail account", "me@example.org", "secret words"},
+                          {"bank account", "12-345-678", "another secret"}};
+    std::string jpeg = "\xFF\xD8\xFF\xE0" + std::string("\0\x10JFIF\0", 8);
+    jpeg.resize(2 * 768, '\x5A');
+    const std::string notAStore = backup + " is not a backup of the account store: ";
+    struct Case {
+        const char* what;
+        std::string file;
+        bool answer;
+        std::string error;  // empty: asked
+        StoreSession::RestoreQuestion asked;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"an empty file", "", true, notAStore + "it is empty", {}, false},
+        {"one byte",
+         "x",
+         true,
+         notAStore + "it is not made of whole records of 768 bytes",
+         {},
+         false},
+        {"a picture the size of two records",
+         jpeg,
+         true,
+         notAStore + "record 1 holds a field that is not Base64 text",
+         {},
+         false},
+        {"a backup, Yes", Sealed(two), true, "", {kStart.size(), 2, true}, true},
+        {"a backup, No", Sealed(two), false, "", {kStart.size(), 2, true}, false},
+        {"a backup under another password, No",
+         Sealed(two, "older"),
+         false,
+         "",
+         {kStart.size(), 2, false},
+         false},
+        {"a backup under another password, Yes",
+         Sealed(two, "older"),
+         true,
+         "",
+         {kStart.size(), 2, false},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::WriteBytes(StorePath(), Sealed(kStart));
+        test::WriteBytes(backup, c.file);
+        std::vector<StoreSession::RestoreQuestion> asked;
+        bool result = false;
+        EXPECT_EQ(test::MessageOf([&] {
+                      result = session.Restore(backup, [&](const StoreSession::RestoreQuestion& q) {
+                          asked.push_back(q);
+                          return c.answer;
+                      });
+                  }),
+                  c.error.empty() ? "no error" : c.error);
+        if (c.error.empty()) {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].storeAccounts, c.asked.storeAccounts);
+            EXPECT_EQ(asked[0].backupAccounts, c.asked.backupAccounts);
+            EXPECT_EQ(asked[0].opensUnderPassword, c.asked.opensUnderPassword);
+            EXPECT_EQ(result, c.answer);
+        } else {
+            EXPECT_TRUE(asked.empty()) << "nothing is asked about a file that is no store";
+        }
+        EXPECT_EQ(test::ReadBytes(StorePath()), c.replaced ? c.file : Sealed(kStart));
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{"backup.bak"});
+    }
+}
+
 // A backup the user may only read (as root ignores file modes, the restore runs as "nobody").
 TEST_F(Session, RestoreFromAReadOnlyBackup) {
     const std::string backup = folder_ / "backup.bak";
@@ -449,7 +526,7 @@ TEST_F(Session, RestoreFromAReadOnlyBackup) {
     ASSERT_EQ(::chmod(folder_.path().c_str(), 0777), 0);
     const auto restore = [&] {
         StoreSession session(folder_.path(), [] { return std::unique_ptr<SettingsStore>(); });
-        return test::MessageOf([&] { session.Restore(backup); });
+        return test::MessageOf([&] { session.Restore(backup, GoOn); });
     };
     EXPECT_EQ(::geteuid() == 0 ? test::AsNobody(restore) : restore(), "no error");
     EXPECT_EQ(test::ReadBytes(StorePath()), other);
@@ -549,8 +626,8 @@ std::vector<Rewrite> Rewrites() {
         {"Delete", "hey.dat",
          [](StoreSession& s, const std::string&) { s.Delete(Place(1, "bank")); }, Except({1}),
          "master"},
-        {"Restore", nullptr, [](StoreSession& s, const std::string& from) { s.Restore(from); },
-         backup, "master"},
+        {"Restore", nullptr,
+         [](StoreSession& s, const std::string& from) { s.Restore(from, GoOn); }, backup, "master"},
         {"Change of master password", "hey.sde",
          [](StoreSession& s, const std::string&) {
              s.ChangeMasterPassword(Answer("new"), Answer("new"));
@@ -569,16 +646,6 @@ std::string LinkText(const std::string& path) {
     std::error_code error;
     const fs::path target = fs::read_symlink(path, error);
     return error ? std::string("not a link") : target.string();
-}
-
-// The names in folder, sorted.
-std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // "hey.dat", "hey.sde" and "hey.bak" planted as links to files elsewhere: no rewrite writes
@@ -613,7 +680,7 @@ TEST_F(Session, TemporaryNamesPlantedAsLinksAreNeverFollowed) {
                 left.push_back(name);
             }
         }
-        EXPECT_EQ(FilesIn(folder_.path()), [&] {
+        EXPECT_EQ(test::FileNames(folder_.path()), [&] {
             left.push_back("data.dat");
             std::sort(left.begin(), left.end());
             return left;
@@ -631,7 +698,7 @@ TEST_F(Session, AUsersHeyBakSurvivesRestore) {
         test::WriteBytes(mine, RewriteBackup());
         test::WriteBytes(elsewhere / "other.bak", Sealed({{"x", "y", "z"}}));
         StoreSession session(folder_.path(), [] { return std::unique_ptr<SettingsStore>(); });
-        session.Restore(restoreFromIt ? mine : elsewhere / "other.bak");
+        session.Restore(restoreFromIt ? mine : elsewhere / "other.bak", GoOn);
         EXPECT_EQ(test::ReadBytes(StorePath()),
                   restoreFromIt ? RewriteBackup() : Sealed({{"x", "y", "z"}}));
         EXPECT_EQ(test::ReadBytes(mine), RewriteBackup());
@@ -678,10 +745,10 @@ TEST_F(Session, ALinkedStoreStaysALinkAndItsFileIsRewritten) {
                                                  ReferenceKeyText(r.password)),
                       r.after);
             const bool beside = link.file == folder_ / "real.dat";
-            EXPECT_EQ(FilesIn(folder_.path()),
+            EXPECT_EQ(test::FileNames(folder_.path()),
                       beside ? (std::vector<std::string>{"data.dat", "real.dat"})
                              : std::vector<std::string>{"data.dat"});
-            EXPECT_EQ(FilesIn(elsewhere.path()),
+            EXPECT_EQ(test::FileNames(elsewhere.path()),
                       beside ? (std::vector<std::string>{"backup.bak"})
                              : (std::vector<std::string>{"backup.bak", "real.dat"}));
         }
@@ -704,7 +771,7 @@ TEST_F(Session, RestoreRefusesWhatIsNotARegularFile) {
             [&] {
                 StoreSession session(folder_.path(),
                                      [] { return std::unique_ptr<SettingsStore>(); });
-                return test::MessageOf([&] { session.Restore(source); });
+                return test::MessageOf([&] { session.Restore(source, GoOn); });
             },
             20);
         EXPECT_EQ(message, source + " is not a backup file: not a regular file");
@@ -843,7 +910,7 @@ TEST_F(Session, BackupReplacesAnExistingFileByARename) {
     session.Backup(elsewhere / "link.bak");
     EXPECT_EQ(LinkText(elsewhere / "link.bak"), "backup.bak");
     EXPECT_EQ(test::ReadBytes(backup), Sealed({{"later", "l", "pl"}}));
-    EXPECT_EQ(FilesIn(elsewhere.path()),
+    EXPECT_EQ(test::FileNames(elsewhere.path()),
               (std::vector<std::string>{"backup.bak", "link.bak", "witness"}));
 }
 
@@ -874,7 +941,7 @@ TEST_F(Session, BackupFailingAtAnyStepLeavesTheOldFileWhole) {
         EXPECT_EQ(test::MessageOf([&] { session.Backup(backup); }), "I/O error 5");
         renamed = renamed || steps[k] == FileStep::SyncFolder;
         EXPECT_EQ(test::ReadBytes(backup), renamed ? Sealed(kStart) : old);
-        EXPECT_EQ(FilesIn(elsewhere.path()), std::vector<std::string>{"backup.bak"});
+        EXPECT_EQ(test::FileNames(elsewhere.path()), std::vector<std::string>{"backup.bak"});
         EXPECT_EQ(Stored(), kStart);
     }
     EXPECT_TRUE(renamed) << "the folder's sync after the rename is one of the steps";
@@ -913,7 +980,7 @@ TEST_F(Session, BackupOntoAFileOfAnotherUserLeavesItWhole) {
         });
         EXPECT_EQ(answer, "File access denied");
         EXPECT_EQ(test::ReadBytes(backup), "root's own backup");
-        EXPECT_EQ(FilesIn(elsewhere.path()), std::vector<std::string>{"backup.bak"});
+        EXPECT_EQ(test::FileNames(elsewhere.path()), std::vector<std::string>{"backup.bak"});
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -126,20 +127,48 @@ protected:
 
 // --- Backup ---
 
-TEST_F(DatabaseCommands, BackupIsAByteCopyAndReplacesAnExistingFileWithoutAQuestion) {
+// Qt's save dialog asks before it gives the name of a file that exists: answers the question
+// once it is up, noting its text in asked. Pending events are run at the end, so that a
+// question that never came up fails the test that expected it.
+void AnswerReplaceQuestion(QMessageBox::StandardButton answer, std::shared_ptr<Texts> asked) {
+    QTimer::singleShot(0, [answer, asked] {
+        auto* const box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            ADD_FAILURE() << "no question is up";
+            return;
+        }
+        asked->push_back(box->text());
+        box->button(answer)->click();
+    });
+}
+
+TEST_F(DatabaseCommands, BackupIsAByteCopyAndReplacesAnExistingFileOnceQtHasAsked) {
     WriteBytes(Path(kStoreFileName), IndependentStore("pw", kAccounts));
     ASSERT_TRUE(Start("pw"));
-    WriteBytes(Path("old.bak"), std::string(5 * kRecordSize + 7, 'x'));  // longer than the copy
+    const std::string older(5 * kRecordSize + 7, 'x');  // longer than the copy
+    WriteBytes(Path("old.bak"), older);
     ForgetShown();
+    const auto asked = std::make_shared<Texts>();
+    const QString question = QStringLiteral("old.bak already exists.\nDo you want to replace it?");
 
+    // No keeps the file; Yes replaces it, whatever the store holds.
+    AnswerReplaceQuestion(QMessageBox::No, asked);
+    host_.scripts.push_back(ChooseName(QPath("old.bak")));
+    Form().Backupdatabase1->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(TryReadBytes(Path("old.bak")).value_or(""), older);
     for (const std::string& store : {IndependentStore("pw", kAccounts), std::string()}) {
         WriteBytes(Path(kStoreFileName), store);
+        AnswerReplaceQuestion(QMessageBox::Yes, asked);
         host_.scripts.push_back(ChooseName(QPath("old.bak")));
         Form().Backupdatabase1->trigger();
+        QApplication::processEvents();
         EXPECT_EQ(TryReadBytes(Path("old.bak")).value_or(""), store);
     }
-    EXPECT_EQ(Shown(Kind::Dialog), (Texts{"Backup database to:", "Backup database to:"}));
-    EXPECT_TRUE(Shown(Kind::Confirm).empty()) << "no question before replacing";
+    EXPECT_EQ(*asked, (Texts{question, question, question}));
+    EXPECT_EQ(Shown(Kind::Dialog),
+              (Texts{"Backup database to:", "Backup database to:", "Backup database to:"}));
+    EXPECT_TRUE(Shown(Kind::Confirm).empty()) << "the question is Qt's own";
     EXPECT_TRUE(Shown(Kind::Message).empty());
     EXPECT_TRUE(Shown(Kind::Error).empty());
     EXPECT_EQ(Captions(), (Texts{"Bank", "caf\u00e9", "mail"})) << "the list is left alone";
@@ -182,12 +211,42 @@ TEST_F(DatabaseCommands, RestoreReplacesTheStoreThenSignsInAgain) {
 
     EXPECT_EQ(StoreBytes(), backup);
     EXPECT_FALSE(fs::exists(Path("hey.bak")));
+    EXPECT_EQ(Shown(Kind::Confirm), Texts{"Restore replaces the 1 accounts in the store with the 3 "
+                                          "accounts of " +
+                                          QPath("saved.bak") + ". Go on?"});
+    EXPECT_EQ(host_.defaults, std::vector<ModalHost::Default>{ModalHost::Default::No});
     EXPECT_EQ(Shown(Kind::Dialog), (Texts{"Select backup file:", "Database Password"}));
     EXPECT_EQ(listDuringSignIn, 0) << "the list is emptied before the sign-in";
     EXPECT_EQ(Captions(), (Texts{"Bank", "caf\u00e9", "mail"}));
     EXPECT_FALSE(Form().Ended());
     EXPECT_TRUE(Shown(Kind::Message).empty());
     EXPECT_TRUE(Shown(Kind::Error).empty());
+}
+
+// A backup made under another password: the question says so, and No changes nothing.
+TEST_F(DatabaseCommands, RestoreAnsweredNoChangesNothing) {
+    const std::string store = IndependentStore("pw", kAccounts);
+    WriteBytes(Path(kStoreFileName), store);
+    ASSERT_TRUE(Start("pw"));
+    WriteBytes(Path("older.bak"),
+               IndependentStore("before", {{"mail account", "me@example.org", "secret words"},
+                                           {"bank account", "12-345-678", "another one"}}));
+    ForgetShown();
+    host_.answers = {false};
+    host_.scripts.push_back(ChooseName(QPath("older.bak")));
+
+    Form().Restoredatabase1->trigger();
+
+    EXPECT_EQ(Shown(Kind::Confirm),
+              Texts{"Restore replaces the 3 accounts in the store with the 2 accounts of " +
+                    QPath("older.bak") +
+                    ". Its accounts do not open with the current master password: it may have "
+                    "been made before a change of password. Go on?"});
+    EXPECT_EQ(Shown(Kind::Dialog), Texts{"Select backup file:"}) << "no sign-in";
+    EXPECT_EQ(StoreBytes(), store);
+    EXPECT_EQ(Captions(), (Texts{"Bank", "caf\u00e9", "mail"}));
+    EXPECT_TRUE(Shown(Kind::Error).empty());
+    EXPECT_FALSE(Form().Ended());
 }
 
 TEST_F(DatabaseCommands, RestoreOfAMissingFileKeepsTheStoreAndSignsInAgain) {
@@ -227,7 +286,7 @@ TEST_F(DatabaseCommands, RestoreAnsweredWithCancelEndsTheProgramWithTheStoreRest
     EXPECT_TRUE(Form().Session().KeyText().empty());
 }
 
-// A source that fails halfway (a partial last record) and the store chosen as its own backup
+// A source that is not a store (a partial last record) and the store chosen as its own backup
 // or source: each is refused before the store changes, and the command ends there.
 TEST_F(DatabaseCommands, FailingOrSelfReferringChoicesLeaveStoreAndListAlone) {
     const std::string store = IndependentStore("pw", kAccounts);
@@ -240,10 +299,12 @@ TEST_F(DatabaseCommands, FailingOrSelfReferringChoicesLeaveStoreAndListAlone) {
     struct Case {
         QAction* command;
         QString chosen;
-        const char* error;
+        QString error;
     };
     const Case cases[] = {
-        {Form().Restoredatabase1, QPath("broken.bak"), "Read beyond end of file."},
+        {Form().Restoredatabase1, QPath("broken.bak"),
+         QPath("broken.bak") + " is not a backup of the account store: it is not made of whole "
+                               "records of 768 bytes."},
         {Form().Backupdatabase1, QPath(kStoreFileName),
          "The backup cannot be written over the "
          "account store itself."},
@@ -257,11 +318,16 @@ TEST_F(DatabaseCommands, FailingOrSelfReferringChoicesLeaveStoreAndListAlone) {
          "The account store cannot be "
          "restored from itself."},
     };
+    const auto asked = std::make_shared<Texts>();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen.toStdString());
         ForgetShown();
+        if (c.command == Form().Backupdatabase1) {
+            AnswerReplaceQuestion(QMessageBox::Yes, asked);  // the file exists: Qt asks first
+        }
         host_.scripts.push_back(ChooseName(c.chosen));
         c.command->trigger();
+        QApplication::processEvents();
         EXPECT_EQ(Shown(Kind::Error), Texts{c.error});
         EXPECT_EQ(Shown(Kind::Dialog).size(), 1U) << "no sign-in";
         EXPECT_EQ(StoreBytes(), store);
@@ -530,7 +596,7 @@ TEST_F(DatabaseCommands, RealFileDialogsKeepTheirSettingsAndAppendBak) {
     WhenShown([&](QFileDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Backup database to:");
         EXPECT_TRUE(d.testOption(QFileDialog::DontUseNativeDialog));
-        EXPECT_TRUE(d.testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_FALSE(d.testOption(QFileDialog::DontConfirmOverwrite)) << "Qt asks before replacing";
         EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
         EXPECT_EQ(d.defaultSuffix(), "bak");
         EXPECT_EQ(d.directory().absolutePath(), "/");
