@@ -10,7 +10,7 @@ packages=(
     libbotan-2-dev libssl-dev libicu-dev
     clang libclang-rt-dev clang-format
     xvfb xauth xdotool xclip x11-utils imagemagick x11vnc openbox tesseract-ocr tesseract-ocr-eng
-    iproute2 tigervnc-viewer dbus at-spi2-core python3-pyatspi
+    iproute2 procps tigervnc-viewer dbus at-spi2-core python3-pyatspi
     valgrind
     librsvg2-bin desktop-file-utils appstream libglib2.0-bin
 )
