@@ -180,7 +180,8 @@ std::string ResolveLinks(const std::string& path) {
         }
         target.resize(static_cast<std::size_t>(length));
         // A relative target is relative to the folder of the link.
-        current = !target.empty() && target.front() == '/' ? target : FolderOf(current) + '/' + target;
+        current =
+            !target.empty() && target.front() == '/' ? target : FolderOf(current) + '/' + target;
     }
     return path;
 }

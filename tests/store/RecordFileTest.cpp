@@ -8,10 +8,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "StoreTestSupport.h"
+#include "tests/support/Child.h"
 
 namespace orvane {
 namespace {
@@ -230,6 +232,164 @@ TEST(RecordFile, CreateTruncatesAndKeepsRecordsPrivate) {
         EXPECT_EQ(info.st_size, 0) << existed;
         EXPECT_EQ(info.st_mode & 0777, 0600u) << existed;
     }
+}
+
+// A file the program makes anew is never made through a link, nor over a file that is there.
+TEST(RecordFile, CreateExclusiveNeverFollowsALinkNorTakesAnExistingFile) {
+    const TempFolder folder;
+    const TempFolder elsewhere;
+    const std::string victim = elsewhere / "victim";
+    test::WriteBytes(victim, "keep me");
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> plant;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a free name", [](const std::string&) {}, "no error"},
+        {"a file", [](const std::string& path) { test::WriteBytes(path, "old"); }, "I/O error 17"},
+        {"a link to a file elsewhere",
+         [&](const std::string& path) { ASSERT_EQ(::symlink(victim.c_str(), path.c_str()), 0); },
+         "I/O error 17"},
+        {"a link to nothing",
+         [&](const std::string& path) {
+             ASSERT_EQ(::symlink((elsewhere / "made").c_str(), path.c_str()), 0);
+         },
+         "I/O error 17"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder / ("f" + std::to_string(n++));
+        c.plant(path);
+        EXPECT_EQ(MessageOf([&] {
+                      RecordFile file;
+                      file.CreateExclusive(path);
+                      file.WriteRecord(Filled('n'));
+                      file.Close();
+                  }),
+                  c.message);
+        EXPECT_EQ(test::ReadBytes(victim), "keep me");
+        EXPECT_FALSE(std::filesystem::exists(elsewhere / "made"));
+        if (c.message == "no error") {
+            struct stat info {};
+            ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0600u);
+            EXPECT_EQ(info.st_size, static_cast<off_t>(kRecordSize));
+        }
+    }
+}
+
+// Erasing a name that may be taken removes a link itself, never the file it points to.
+TEST(RecordFile, EraseIfPresentRemovesALinkNotItsFile) {
+    const TempFolder folder;
+    test::WriteBytes(folder / "victim", "keep me");
+    ASSERT_EQ(::symlink((folder / "victim").c_str(), (folder / "link").c_str()), 0);
+    EraseIfPresent(folder / "link");
+    struct stat info {};
+    EXPECT_NE(::lstat((folder / "link").c_str(), &info), 0);
+    EXPECT_EQ(test::ReadBytes(folder / "victim"), "keep me");
+    EXPECT_EQ(MessageOf([&] { EraseIfPresent(folder / "link"); }), "no error") << "a free name";
+    std::filesystem::create_directory(folder / "folder");
+    EXPECT_EQ(MessageOf([&] { EraseIfPresent(folder / "folder"); }), "I/O error 21");
+}
+
+TEST(RecordFile, CreateUniqueMakesANewPrivateFileEachTime) {
+    const TempFolder folder;
+    RecordFile first;
+    RecordFile second;
+    first.CreateUnique(folder.path());
+    second.CreateUnique(folder.path());
+    EXPECT_NE(first.path(), second.path());
+    for (const RecordFile* file : {&first, &second}) {
+        const std::string name = file->path().substr(folder.path().size() + 1);
+        EXPECT_EQ(name.rfind(".orvane-", 0), 0u) << name;
+        struct stat info {};
+        ASSERT_EQ(::lstat(file->path().c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    EXPECT_EQ(MessageOf([&] { RecordFile().CreateUnique(folder / "no-such"); }),
+              kInvalidFilenameMessage);
+}
+
+TEST(RecordFile, TruncateCutsBackToWholeRecords) {
+    const TempFolder folder;
+    const std::string path = folder / "f";
+    test::WriteBytes(path, std::string(kRecordSize, 'a') + std::string(kRecordSize, 'b') + "part");
+    RecordFile file;
+    file.OpenExisting(path);
+    AccountRecord record;
+    file.ReadRecord(record);
+    file.ReadRecord(record);  // read ahead to the end: the cut must not be read from memory
+    file.Truncate(1);
+    EXPECT_EQ(file.RecordCount(), 1u);
+    EXPECT_TRUE(file.AtEnd());
+    file.Seek(1);
+    EXPECT_EQ(MessageOf([&] { file.ReadRecord(record); }), kReadBeyondEndMessage);
+    file.Close();
+    EXPECT_EQ(test::ReadBytes(path), std::string(kRecordSize, 'a'));
+
+    RecordFile device;  // a device has no length to cut
+    device.Create("/dev/full");
+    EXPECT_EQ(MessageOf([&] { device.Truncate(0); }), "no error");
+}
+
+// Links are followed as Qt's QSaveFile follows them: chains, relative targets from the link's
+// folder, a target that does not exist yet; a loop leaves the name as it is.
+TEST(RecordFile, ResolveLinksFindsTheFileALinkChainEndsIn) {
+    const TempFolder folder;
+    const std::string f = folder.path();
+    std::filesystem::create_directory(f + "/sub");
+    test::WriteBytes(f + "/sub/real", "x");
+    const auto link = [&](const std::string& target, const std::string& name) {
+        ASSERT_EQ(::symlink(target.c_str(), (f + "/" + name).c_str()), 0);
+    };
+    link("sub/real", "relative");
+    link(f + "/sub/real", "absolute");
+    link("relative", "chain");
+    link("sub/missing", "dangling");
+    link("loop-b", "loop-a");
+    link("loop-a", "loop-b");
+    link("../real", "sub/up");  // relative to sub, where the link is
+    test::WriteBytes(f + "/real", "y");
+    struct Case {
+        std::string name;
+        std::string resolved;
+    };
+    const Case cases[] = {
+        {"sub/real", f + "/sub/real"},    {"relative", f + "/sub/real"},
+        {"absolute", f + "/sub/real"},    {"chain", f + "/sub/real"},
+        {"dangling", f + "/sub/missing"}, {"loop-a", f + "/loop-a"},
+        {"sub/up", f + "/sub/../real"},   {"none", f + "/none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string resolved = ResolveLinks(f + "/" + c.name);
+        EXPECT_EQ(std::filesystem::path(resolved).lexically_normal(),
+                  std::filesystem::path(c.resolved).lexically_normal());
+    }
+}
+
+// Opening a file to read never waits: a pipe without a writer and a device open at once and
+// say they are no regular file.
+TEST(RecordFile, OpenForReadingNeverWaits) {
+    const TempFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    test::WriteBytes(folder / "plain", "");
+    const std::string answer = test::InChild(
+        [&] {
+            std::string kinds;
+            for (const std::string& path :
+                 {folder / "pipe", std::string("/dev/null"), folder.path(), folder / "plain"}) {
+                RecordFile file;
+                file.OpenForReading(path);
+                kinds += file.IsRegular() ? 'r' : '-';
+            }
+            return kinds;
+        },
+        20);
+    EXPECT_EQ(answer, "---r");
 }
 
 }  // namespace

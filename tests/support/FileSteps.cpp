@@ -27,6 +27,8 @@ const char* StepName(const FileStep step) {
             return "Rename";
         case FileStep::SyncFolder:
             return "SyncFolder";
+        case FileStep::Truncate:
+            return "Truncate";
     }
     return "?";
 }

@@ -5,6 +5,7 @@
 // builds without the tests (benchmarks, fuzz targets) can use it as well.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace orvane::test {
 
@@ -75,6 +77,16 @@ inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes
     if (!out) {
         throw std::runtime_error("cannot write " + path.string());
     }
+}
+
+// The names of the entries of folder, sorted.
+inline std::vector<std::string> FileNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The descriptors open in this process (to show that failures close their files).

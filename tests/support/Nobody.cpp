@@ -1,8 +1,9 @@
 #include "tests/support/Nobody.h"
 
 #include <grp.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/support/Child.h"
 
 namespace orvane::test {
 
@@ -11,40 +12,8 @@ bool BecomeNobody() {
 }
 
 std::string AsNobody(const std::function<std::string()>& action) {
-    int channel[2];
-    if (::pipe(channel) != 0) {
-        return "no pipe";
-    }
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(channel[0]);
-        ::close(channel[1]);
-        return "no child";
-    }
-    if (child == 0) {
-        ::close(channel[0]);
-        std::string answer = "could not become nobody";
-        try {
-            if (BecomeNobody()) {
-                answer = action();
-            }
-        } catch (...) {
-            ::_exit(1);  // never back into the test runner from the child
-        }
-        const ssize_t written = ::write(channel[1], answer.data(), answer.size());
-        ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
-    }
-    ::close(channel[1]);
-    std::string answer;
-    char buffer[256];
-    ssize_t count = 0;
-    while ((count = ::read(channel[0], buffer, sizeof buffer)) > 0) {
-        answer.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return answer;
+    return InChild(
+        [&action] { return BecomeNobody() ? action() : std::string("could not become nobody"); });
 }
 
 }  // namespace orvane::test

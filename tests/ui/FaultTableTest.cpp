@@ -326,6 +326,13 @@ TEST_F(FileFaults, EachStepOfEachCommandThatWrites) {
             EXPECT_TRUE(host_.Texts(Kind::Message).empty());
             EXPECT_FALSE(Form().Ended());
             EXPECT_TRUE(Form().isVisible());
+            // No temporary file outlives the failure. The one file that may stay is a change
+            // mark whose own erasing failed once the change was done: the next start removes it.
+            std::vector<std::string> left = FileNames(Folder());
+            if (failing == FileStep::Erase && file == "hey.key") {
+                std::erase(left, "hey.key");
+            }
+            EXPECT_EQ(left, (std::vector<std::string>{"backup.bak", "data.dat"}));
 
             const std::string outcome = Outcome(command);
             Accounts stored;
