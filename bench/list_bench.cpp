@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QTreeView>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,7 +17,7 @@
 #include "bench/MedianReporter.h"
 #include "crypto/Twofish.h"
 #include "store/AccountStore.h"
-#include "store/KeyText.h"
+#include "store/KeyDerivation.h"
 #include "store/NameList.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
@@ -110,6 +112,9 @@ BENCHMARK(BM_ReadNames)
 // What the window does with them: one row each, then one sort by collation keys.
 void BM_FillList(benchmark::State& state) {
     const std::vector<std::string> names = fixture->Names(static_cast<std::size_t>(state.range(0)));
+    // Rows stand for the records in file order, as after a load.
+    std::vector<std::uint64_t> records(names.size());
+    std::iota(records.begin(), records.end(), std::uint64_t{0});
     for (auto _ : state) {
         state.PauseTiming();
         auto view = std::make_unique<QTreeView>();
@@ -117,7 +122,7 @@ void BM_FillList(benchmark::State& state) {
         view->setUniformRowHeights(true);
         view->setModel(list);
         state.ResumeTiming();
-        list->AddNamesSorted(names);
+        list->AddNamesSorted(names, records);
         benchmark::DoNotOptimize(list->NameAt(0).data());
         state.PauseTiming();
         if (list->Count() != state.range(0)) {

@@ -1,7 +1,6 @@
 // Reading the names of a store, against unsealing the same names from memory: the file layer
 // should add nothing that shows, and the cost should grow linearly with the records.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,11 +13,12 @@
 #include "bench/MedianReporter.h"
 #include "crypto/Twofish.h"
 #include "store/AccountStore.h"
-#include "store/KeyText.h"
+#include "store/KeyDerivation.h"
 #include "store/NameList.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
 #include "store/Sealing.h"
+#include "tests/support/Files.h"
 
 namespace {
 
@@ -33,21 +33,6 @@ const std::string& Key() {
 // by one (they are what is read); the account and password slots share one packed field.
 class Fixtures {
 public:
-    Fixtures() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "orvane-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        root_ = pattern;
-    }
-    ~Fixtures() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    Fixtures(const Fixtures&) = delete;
-    Fixtures& operator=(const Fixtures&) = delete;
-
     struct Store {
         std::string folder;
         std::vector<FieldSlot> nameSlots;  // the Name slots, in file order
@@ -60,7 +45,7 @@ public:
             return found->second;
         }
         Store store;
-        store.folder = root_ + "/" + std::to_string(records);
+        store.folder = root_ / std::to_string(records);
         std::filesystem::create_directory(store.folder);
         std::mt19937 random(static_cast<std::mt19937::result_type>(records));
         std::uniform_int_distribution<std::size_t> length(8, 30);
@@ -87,7 +72,7 @@ public:
     }
 
 private:
-    std::string root_;
+    test::TempFolder root_{"orvane-bench"};
     std::map<std::size_t, Store> stores_;
 };
 

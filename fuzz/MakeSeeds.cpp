@@ -13,7 +13,7 @@
 
 #include "FuzzKeys.h"
 #include "crypto/Twofish.h"
-#include "store/KeyText.h"
+#include "store/KeyDerivation.h"
 #include "store/Record.h"
 #include "tests/support/Files.h"
 

@@ -24,7 +24,7 @@
 #include "FuzzFiles.h"
 #include "FuzzKeys.h"
 #include "crypto/Error.h"
-#include "store/KeyText.h"
+#include "store/KeyDerivation.h"
 #include "store/SettingsStore.h"
 #include "store/SignIn.h"
 #include "tests/support/Files.h"

@@ -6,8 +6,10 @@
 //    beyond end of file"), else to the end;
 //  - the search fails where loading fails, or at an undecodable Account or Password slot of a
 //    record of the name sought, and otherwise gives the last such record;
-//  - the filtered rewrite fails where loading fails and leaves the store untouched, or leaves
-//    exactly the records of other names, byte for byte, and no temporary file.
+//  - the filtered rewrite of a place reads no name but the one at the place: it fails at an
+//    undecodable Name slot there, else at a partial last record, and then leaves the store
+//    untouched; otherwise it leaves out the record at the place when that record carries the
+//    place's name and every other record byte for byte, and no temporary file.
 // Any other error, a crash, a hang or a sanitizer report is a finding.
 #include <unistd.h>
 
@@ -24,11 +26,13 @@
 #include "FuzzKeys.h"
 #include "crypto/Error.h"
 #include "crypto/Twofish.h"
+#include "store/Account.h"
 #include "store/AccountStore.h"
-#include "store/KeyText.h"
+#include "store/KeyDerivation.h"
 #include "store/NameList.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
+#include "store/SecretText.h"
 #include "store/SessionFiles.h"
 #include "tests/support/Files.h"
 
@@ -67,6 +71,53 @@ unsigned SlotLength(const std::string& bytes, std::size_t index, std::size_t fie
 
 const AccountRecord& RecordAt(const std::string& bytes, std::size_t index) {
     return *reinterpret_cast<const AccountRecord*>(bytes.data() + index * kRecordSize);
+}
+
+// Byte k of the input, or 0 past its end: the input's own choices beside its meaning as a store.
+std::uint8_t ByteAt(const std::string& bytes, std::size_t k) {
+    return k < bytes.size() ? static_cast<std::uint8_t>(bytes[k]) : 0;
+}
+
+// The whole records of bytes but the one at left (none when left is past the end).
+std::string RecordsExcept(const std::string& bytes, std::uint64_t left) {
+    std::string kept;
+    for (std::size_t i = 0; i < bytes.size() / kRecordSize; ++i) {
+        if (i != left) {
+            kept.append(bytes, i * kRecordSize, kRecordSize);
+        }
+    }
+    return kept;
+}
+
+// The error a filtered rewrite of the record at index ends with: it decodes that record's Name
+// alone, then reads on to the end.
+std::string RewriteErrorExpected(const std::string& bytes, std::uint64_t index) {
+    if (index < bytes.size() / kRecordSize && SlotLength(bytes, index, 0) % 4 != 0) {
+        return kBase64Message;
+    }
+    return bytes.size() % kRecordSize != 0 ? kReadBeyondEndMessage : "";
+}
+
+// Rewrites the store that holds bytes without the record at place, and checks the outcome:
+// leftOut tells whether the record there carries place's name, so that the rewrite drops it.
+void CheckRewrite(AccountStore& store, const std::string& keyText, const std::string& bytes,
+                  const AccountPlace& place, const bool leftOut, const CopyOrder order) {
+    const std::string expected = RewriteErrorExpected(bytes, place.record);
+    bool found = false;
+    const std::string error = Attempt([&] {
+        found = store.CopyRecordsExcept(keyText, place, kFilteredTempName, order);
+        store.ReplaceStore(kFilteredTempName);
+    });
+    Check(error == expected, "the filtered rewrite ended otherwise than the bytes say");
+    const std::string after = test::ReadBytes(store.StorePath());
+    if (!error.empty()) {
+        Check(after == bytes, "a failed filtered rewrite changed the store");
+        return;
+    }
+    Check(found == leftOut, "the filtered rewrite mistook the record at the place");
+    Check(after == (leftOut ? RecordsExcept(bytes, place.record) : bytes),
+          "the filtered rewrite kept other records than all but the one at the place");
+    Check(!FileExists(store.PathOf(kFilteredTempName)), "the temporary file was left behind");
 }
 
 }  // namespace
@@ -139,29 +190,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     found.reset();
 
     const CopyOrder order =
-        size > 1 && (data[1] & 1) != 0 ? CopyOrder::TemporaryFirst : CopyOrder::StoreFirst;
-    const std::string rewriteError = Attempt([&] {
-        store.CopyRecordsExcept(keyText, target, kFilteredTempName, order);
-        store.ReplaceStore(kFilteredTempName);
-    });
-    Check(rewriteError == loadError, "the filtered rewrite failed otherwise than list loading");
-    const std::string after = test::ReadBytes(store.StorePath());
-    if (!rewriteError.empty()) {
-        Check(after == bytes, "a failed filtered rewrite changed the store");
+        (ByteAt(bytes, 1) & 1) != 0 ? CopyOrder::TemporaryFirst : CopyOrder::StoreFirst;
+    // First a place that does not hold its record's name, which copies every record when the
+    // file can be read to its end: the store keeps its bytes, so the second rewrite starts from
+    // the same file.
+    const std::uint8_t choice = ByteAt(bytes, 2);
+    const std::uint64_t pick = ByteAt(bytes, size - 1);
+    AccountPlace mismatched{whole + choice % 2, SecretText("no such name")};
+    if (choice % 3 == 0 && !names.empty()) {
+        // A listed record under another name.
+        mismatched.record = pick % names.size();
+        mismatched.name = SecretText(names[mismatched.record] + "~");
+    } else if (choice % 3 == 1 && readable < whole) {
+        // The first record whose name cannot be decoded.
+        mismatched.record = readable;
+    }
+    CheckRewrite(store, keyText, bytes, mismatched, false, order);
+    if (names.empty()) {
         return 0;
     }
-    std::string kept;
-    std::vector<std::string> keptNames;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] != target) {
-            kept.append(bytes, i * kRecordSize, kRecordSize);
-            keptNames.push_back(names[i]);
-        }
+
+    // Then a listed record under the name read there: it alone goes.
+    const AccountPlace listed{pick % names.size(), SecretText(names[pick % names.size()])};
+    CheckRewrite(store, keyText, bytes, listed, true, order);
+    if (size % kRecordSize != 0) {
+        return 0;  // the rewrite failed and the store is as it was
     }
-    Check(after == kept, "the filtered rewrite kept other records than those of other names");
-    Check(!FileExists(store.PathOf(kFilteredTempName)), "the temporary file was left behind");
+    std::vector<std::string> namesLeft = names;
+    namesLeft.erase(namesLeft.begin() + static_cast<std::ptrdiff_t>(listed.record));
     NameList namesAfter;
-    store.LoadNames(keyText, namesAfter);
-    Check(namesAfter.names() == keptNames, "the rewritten store lists other names");
+    const std::string errorAfter = Attempt([&] { store.LoadNames(keyText, namesAfter); });
+    Check(errorAfter == loadError, "the rewritten store loads otherwise than before");
+    Check(namesAfter.names() == namesLeft, "the rewritten store lists other names");
     return 0;
 }

@@ -6,21 +6,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "crypto/Error.h"
+#include "store/Account.h"
 #include "store/AccountStore.h"
-#include "store/KeyText.h"
+#include "store/KeyDerivation.h"
 #include "store/NameList.h"
 #include "store/RecordFile.h"
+#include "store/SecretText.h"
 #include "store/SessionFiles.h"
+#include "store/SettingsStore.h"
+#include "store/StoreSession.h"
 #include "tests/support/Errors.h"
 #include "tests/support/Files.h"
 #include "tests/support/Nobody.h"
+#include "tests/support/Settings.h"
 
 namespace orvane {
 namespace {
@@ -56,7 +63,8 @@ protected:
     std::string StorePath() const { return folder_ / kStoreFileName; }
 
     const test::TempFolder folder_;
-    const std::string key_ = MakeKeyText("portable");
+    static constexpr const char* kPassword = "portable";
+    const std::string key_ = MakeKeyText(kPassword);
 };
 
 // A fresh folder unpacked where its user cannot write: the first Add is refused and no store
@@ -77,15 +85,16 @@ TEST_F(ReadOnlyFolderTest, FirstAddIsDeniedAndCreatesNothing) {
 // temporary file beside the store and are refused, with the store unchanged. The whole folder
 // has to be the user's.
 TEST_F(ReadOnlyFolderTest, RewritesNeedTheFolderNotJustTheStore) {
-    AccountStore(folder_.path()).AppendAccount(key_, "Mail", "me", "secret");
+    const test::ConfigHome configHome;
+    const std::uint64_t mail =
+        AccountStore(folder_.path()).AppendAccount(key_, "Mail", "me", "secret");
+    StoreSession session(folder_.path(), MakeQtSettingsStore);
+    ASSERT_TRUE(session.SignIn([] { return std::optional(SecretText(kPassword)); }));
     LockFolder();
-    const std::string folder = folder_.path();
     const std::string answer = AsFolderUser([&] {
-        AccountStore store(folder);
-        const std::string added =
-            MessageOf([&] { store.AppendAccount(key_, "Bank", "me", "1234"); });
+        const std::string added = MessageOf([&] { session.Add("Bank", "me", "1234"); });
         const std::string deleted = MessageOf([&] {
-            store.CopyRecordsExcept(key_, "Mail", kFilteredTempName, CopyOrder::StoreFirst);
+            session.Delete(AccountPlace{mail, SecretText("Mail")});
         });
         return added + "|" + deleted;
     });

@@ -14,7 +14,7 @@
 
 #include "StoreTestSupport.h"
 #include "crypto/Error.h"
-#include "store/KeyText.h"
+#include "store/KeyDerivation.h"
 #include "store/RecordFile.h"
 #include "store/StoreSession.h"
 

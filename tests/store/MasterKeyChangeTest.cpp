@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "StoreTestSupport.h"
-#include "store/KeyText.h"
+#include "store/KeyDerivation.h"
 #include "store/RecordFile.h"
 #include "store/SignIn.h"
 

@@ -13,7 +13,7 @@
 #include "StoreOracle.h"
 #include "crypto/Twofish.h"
 #include "crypto/Wipe.h"
-#include "store/KeyText.h"
+#include "store/KeyDerivation.h"
 #include "store/Record.h"
 #include "store/Sealing.h"
 #include "tests/support/Errors.h"

@@ -8,7 +8,7 @@
 
 #include "StoreTestSupport.h"
 #include "crypto/Error.h"
-#include "store/KeyText.h"
+#include "store/KeyDerivation.h"
 #include "store/Record.h"
 #include "tests/support/Random.h"
 

@@ -17,7 +17,7 @@
 #include "crypto/Twofish.h"
 #include "crypto/Wipe.h"
 #include "store/AccountStore.h"
-#include "store/KeyText.h"
+#include "store/KeyDerivation.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
 #include "store/Sealing.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "StoreTestSupport.h"
-#include "store/KeyText.h"
+#include "store/KeyDerivation.h"
 #include "store/SettingsStore.h"
 
 namespace orvane {

@@ -27,7 +27,8 @@ using Kind = ScriptedModalHost::Kind;
 // in the first slot and the one it moves to in the second (length byte, then the text).
 void WriteKeyChangeMark(const std::string& folder, const std::string& from, const std::string& to) {
     std::string record(768, '\0');
-    for (const auto& [offset, verifier] : {std::pair{0, &from}, std::pair{256, &to}}) {
+    for (const auto& [offset, verifier] :
+         {std::pair{std::size_t{0}, &from}, std::pair{std::size_t{256}, &to}}) {
         record[offset] = static_cast<char>(verifier->size());
         record.replace(offset + 1, verifier->size(), *verifier);
     }

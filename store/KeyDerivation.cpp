@@ -1,4 +1,4 @@
-#include "store/KeyText.h"
+#include "store/KeyDerivation.h"
 
 #include <climits>
 #include <cstdint>
