@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "store/KeyProbe.h"
-#include "store/KeyText.h"
+#include "store/KeyDerivation.h"
 #include "store/SessionFiles.h"
 
 namespace orvane {

@@ -8,7 +8,7 @@
 #include "crypto/Base64.h"
 #include "crypto/Twofish.h"
 #include "crypto/Wipe.h"
-#include "store/KeyText.h"
+#include "store/KeyDerivation.h"
 #include "store/SecretText.h"
 
 namespace orvane {

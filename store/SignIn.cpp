@@ -1,6 +1,6 @@
 #include "store/SignIn.h"
 
-#include "store/KeyText.h"
+#include "store/KeyDerivation.h"
 #include "store/SecretText.h"
 
 namespace orvane {

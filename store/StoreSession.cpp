@@ -5,7 +5,7 @@
 #include "store/AccountStore.h"
 #include "store/BackupCheck.h"
 #include "store/KeyProbe.h"
-#include "store/KeyText.h"
+#include "store/KeyDerivation.h"
 #include "store/MasterKeyChange.h"
 #include "store/SessionFiles.h"
 #include "store/SignIn.h"
