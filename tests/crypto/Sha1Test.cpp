@@ -9,6 +9,7 @@
 
 #include "Paths.h"
 #include "VectorFiles.h"
+#include "tests/support/Random.h"
 
 namespace orvane {
 namespace {
@@ -40,13 +41,7 @@ Bytes BotanDigest(const Bytes& message) {
     return Bytes(out.begin(), out.end());
 }
 
-Bytes RandomBytes(std::mt19937& random, std::size_t n) {
-    Bytes out(n);
-    for (auto& b : out) {
-        b = static_cast<std::uint8_t>(random());
-    }
-    return out;
-}
+constexpr auto RandomBytes = &test::RandomBytes<Bytes>;
 
 // Every check runs on each SHA-1 kernel in turn.
 class Sha1 : public test::OnEveryPath<Sha1Path> {};

@@ -13,6 +13,7 @@
 #include "Paths.h"
 #include "VectorFiles.h"
 #include "crypto/Error.h"
+#include "tests/support/Random.h"
 
 namespace orvane {
 namespace {
@@ -20,18 +21,12 @@ namespace {
 using test::Bytes;
 using test::ToHex;
 
+constexpr auto RandomBytes = &test::RandomBytes<Bytes>;
+
 // Every check runs on each Twofish kernel in turn.
 class Twofish : public test::OnEveryPath<TwofishPath> {
 protected:
     static void SetUpTestSuite() { TwofishInitTables(); }
-
-    static Bytes RandomBytes(std::mt19937& random, std::size_t n) {
-        Bytes out(n);
-        for (auto& b : out) {
-            b = static_cast<std::uint8_t>(random());
-        }
-        return out;
-    }
 
     static TwofishContext Keyed(const Bytes& key, const std::uint8_t* iv = nullptr) {
         TwofishContext context;
