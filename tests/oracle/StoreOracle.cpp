@@ -162,4 +162,16 @@ std::vector<ReferenceAccount> ReferenceUnpackStore(const std::string& fileBytes,
     return accounts;
 }
 
+std::vector<ReferenceAccount> Without(std::vector<ReferenceAccount> accounts,
+                                      const std::size_t index) {
+    accounts.erase(accounts.begin() + static_cast<std::ptrdiff_t>(index));
+    return accounts;
+}
+
+std::vector<ReferenceAccount> With(std::vector<ReferenceAccount> accounts,
+                                   const ReferenceAccount& added) {
+    accounts.push_back(added);
+    return accounts;
+}
+
 }  // namespace orvane::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -31,6 +32,12 @@ void PrintTo(const ReferenceAccount& account, std::ostream* out);
 // whole record file of such records. Throws std::invalid_argument for a field too long for a
 // slot.
 std::string ReferenceRecord(const std::string& keyText, const ReferenceAccount& account);
+// What a store of accounts holds after a rewrite: without the record at index, or with added
+// written last.
+std::vector<ReferenceAccount> Without(std::vector<ReferenceAccount> accounts, std::size_t index);
+std::vector<ReferenceAccount> With(std::vector<ReferenceAccount> accounts,
+                                   const ReferenceAccount& added);
+
 std::string ReferencePackStore(const std::vector<ReferenceAccount>& accounts,
                                const std::string& keyText);
 

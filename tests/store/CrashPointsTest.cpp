@@ -35,6 +35,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ReferenceAccount;
+using test::With;
+using test::Without;
 using Accounts = std::vector<ReferenceAccount>;
 
 const char* const kOldPassword = "old master";
@@ -51,16 +53,6 @@ const Accounts kBefore = {
 };
 const Accounts kBackup = {{"Alpha", "a", "pa"}, {"Beta", "b", "pb"}, {"Gamma", "", "pg"}};
 const ReferenceAccount kEdited = {"Mail", "edited", "new password"};
-
-Accounts Without(Accounts accounts, const std::size_t index) {
-    accounts.erase(accounts.begin() + static_cast<std::ptrdiff_t>(index));
-    return accounts;
-}
-
-Accounts With(Accounts accounts, const ReferenceAccount& added) {
-    accounts.push_back(added);
-    return accounts;
-}
 
 // --- Running one rewrite in a child that kills itself at a chosen step ---
 

@@ -58,16 +58,6 @@ const ReferenceAccount kAdded = {"zeta", "z", "pz"};
 const ReferenceAccount kEdited = {"mail", "edited", "new password"};
 const ReferenceAccount kLater = {"later", "l", "pl"};
 
-Accounts Without(Accounts accounts, const std::size_t index) {
-    accounts.erase(accounts.begin() + static_cast<std::ptrdiff_t>(index));
-    return accounts;
-}
-
-Accounts With(Accounts accounts, const ReferenceAccount& added) {
-    accounts.push_back(added);
-    return accounts;
-}
-
 std::string Sealed(const char* password, const Accounts& accounts) {
     return ReferencePackStore(accounts, ReferenceKeyText(password));
 }
