@@ -17,6 +17,7 @@
 #include "store/KeyDerivation.h"
 #include "store/RecordFile.h"
 #include "store/StoreSession.h"
+#include "tests/support/Child.h"
 
 namespace orvane {
 namespace {
@@ -490,6 +491,22 @@ TEST_F(FilteredRewriteTest, CrashAtAnyStepLeavesOldOrNewStore) {
         ASSERT_EQ(WEXITSTATUS(status), kCrashed);
     }
     EXPECT_GE(seenNew, 2);  // a crash after the rename already leaves the new store
+}
+
+// A copy never reads what is not a regular file: a pipe without a writer would give nothing, or
+// be waited on; a device would give what it gives. The copy runs in a child that is killed if
+// it waits.
+TEST_F(AccountStoreTest, CopyRefusesASourceThatIsNotARegularFile) {
+    Add("Kept");
+    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+    for (const std::string& source : {Path("pipe"), std::string("/dev/zero")}) {
+        SCOPED_TRACE(source);
+        const std::string answer = test::InChild(
+            [&] { return MessageOf([&] { store_.CopyAllRecords(source, Path("copy.bak")); }); },
+            20);
+        EXPECT_EQ(answer, source + " is not a regular file");
+        EXPECT_FALSE(fs::exists(Path("copy.bak")));
+    }
 }
 
 }  // namespace
