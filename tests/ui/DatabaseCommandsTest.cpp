@@ -194,96 +194,111 @@ TEST_F(DatabaseCommands, BackupWithoutAStoreOrOnCancelDoesNothing) {
 
 // --- Restore ---
 
-TEST_F(DatabaseCommands, RestoreReplacesTheStoreThenSignsInAgain) {
-    WriteBytes(Path(kStoreFileName), IndependentStore("pw", {kAccounts[0]}));
-    ASSERT_TRUE(Start("pw"));
+// Restore: the question (with both counts, and what the file opens under), then the store
+// replaced and the list emptied before a new sign-in. No, or a file that is not there, leave the
+// store as it is; Cancel at the sign-in ends the program with the store restored.
+TEST_F(DatabaseCommands, RestoreAsksThenReplacesTheStoreAndSignsInAgain) {
+    const std::string store = IndependentStore("pw", {kAccounts[0]});
     const std::string backup = IndependentStore("pw", kAccounts);
-    WriteBytes(Path("saved.bak"), backup);
-    ForgetShown();
-    int listDuringSignIn = -1;
-    host_.scripts.push_back(ChooseName(QPath("saved")));  // ".bak" is added
-    host_.scripts.push_back([&](QDialog& d) {
-        listDuringSignIn = Form().Accounts->Count();
-        return TypePassword(QStringLiteral("pw"))(d);
-    });
+    const std::string older =
+        IndependentStore("before", {{"mail account", "me@example.org", "secret words"},
+                                    {"bank account", "12-345-678", "another one"}});
+    const QString notOpening = QStringLiteral(
+        " Its accounts do not open with the current master password: it may have been made "
+        "before a change of password.");
+    struct Case {
+        const char* what;
+        std::string file;  // empty: none of that name
+        QString chosen;    // the name chosen in the dialog
+        std::optional<QString> question;
+        bool yes;
+        std::optional<std::function<int(QDialog&)>> signIn;
+        std::string storeAfter;
+        Texts captions;
+        bool ended;
+    };
+    const Case cases[] = {
+        {"Yes, then the password",
+         backup,
+         "saved",  // ".bak" is added
+         "Restore replaces the 1 accounts in the store with the 3 accounts of " +
+             QPath("saved.bak") + ". Go on?",
+         true,
+         TypePassword(QStringLiteral("pw")),
+         backup,
+         {"Bank", "caf\u00e9", "mail"},
+         false},
+        {"Yes, then Cancel at the password",
+         backup,
+         "saved.bak",
+         "Restore replaces the 1 accounts in the store with the 3 accounts of " +
+             QPath("saved.bak") + ". Go on?",
+         true,
+         PressCancel(),
+         backup,
+         {},
+         true},
+        {"a backup under another password, No",
+         older,
+         "saved.bak",
+         "Restore replaces the 1 accounts in the store with the 2 accounts of " +
+             QPath("saved.bak") + "." + notOpening + " Go on?",
+         false,
+         std::nullopt,
+         store,
+         {"mail"},
+         false},
+        {"a file that is not there",
+         "",
+         "missing",
+         std::nullopt,
+         true,
+         TypePassword(QStringLiteral("pw")),
+         store,
+         {"mail"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetSettings();
+        Restart();
+        WriteBytes(Path(kStoreFileName), store);
+        fs::remove(Path("saved.bak"));
+        if (!c.file.empty()) {
+            WriteBytes(Path("saved.bak"), c.file);
+        }
+        ASSERT_TRUE(Start("pw"));
+        ForgetShown();
+        host_.defaults.clear();
+        host_.answers = {c.yes};
+        int listDuringSignIn = -1;
+        host_.scripts.push_back(ChooseName(QPath(c.chosen.toStdString())));
+        if (c.signIn) {
+            host_.scripts.push_back([&](QDialog& d) {
+                listDuringSignIn = Form().Accounts->Count();
+                return (*c.signIn)(d);
+            });
+        }
 
-    Form().Restoredatabase1->trigger();
+        Form().Restoredatabase1->trigger();
 
-    EXPECT_EQ(StoreBytes(), backup);
-    EXPECT_FALSE(fs::exists(Path("hey.bak")));
-    EXPECT_EQ(Shown(Kind::Confirm), Texts{"Restore replaces the 1 accounts in the store with the 3 "
-                                          "accounts of " +
-                                          QPath("saved.bak") + ". Go on?"});
-    EXPECT_EQ(host_.defaults, std::vector<ModalHost::Default>{ModalHost::Default::No});
-    EXPECT_EQ(Shown(Kind::Dialog), (Texts{"Select backup file:", "Database Password"}));
-    EXPECT_EQ(listDuringSignIn, 0) << "the list is emptied before the sign-in";
-    EXPECT_EQ(Captions(), (Texts{"Bank", "caf\u00e9", "mail"}));
-    EXPECT_FALSE(Form().Ended());
-    EXPECT_TRUE(Shown(Kind::Message).empty());
-    EXPECT_TRUE(Shown(Kind::Error).empty());
-}
-
-// A backup made under another password: the question says so, and No changes nothing.
-TEST_F(DatabaseCommands, RestoreAnsweredNoChangesNothing) {
-    const std::string store = IndependentStore("pw", kAccounts);
-    WriteBytes(Path(kStoreFileName), store);
-    ASSERT_TRUE(Start("pw"));
-    WriteBytes(Path("older.bak"),
-               IndependentStore("before", {{"mail account", "me@example.org", "secret words"},
-                                           {"bank account", "12-345-678", "another one"}}));
-    ForgetShown();
-    host_.answers = {false};
-    host_.scripts.push_back(ChooseName(QPath("older.bak")));
-
-    Form().Restoredatabase1->trigger();
-
-    EXPECT_EQ(Shown(Kind::Confirm),
-              Texts{"Restore replaces the 3 accounts in the store with the 2 accounts of " +
-                    QPath("older.bak") +
-                    ". Its accounts do not open with the current master password: it may have "
-                    "been made before a change of password. Go on?"});
-    EXPECT_EQ(Shown(Kind::Dialog), Texts{"Select backup file:"}) << "no sign-in";
-    EXPECT_EQ(StoreBytes(), store);
-    EXPECT_EQ(Captions(), (Texts{"Bank", "caf\u00e9", "mail"}));
-    EXPECT_TRUE(Shown(Kind::Error).empty());
-    EXPECT_FALSE(Form().Ended());
-}
-
-TEST_F(DatabaseCommands, RestoreOfAMissingFileKeepsTheStoreAndSignsInAgain) {
-    const std::string store = IndependentStore("pw", kAccounts);
-    WriteBytes(Path(kStoreFileName), store);
-    ASSERT_TRUE(Start("pw"));
-    ForgetShown();
-    int listDuringSignIn = -1;
-    host_.scripts.push_back(ChooseName(QPath("missing")));
-    host_.scripts.push_back([&](QDialog& d) {
-        listDuringSignIn = Form().Accounts->Count();
-        return TypePassword(QStringLiteral("pw"))(d);
-    });
-
-    Form().Restoredatabase1->trigger();
-
-    EXPECT_EQ(StoreBytes(), store);
-    EXPECT_EQ(Shown(Kind::Dialog), (Texts{"Select backup file:", "Database Password"}));
-    EXPECT_EQ(listDuringSignIn, 0);
-    EXPECT_EQ(Captions(), (Texts{"Bank", "caf\u00e9", "mail"}));
-    EXPECT_TRUE(Shown(Kind::Error).empty());
-}
-
-TEST_F(DatabaseCommands, RestoreAnsweredWithCancelEndsTheProgramWithTheStoreRestored) {
-    WriteBytes(Path(kStoreFileName), IndependentStore("pw", {kAccounts[0]}));
-    ASSERT_TRUE(Start("pw"));
-    const std::string backup = IndependentStore("pw", kAccounts);
-    WriteBytes(Path("saved.bak"), backup);
-    host_.scripts.push_back(ChooseName(QPath("saved.bak")));
-    host_.scripts.push_back(PressCancel());
-
-    Form().Restoredatabase1->trigger();
-
-    EXPECT_TRUE(Form().Ended());
-    EXPECT_FALSE(Form().isVisible());
-    EXPECT_EQ(StoreBytes(), backup);
-    EXPECT_TRUE(Form().Session().KeyText().empty());
+        EXPECT_EQ(Shown(Kind::Confirm), c.question ? Texts{*c.question} : Texts{});
+        if (c.question) {
+            EXPECT_EQ(host_.defaults, std::vector<ModalHost::Default>{ModalHost::Default::No});
+        }
+        const Texts dialogs = c.signIn ? Texts{"Select backup file:", "Database Password"}
+                                       : Texts{"Select backup file:"};
+        EXPECT_EQ(Shown(Kind::Dialog), dialogs);
+        if (c.signIn) {
+            EXPECT_EQ(listDuringSignIn, 0) << "the list is emptied before the sign-in";
+        }
+        EXPECT_EQ(StoreBytes(), c.storeAfter);
+        EXPECT_EQ(Captions(), c.captions);
+        EXPECT_EQ(Form().Ended(), c.ended);
+        EXPECT_EQ(Form().Session().KeyText().empty(), c.ended);
+        EXPECT_TRUE(Shown(Kind::Message).empty());
+        EXPECT_TRUE(Shown(Kind::Error).empty());
+    }
 }
 
 // A source that is not a store (a partial last record) and the store chosen as its own backup
