@@ -8,7 +8,7 @@
 # 127.0.0.1 and ::1), on port ORVANE_VNC_PORT (5900). Qt's own "vnc" platform is not used for
 # this: in Qt 6.4 it takes size=, depth=, mmsize= and port= but no address, and always listens
 # on every network interface. The command ends when Orvane ends, and the VNC server and the
-# window manager with it.
+# window manager with it; ending the command ends them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -61,5 +61,16 @@ Orvane runs on a virtual display, served through VNC on 127.0.0.1:$port (this ma
 The VNC server asks no password: anyone logged in on this machine can connect while it runs.
 Orvane ends when you close its main window (or Exit); this command ends with it.
 MSG
-exec xvfb-run -a -s "-screen 0 800x600x24" "$PWD/scripts/run.sh" --on-virtual-display \
-    "$port" "$exe" "$log"
+# The virtual display and everything on it run as a process group of their own, ended as one
+# when this command is interrupted or terminated.
+setsid xvfb-run -a -s "-screen 0 800x600x24" "$PWD/scripts/run.sh" --on-virtual-display \
+    "$port" "$exe" "$log" &
+display=$!
+trap 'kill -TERM -- "-$display" 2> /dev/null || true' INT TERM HUP
+# A trapped signal ends a wait early; the loop waits on until the group has ended.
+while :; do
+    status=0
+    wait "$display" || status=$?
+    if ! kill -0 "$display" 2> /dev/null; then break; fi
+done
+exit "$status"
