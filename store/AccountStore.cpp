@@ -248,7 +248,7 @@ bool AccountStore::ResealInto(const std::string& oldKeyText, const std::string& 
 void AccountStore::LoadNames(const std::string& keyText, NameList& names) const {
     // The names of different records are independent cipher streams: unsealed a batch at a
     // time, under one key setup, several streams at once.
-    constexpr std::size_t kBatch = 64;
+    constexpr std::size_t kBatch = 1024;
     std::vector<FieldSlot> slots;
     slots.reserve(kBatch);
     std::uint64_t next = 0;  // the record of the batch's first name
