@@ -246,47 +246,12 @@ bool AccountStore::ResealInto(const std::string& oldKeyText, const std::string& 
 }
 
 void AccountStore::LoadNames(const std::string& keyText, NameList& names) const {
-    // The names of different records are independent cipher streams: unsealed a batch at a
-    // time, under one key setup, several streams at once.
-    constexpr std::size_t kBatch = 1024;
-    std::vector<FieldSlot> slots;
-    slots.reserve(kBatch);
-    std::uint64_t next = 0;  // the record of the batch's first name
-    const auto unpackBatch = [&] {
-        std::vector<FieldSlot> taken;
-        taken.reserve(kBatch);
-        taken.swap(slots);
-        std::vector<const FieldSlot*> batch;
-        for (const FieldSlot& slot : taken) {
-            batch.push_back(&slot);
-        }
-        std::vector<std::string> plain;
-        try {
-            plain = UnpackFields(keyText, batch);
-        } catch (const Error&) {
-            // One by one, so that the names before the slot at fault are kept.
-            for (const FieldSlot& slot : taken) {
-                std::string name = UnpackField(keyText, slot);
-                names.Append(name, next++);
-            }
-        }
-        for (std::string& name : plain) {
-            names.Append(name, next++);
-        }
-    };
-    try {
-        ReadAllRecords(StorePath(), [&](const AccountRecord& record) {
-            slots.push_back(record.name);
-            if (slots.size() == kBatch) {
-                unpackBatch();
-            }
-        });
-    } catch (...) {
-        // The names read before the failure stay; a fault among them is the earlier one.
-        unpackBatch();
-        throw;
-    }
-    unpackBatch();
+    std::uint64_t next = 0;
+    ReadAllRecords(StorePath(), [&](const AccountRecord& record) {
+        std::string name = UnpackField(keyText, record.name);
+        const ScopedTextWipe wipeName(name);
+        names.Append(name, next++);
+    });
 }
 
 }  // namespace orvane

@@ -224,7 +224,8 @@ TEST_F(SecretWipingTest, RewritesWipeEveryUnpackedFieldAlsoWhenStoppedHalfway) {
             EXPECT_EQ(message, stopped ? "Base64: Incorrect string format" : "no error");
             // The filtered copy unpacks the name at its place alone (the second record's).
             EXPECT_EQ(recorder.Wiped(wanted_.name), reseal);
-            EXPECT_EQ(recorder.Wiped(other_.name), !stopped);
+            EXPECT_EQ(recorder.Wiped(other_.name), reseal ? !stopped : true)
+                << "the filtered copy's place carries the name as well";
             EXPECT_EQ(recorder.Wiped(wanted_.password), reseal);
             EXPECT_EQ(recorder.Wiped(other_.password), reseal && !stopped);
             // Each unpacked field keyed one context, and so did each packed one.
