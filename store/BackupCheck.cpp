@@ -1,5 +1,7 @@
 #include "store/BackupCheck.h"
 
+#include <vector>
+
 #include "crypto/Base64.h"
 #include "store/KeyProbe.h"
 #include "store/RecordFile.h"
@@ -40,9 +42,13 @@ BackupContents CheckBackup(const std::string& path, const std::string& keyText) 
         Refuse(path, "it is not made of whole records of 768 bytes");
     }
     BackupContents contents;
+    std::vector<AccountRecord> first;  // the records the key text is judged by
     while (!file.AtEnd()) {
         const AccountRecord& record = file.NextRecord();
         ++contents.accounts;
+        if (first.size() < kRecordsJudged) {
+            first.push_back(record);
+        }
         for (const FieldSlot* slot : {&record.name, &record.account, &record.password}) {
             if (!HoldsBase64Text(*slot)) {
                 Refuse(path, "record " + std::to_string(contents.accounts) +
@@ -51,7 +57,7 @@ BackupContents CheckBackup(const std::string& path, const std::string& keyText) 
         }
     }
     file.Close();
-    contents.opensUnderKeyText = !RecordsDoubtKeyText(path, keyText);
+    contents.opensUnderKeyText = !RecordsDoubtKeyText(first, keyText);
     return contents;
 }
 

@@ -10,8 +10,6 @@ namespace orvane {
 
 namespace {
 
-constexpr std::size_t kRecordsJudged = 64;
-
 // A byte no text of the program's character set holds: a control character other than tab,
 // line feed and carriage return, or one of the five bytes Windows-1252 leaves undefined.
 bool IsOdd(const unsigned char byte) {
@@ -41,30 +39,35 @@ private:
 }  // namespace
 
 bool StoreDoubtsKeyText(const AccountStore& store, const std::string& keyText) {
-    return store.StoreExists() && RecordsDoubtKeyText(store.StorePath(), keyText);
-}
-
-bool RecordsDoubtKeyText(const std::string& path, const std::string& keyText) {
+    if (!store.StoreExists()) {
+        return false;
+    }
     std::vector<AccountRecord> records;
-    std::vector<std::string> fields;
-    const WipeFields wipe(fields);
     try {
         RecordFile file;
-        file.OpenForReading(path);
-        if (!file.IsRegular()) {
-            return false;
-        }
+        file.OpenForReading(store.StorePath());
         while (records.size() < kRecordsJudged && !file.AtEnd()) {
             records.push_back(file.NextRecord());
         }
         file.Close();
-        std::vector<const FieldSlot*> slots;
-        for (const AccountRecord& record : records) {
-            slots.insert(slots.end(), {&record.name, &record.account, &record.password});
-        }
+    } catch (const FileError&) {
+        // Nothing to judge by: the sign-in goes on, and reading the list reports the failure.
+        return false;
+    }
+    return RecordsDoubtKeyText(records, keyText);
+}
+
+bool RecordsDoubtKeyText(const std::span<const AccountRecord> records, const std::string& keyText) {
+    std::vector<const FieldSlot*> slots;
+    for (const AccountRecord& record : records) {
+        slots.insert(slots.end(), {&record.name, &record.account, &record.password});
+    }
+    std::vector<std::string> fields;
+    const WipeFields wipe(fields);
+    try {
         fields = UnpackFields(keyText, slots);
     } catch (const Error&) {
-        return false;  // nothing to judge by: the sign-in goes on as it would without judging
+        return false;  // slots that do not decode: nothing to judge by
     }
     std::size_t total = 0;
     std::size_t odd = 0;

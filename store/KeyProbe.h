@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 
 #include "store/AccountStore.h"
@@ -13,8 +15,10 @@ namespace orvane {
 // real store with an odd tab in a field, a store too small to judge, a missing one or one whose
 // slots do not decode is never doubted.
 bool StoreDoubtsKeyText(const AccountStore& store, const std::string& keyText);
-// The same judgement of the record file at path (a backup, say); a file that cannot be read is
-// never doubted.
-bool RecordsDoubtKeyText(const std::string& path, const std::string& keyText);
+// The same judgement of records already read (the first of a backup, say).
+bool RecordsDoubtKeyText(std::span<const AccountRecord> records, const std::string& keyText);
+
+// How many of a file's first records the judgement takes.
+inline constexpr std::size_t kRecordsJudged = 64;
 
 }  // namespace orvane
