@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "store/KeyProbe.h"
 #include "store/KeyDerivation.h"
+#include "store/KeyProbe.h"
 #include "store/SessionFiles.h"
 
 namespace orvane {
@@ -36,8 +36,11 @@ void WriteKeyChangeMark(const AccountStore& store, const KeyChangeMark& change) 
         slot->bytes[0] = static_cast<std::uint8_t>(verifier->size());
         std::copy(verifier->begin(), verifier->end(), slot->bytes + 1);
     }
+    // Made anew, never through a link: whatever holds the name is removed first.
+    const std::string path = store.PathOf(kKeyChangeMarkName);
+    EraseIfPresent(path);
     RecordFile file;
-    file.Create(store.PathOf(kKeyChangeMarkName));
+    file.CreateExclusive(path);
     file.WriteRecord(mark);
     file.Sync();
     file.Close();

@@ -112,7 +112,7 @@ protected:
             journal_.push_back("replace with " + file);
         } else if (file == "hey.key" && step == FileStep::Create) {
             journal_.push_back("mark");
-        } else if (file == "hey.key" && step == FileStep::Erase) {
+        } else if (file == "hey.key" && step == FileStep::Erase && fs::exists(path)) {
             journal_.push_back("unmark");
         }
         return 0;

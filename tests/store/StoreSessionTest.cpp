@@ -648,14 +648,16 @@ std::string LinkText(const std::string& path) {
     return error ? std::string("not a link") : target.string();
 }
 
-// "hey.dat", "hey.sde" and "hey.bak" planted as links to files elsewhere: no rewrite writes
-// through them. The one a verb uses as its temporary file is removed (the link, not its file);
-// "hey.bak", no name of the program's any more, stays as the user left it.
+// "hey.dat", "hey.sde", "hey.key" and "hey.bak" planted as links to files elsewhere: no rewrite
+// writes through them. The one a verb uses is removed (the link, not its file), and so is
+// "hey.key" (beside a "hey.sde" it reads as a change that never replaced the store, and the
+// change of master password makes its own); "hey.bak", no name of the program's any more, stays
+// as the user left it.
 TEST_F(Session, TemporaryNamesPlantedAsLinksAreNeverFollowed) {
     const test::TempFolder elsewhere;
     const std::string backup = elsewhere / "backup.bak";
     test::WriteBytes(backup, RewriteBackup());
-    const std::vector<std::string> planted = {"hey.bak", "hey.dat", "hey.sde"};
+    const std::vector<std::string> planted = {"hey.bak", "hey.dat", "hey.key", "hey.sde"};
     for (const Rewrite& r : Rewrites()) {
         SCOPED_TRACE(r.what);
         ForgetSettings();
@@ -675,7 +677,8 @@ TEST_F(Session, TemporaryNamesPlantedAsLinksAreNeverFollowed) {
         std::vector<std::string> left;
         for (const std::string& name : planted) {
             EXPECT_EQ(test::ReadBytes(elsewhere / ("victim-" + name)), "the user's " + name);
-            if (name != (r.temporary ? r.temporary : "")) {
+            const std::string used = r.temporary ? r.temporary : "";
+            if (name != used && name != "hey.key") {
                 EXPECT_EQ(LinkText(folder_ / name), elsewhere / ("victim-" + name));
                 left.push_back(name);
             }
