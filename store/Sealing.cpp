@@ -80,7 +80,7 @@ void UnsealTexts(const std::string& keyText, std::span<std::string> texts) {
     }
     FieldCipher cipher(keyText);
     const TwofishContext& context = cipher.Context();
-    TwofishLane lanes[kLanesPerBatch];
+    TwofishLane lanes[kLanesPerBatch]{};
     const ScopedWipe<decltype(lanes)> wipeLanes(lanes);
     for (std::size_t first = 0; first < texts.size(); first += kLanesPerBatch) {
         const std::span<std::string> batch =
