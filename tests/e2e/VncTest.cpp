@@ -219,9 +219,14 @@ TEST_F(NoDisplay, ServedThroughVncOnLoopbackOnlyAndEndsWithTheProgram) {
     desk.Screenshot("the viewer with the main window");
 
     desk.Step("exit");
-    desk.Keys({"Escape"});
-    EXPECT_EQ(served_->WaitFor(kEndTimeout), std::optional<int>(0))
-        << "run.sh should end, with status 0, when Orvane ends";
+    // The main window takes the keys back once the message has gone; through the viewer that
+    // can come after the key, and a user presses Escape again.
+    std::optional<int> ended;
+    for (int press = 0; press < 4 && !ended; ++press) {
+        desk.Keys({"Escape"});
+        ended = served_->WaitFor(kEndTimeout / 4);
+    }
+    EXPECT_EQ(ended, std::optional<int>(0)) << "run.sh should end, with status 0, when Orvane ends";
     EXPECT_EQ(ListeningOn(port, desk.Env()), std::set<std::string>{})
         << "the VNC server should end with the command";
     EXPECT_EQ(e2e::Run({"pgrep", "-f", "rfbport " + std::to_string(port)}, desk.Env()).status, 1)
