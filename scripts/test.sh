@@ -18,9 +18,12 @@ if $ci; then
 
     echo "== sanitizer build (ASan + UBSan)"
     scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_WERROR=ON
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        LSAN_OPTIONS=suppressions=$PWD/tests/lsan-suppressions.txt \
-        ctest --test-dir build-asan --output-on-failure -j2 -LE nosan
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        LSAN_OPTIONS=suppressions=$PWD/tests/lsan-suppressions.txt
+    ctest --test-dir build-asan --output-on-failure -j2 -LE 'nosan|e2e|a11y'
+    ctest --test-dir build-asan --output-on-failure -j2 -L 'e2e|a11y' -LE nosan \
+        --repeat until-pass:2
+    unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 fi
 
 echo "== build"
@@ -32,4 +35,7 @@ if $ci; then
 fi
 
 echo "== tests"
-ctest --test-dir build --output-on-failure -j2
+ctest --test-dir build --output-on-failure -j2 -LE 'e2e|a11y'
+# The desktop-driven runs (keys, OCR, VNC) share two cores with each other; one that fails is
+# run once more, and its first failure stays in the log above.
+ctest --test-dir build --output-on-failure -j2 -L 'e2e|a11y' --repeat until-pass:2

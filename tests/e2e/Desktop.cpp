@@ -300,6 +300,10 @@ void Desktop::Keys(const std::vector<std::string>& keys) {
     Xdotool(args);
 }
 
+void Desktop::Activate(const std::string& window) {
+    Xdotool({"windowactivate", "--sync", window}, true);
+}
+
 void Desktop::Click(const std::string& window, const int x, const int y) {
     Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
 }

@@ -61,6 +61,8 @@ public:
     // Keys and typing, sent to the window that has the focus.
     void Type(const std::string& text);
     void Keys(const std::vector<std::string>& keys);
+    // Gives window the focus, as a click on its title bar would.
+    void Activate(const std::string& window);
     // The window under the mouse pointer at x, y (relative to window) gets a left click.
     void Click(const std::string& window, int x, int y);
     struct Geometry {

@@ -77,7 +77,10 @@ void ClearFolder(const std::string& folder) {
 
 class UserSession : public ::testing::Test {
 protected:
-    UserSession() : screens_(ScreensFolder()) {
+    // Each test has a folder of its own: ctest runs them side by side.
+    UserSession()
+        : screens_(ScreensFolder() + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
         ClearFolder(screens_);
         desk_ = std::make_unique<Desktop>(root_.path(), screens_, kWindowTimeout);
         const std::string built = FromEnvironment("ORVANE_E2E_PROGRAM", "");

@@ -223,8 +223,15 @@ TEST_F(NoDisplay, ServedThroughVncOnLoopbackOnlyAndEndsWithTheProgram) {
     // can come after the key, and a user presses Escape again.
     std::optional<int> ended;
     for (int press = 0; press < 4 && !ended; ++press) {
+        desk.Activate(viewerWindow_);
         desk.Keys({"Escape"});
         ended = served_->WaitFor(kEndTimeout / 4);
+    }
+    if (!ended) {
+        const std::string shot = desk.ScreenshotOf(viewerWindow_, "still running");
+        ADD_FAILURE() << "after Escape the viewer shows \"" << desk.ReadText(shot)
+                      << "\"; running: "
+                      << e2e::Run({"pgrep", "-af", folder_ + "/orvane"}, desk.Env()).out;
     }
     EXPECT_EQ(ended, std::optional<int>(0)) << "run.sh should end, with status 0, when Orvane ends";
     EXPECT_EQ(ListeningOn(port, desk.Env()), std::set<std::string>{})
