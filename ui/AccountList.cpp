@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "ui/Charset.h"
+#include "store/Charset.h"
 #include "ui/ListCollation.h"
 
 namespace orvane {

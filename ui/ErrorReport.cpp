@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "ui/Charset.h"
+#include "store/Charset.h"
 #include "ui/ModalHost.h"
 
 namespace orvane {

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "store/Account.h"
-#include "ui/Charset.h"
+#include "store/Charset.h"
 #include "ui/DialogLook.h"
 #include "ui/ModalHost.h"
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "ui/Charset.h"
+#include "store/Charset.h"
 #include "ui/Clipboard.h"
 #include "ui/DialogLook.h"
 

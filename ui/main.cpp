@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ui/AccountList.h"
-#include "ui/Charset.h"
+#include "store/Charset.h"
 #include "ui/DialogLook.h"
 #include "ui/ErrorReport.h"
 #include "ui/ModalHost.h"

@@ -8,7 +8,7 @@
 #include "crypto/Error.h"
 #include "store/StoreSession.h"
 #include "ui/AccountList.h"
-#include "ui/Charset.h"
+#include "store/Charset.h"
 #include "ui/Clipboard.h"
 #include "ui/ModalHost.h"
 #include "ui/dataform.h"

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "store/StoreSession.h"
-#include "ui/Charset.h"
+#include "store/Charset.h"
 #include "ui/ErrorReport.h"
 #include "ui/ModalHost.h"
 #include "ui/StatelessFileDialog.h"

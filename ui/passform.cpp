@@ -8,7 +8,7 @@
 #include <string>
 
 #include "store/Account.h"
-#include "ui/Charset.h"
+#include "store/Charset.h"
 #include "ui/DialogLook.h"
 #include "ui/ModalHost.h"
 

@@ -28,7 +28,7 @@
 #include "tests/support/Clipboard.h"
 #include "tests/support/Files.h"
 #include "ui/AccountList.h"
-#include "ui/Charset.h"
+#include "store/Charset.h"
 #include "ui/Clipboard.h"
 
 namespace orvane::test {

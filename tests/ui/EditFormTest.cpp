@@ -14,7 +14,7 @@
 
 #include "DialogTestSupport.h"
 #include "tests/support/Clipboard.h"
-#include "ui/Charset.h"
+#include "store/Charset.h"
 #include "ui/Clipboard.h"
 
 namespace orvane {

@@ -33,7 +33,7 @@
 #include "tests/support/Files.h"
 #include "tests/support/Settings.h"
 #include "ui/AccountList.h"
-#include "ui/Charset.h"
+#include "store/Charset.h"
 
 namespace orvane::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/Charset.h"
+#include "store/Charset.h"
 
 #include <QChar>
 #include <array>
