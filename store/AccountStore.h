@@ -74,6 +74,15 @@ public:
     // Appends the unpacked names in file order to names; on a failure the names read so far
     // stay in names and the error is thrown.
     void LoadNames(const std::string& keyText, NameList& names) const;
+    // Visits every record of the store in file order with its place and its three unpacked
+    // fields; nothing when there is no store.
+    void ReadAllAccounts(
+        const std::string& keyText,
+        const std::function<void(std::uint64_t record, const AccountFields& fields)>& visit) const;
+    // Copies every record of the store (none when there is none) into tempName, then appended;
+    // the file is complete and synced when this returns, for ReplaceStore to put in place.
+    void CopyRecordsAppending(const std::vector<AccountRecord>& appended,
+                              const std::string& tempName);
     // The folder as the system names it ("." for the current one).
     std::string FolderPath() const { return folder_.empty() ? "." : folder_; }
 

@@ -4,8 +4,8 @@
 
 #include "store/AccountStore.h"
 #include "store/BackupCheck.h"
-#include "store/KeyProbe.h"
 #include "store/KeyDerivation.h"
+#include "store/KeyProbe.h"
 #include "store/MasterKeyChange.h"
 #include "store/SessionFiles.h"
 #include "store/SignIn.h"
@@ -216,6 +216,40 @@ StoreSession::PasswordChange StoreSession::ChangeMasterPassword(
     }
     takeNewPassword();
     return resealed ? PasswordChange::Resealed : PasswordChange::NoStore;
+}
+
+void StoreSession::ReadAccounts(
+    const std::function<void(std::uint64_t record, const AccountFields& fields)>& visit) const {
+    AccountStore(folder_).ReadAllAccounts(keyText_.str(), visit);
+}
+
+std::uint64_t StoreSession::AddAll(const std::vector<AccountFields>& accounts) {
+    std::vector<AccountRecord> records;
+    records.reserve(accounts.size());
+    for (const AccountFields& account : accounts) {
+        records.push_back(PackAccount(keyText_.str(), account.name.str(), account.account.str(),
+                                      account.password.str()));
+    }
+    AccountStore store(folder_);
+    const std::uint64_t first = RecordsIn(store);
+    store.CopyRecordsAppending(records, kFilteredTempName);
+    store.ReplaceStore(kFilteredTempName);
+    return first;
+}
+
+std::optional<StoreReport> StoreSession::Check(const PasswordPrompt& askPassword) const {
+    const std::optional<SecretText> password = askPassword();
+    if (!password) {
+        return std::nullopt;
+    }
+    const SecretText keyText(MakeKeyText(password->str()));
+    StoreReport report = CheckStore(AccountStore(folder_), keyText.str());
+    try {
+        report.verifier = JudgeVerifier(*OpenSettings(), keyText.str());
+    } catch (const SettingsError&) {
+        report.verifier = VerifierState::Unreadable;
+    }
+    return report;
 }
 
 void StoreSession::Lock() {

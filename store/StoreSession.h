@@ -5,12 +5,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "store/Account.h"
 #include "store/FolderLock.h"
 #include "store/NameList.h"
 #include "store/SecretText.h"
 #include "store/SettingsStore.h"
+#include "store/StoreCheck.h"
 #include "store/StoreErrors.h"
 
 namespace orvane {
@@ -94,6 +96,19 @@ public:
     // VerifierNotWritten when the settings store fails: the old password then stays in force.
     PasswordChange ChangeMasterPassword(const PasswordPrompt& askNewPassword,
                                         const PasswordPrompt& askAgain);
+
+    // Visits every record in file order with its place and its three fields (an export).
+    void ReadAccounts(
+        const std::function<void(std::uint64_t record, const AccountFields& fields)>& visit) const;
+    // Appends the accounts, in order, in one rewrite: a failure or a crash leaves the old store
+    // or the one with all of them, whole. A field that does not fit is refused before anything
+    // is written. Returns the place of the first one added.
+    std::uint64_t AddAll(const std::vector<AccountFields>& accounts);
+    // What a check found: the store read under the key text of the password asked for, and how
+    // the verifier stands to it. Needs no sign-in and writes nothing, neither the store nor the
+    // settings (a first use registers nothing); the texts of a sign-in are left as they are.
+    // Nothing when the user cancelled.
+    std::optional<StoreReport> Check(const PasswordPrompt& askPassword) const;
 
     // Forgets the master password and the key text; nothing more will use them.
     void End();

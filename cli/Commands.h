@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <string>
+
+#include "cli/Terminal.h"
+#include "store/StoreSession.h"
+
+// The commands of orvane-cli, each over the store session as the windows use it.
+namespace orvane::cli {
+
+// What a command is given: its parsed command line, its positional arguments (the command's
+// name taken off), where passwords and answers come from, and the store's folder.
+struct Invocation {
+    const QCommandLineParser& parser;
+    QStringList arguments;
+    Terminal& terminal;
+    std::string folder;
+};
+
+struct CommandSpec {
+    const char* name;
+    const char* syntax;   // the arguments after the name, for --help
+    const char* summary;  // one line
+    const char* details;  // more, for the command's --help
+    QList<QCommandLineOption> (*options)();
+    int (*run)(const Invocation& call);
+    int positional;  // how many arguments it takes
+};
+
+// Every command, in the order --help lists them; nothing for an unknown name.
+const QList<CommandSpec>& Commands();
+const CommandSpec* FindCommand(const QString& name);
+
+// The options every command takes.
+QList<QCommandLineOption> CommonOptions();
+
+}  // namespace orvane::cli

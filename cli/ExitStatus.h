@@ -1,0 +1,29 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// The exit statuses of orvane-cli, and the failure that carries one with its message.
+namespace orvane::cli {
+
+enum ExitStatus : int {
+    kOk = 0,
+    kUsage = 1,          // the command line or its input cannot be used; nothing was changed
+    kWrongPassword = 2,  // the master password is not the registered one
+    kStoreBusy = 3,      // the windows (or another run) hold the store, or it changed meanwhile
+    kStoreDamaged = 4,   // the store cannot be read whole
+    kFileError = 5,      // a file, the settings store or the display failed
+};
+
+// A failure of the command line's own, with the status the process ends with.
+class CliFailure : public std::runtime_error {
+public:
+    CliFailure(ExitStatus status, const std::string& message)
+        : std::runtime_error(message), status_(status) {}
+    ExitStatus status() const { return status_; }
+
+private:
+    ExitStatus status_;
+};
+
+}  // namespace orvane::cli

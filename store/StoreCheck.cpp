@@ -1,0 +1,150 @@
+#include "store/StoreCheck.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <utility>
+
+#include "crypto/Error.h"
+#include "store/KeyDerivation.h"
+#include "store/Record.h"
+#include "store/RecordFile.h"
+#include "store/SessionFiles.h"
+
+namespace orvane {
+
+namespace {
+
+// The longest slot text a field that fits gives: 189 bytes encode to 252 characters.
+constexpr std::size_t kLongestSlotText = 252;
+constexpr const char* kBase64Alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+// The prefix of the unique temporary names the store's rewrites and copies use.
+constexpr const char* kUniqueTempPrefix = ".orvane-";
+
+// Base64 as the packing writes it: whole groups of four alphabet characters, "=" only as the
+// last one or two, and no longer than a field that fits.
+bool IsSlotBase64(const FieldSlot& slot) {
+    const std::size_t length = slot.bytes[0];
+    if (length % 4 != 0 || length > kLongestSlotText) {
+        return false;
+    }
+    std::size_t padding = 0;
+    for (std::size_t i = 1; i <= length; ++i) {
+        const char c = static_cast<char>(slot.bytes[i]);
+        if (c == '=') {
+            ++padding;
+            continue;
+        }
+        if (padding != 0 || c == '\0' || std::strchr(kBase64Alphabet, c) == nullptr) {
+            return false;
+        }
+    }
+    return padding <= 2;
+}
+
+// A byte that typed text never holds: a control character other than tab, line feed and
+// carriage return, or one of the five bytes that Windows-1252 leaves undefined. A field sealed
+// under another key text is full of them.
+bool IsText(const std::string& field) {
+    for (const char c : field) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\t' || byte == '\n' || byte == '\r') {
+            continue;
+        }
+        if (byte < 0x20 || byte == 0x7F || byte == 0x81 || byte == 0x8D || byte == 0x8F ||
+            byte == 0x90 || byte == 0x9D) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsStrayName(const std::string& name) {
+    return name == kFilteredTempName || name == kResealTempName || name == kKeyChangeMarkName ||
+           name.rfind(kUniqueTempPrefix, 0) == 0;
+}
+
+std::vector<std::string> StrayFiles(const AccountStore& store) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(store.FolderPath(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (IsStrayName(name)) {
+            found.push_back(name);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace
+
+const char* FieldWord(const int field) {
+    static const char* const words[] = {"name", "account", "password"};
+    return words[field];
+}
+
+VerifierState JudgeVerifier(SettingsStore& settings, const std::string& keyText) {
+    try {
+        if (!settings.KeyExists()) {
+            return VerifierState::Missing;
+        }
+        settings.OpenKey(false);
+        if (!settings.ValueExists(kVerifierValueName)) {
+            return VerifierState::Differs;
+        }
+        const SecretText stored(settings.ReadText(kVerifierValueName));
+        if (stored.str() == MakeVerifier(keyText)) {
+            return VerifierState::Matches;
+        }
+        return stored.str() == keyText ? VerifierState::HoldsKeyText : VerifierState::Differs;
+    } catch (const SettingsError&) {
+        return VerifierState::Unreadable;
+    }
+}
+
+StoreReport CheckStore(const AccountStore& store, const std::string& keyText) {
+    StoreReport report;
+    report.strayFiles = StrayFiles(store);
+    report.storeExists = store.StoreExists();
+    if (!report.storeExists) {
+        return report;
+    }
+    RecordFile file;
+    file.OpenForReading(store.StorePath());
+    report.records = file.RecordCount();
+    report.trailingBytes = file.ByteSize() - report.records * kRecordSize;
+    // Names are told apart by their digests, so that no copy of one outlives the report's.
+    std::map<std::string, std::size_t> groupOf;
+    for (std::uint64_t index = 0; index < report.records; ++index) {
+        const AccountRecord& record = file.NextRecord();
+        const FieldSlot* const slots[] = {&record.name, &record.account, &record.password};
+        for (int field = 0; field < 3; ++field) {
+            if (!IsSlotBase64(*slots[field])) {
+                report.notBase64.push_back({index, field});
+                continue;
+            }
+            SecretText plain(UnpackField(keyText, *slots[field]));
+            if (!IsText(plain.str())) {
+                report.notText.push_back({index, field});
+            }
+            if (field != 0) {
+                continue;
+            }
+            const auto [group, added] =
+                groupOf.try_emplace(DigestText(plain.str()), report.sameNamed.size());
+            if (added) {
+                report.sameNamed.push_back({std::move(plain), {}});
+            }
+            report.sameNamed[group->second].records.push_back(index);
+        }
+    }
+    file.Close();
+    std::erase_if(report.sameNamed,
+                  [](const SameNamed& group) { return group.records.size() < 2; });
+    return report;
+}
+
+}  // namespace orvane
