@@ -6,8 +6,10 @@
 #include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "crypto/Wipe.h"
+#include "store/Record.h"
 #include "store/RecordFile.h"
 #include "store/Sealing.h"
 #include "store/SecretText.h"
@@ -135,8 +137,7 @@ std::uint64_t AccountStore::AppendRecord(const AccountRecord& record) {
 }
 
 std::uint64_t AccountStore::AppendAccount(const std::string& keyText, const std::string& name,
-                                          const std::string& account,
-                                          const std::string& password) {
+                                          const std::string& account, const std::string& password) {
     return AppendRecord(PackAccount(keyText, name, account, password));
 }
 
@@ -245,13 +246,78 @@ bool AccountStore::ResealInto(const std::string& oldKeyText, const std::string& 
     return true;
 }
 
+namespace {
+
+// Names decoded from their slots and not yet in the list. The names of different records are
+// independent cipher chains, so a batch of them is unsealed side by side; what the batch still
+// holds when it goes is wiped.
+class NameBatch {
+public:
+    static constexpr std::size_t kCapacity = 128;
+
+    NameBatch() {
+        sealed_.reserve(kCapacity);
+        records_.reserve(kCapacity);
+    }
+    ~NameBatch() {
+        for (std::string& text : sealed_) {
+            WipeText(text);
+        }
+    }
+    NameBatch(const NameBatch&) = delete;
+    NameBatch& operator=(const NameBatch&) = delete;
+
+    bool Full() const { return sealed_.size() == kCapacity; }
+
+    // Takes the slot's name, or nothing when the slot does not decode (the error is thrown).
+    void Add(const FieldSlot& slot, const std::uint64_t record) {
+        std::string sealed;
+        DecodeSlot(slot, sealed);
+        sealed_.push_back(std::move(sealed));
+        records_.push_back(record);
+    }
+
+    // Unseals the batch and appends it to names, in order; the batch is empty after.
+    void MoveTo(const std::string& keyText, NameList& names) {
+        interrupted_ = true;
+        UnsealTexts(keyText, sealed_);
+        for (std::size_t i = 0; i < sealed_.size(); ++i) {
+            names.Append(sealed_[i], records_[i]);
+        }
+        sealed_.clear();
+        records_.clear();
+        interrupted_ = false;
+    }
+
+    // True when MoveTo failed halfway: what is left may be unsealed already, or in the list.
+    bool Interrupted() const { return interrupted_; }
+
+private:
+    std::vector<std::string> sealed_;
+    std::vector<std::uint64_t> records_;
+    bool interrupted_ = false;
+};
+
+}  // namespace
+
 void AccountStore::LoadNames(const std::string& keyText, NameList& names) const {
     std::uint64_t next = 0;
-    ReadAllRecords(StorePath(), [&](const AccountRecord& record) {
-        std::string name = UnpackField(keyText, record.name);
-        const ScopedTextWipe wipeName(name);
-        names.Append(name, next++);
-    });
+    NameBatch batch;
+    try {
+        ReadAllRecords(StorePath(), [&](const AccountRecord& record) {
+            batch.Add(record.name, next++);
+            if (batch.Full()) {
+                batch.MoveTo(keyText, names);
+            }
+        });
+    } catch (...) {
+        // The names before the failing record go to the list, as if read one by one.
+        if (!batch.Interrupted()) {
+            batch.MoveTo(keyText, names);
+        }
+        throw;
+    }
+    batch.MoveTo(keyText, names);
 }
 
 }  // namespace orvane

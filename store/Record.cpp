@@ -35,11 +35,15 @@ AccountRecord PackAccount(const std::string& keyText, const std::string& name,
 }
 
 std::string UnpackField(const std::string& keyText, const FieldSlot& slot) {
-    const std::string stored(reinterpret_cast<const char*>(slot.bytes + 1), slot.bytes[0]);
     std::string plain;
-    DecodeBase64(stored, plain);
+    DecodeSlot(slot, plain);
     UnsealText(keyText, plain);
     return plain;
+}
+
+void DecodeSlot(const FieldSlot& slot, std::string& sealed) {
+    const std::string stored(reinterpret_cast<const char*>(slot.bytes + 1), slot.bytes[0]);
+    DecodeBase64(stored, sealed);
 }
 
 }  // namespace orvane

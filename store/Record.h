@@ -33,5 +33,8 @@ AccountRecord PackAccount(const std::string& keyText, const std::string& name,
 // Decodes and unseals the slot's text; throws "Base64: Incorrect string format" when its
 // length is not a multiple of four.
 std::string UnpackField(const std::string& keyText, const FieldSlot& slot);
+// The first half of UnpackField: the slot's sealed bytes, Base64 decoded into sealed (whose
+// buffer is reused), with the same error.
+void DecodeSlot(const FieldSlot& slot, std::string& sealed);
 
 }  // namespace orvane

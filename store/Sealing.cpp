@@ -101,9 +101,7 @@ std::vector<std::string> UnpackFields(const std::string& keyText,
                                       std::span<const FieldSlot* const> slots) {
     std::vector<std::string> texts(slots.size());
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        const FieldSlot& slot = *slots[i];
-        const std::string stored(reinterpret_cast<const char*>(slot.bytes + 1), slot.bytes[0]);
-        DecodeBase64(stored, texts[i]);
+        DecodeSlot(*slots[i], texts[i]);
     }
     UnsealTexts(keyText, texts);
     return texts;

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "StoreOracle.h"
 #include "StoreTestSupport.h"
 #include "crypto/Error.h"
 #include "store/KeyDerivation.h"
@@ -142,6 +144,42 @@ TEST_F(AccountStoreTest, PartialLastRecordFailsAfterWholeOnesUntilAnAppendMakesI
     Add("Three");
     EXPECT_EQ(StoreBytes().size(), 3 * kRecordSize);
     EXPECT_EQ(LoadNames(), (Names{"One", "Two", "Three"}));
+}
+
+// Names are unsealed several records at a time. Every count around those batches reads back in
+// file order, names of every length side by side; a slot that does not decode leaves exactly
+// the names before it, wherever it falls in a batch.
+TEST_F(AccountStoreTest, NamesReadBackAcrossBatchesAndStopAtAnUndecodableSlot) {
+    struct Case {
+        std::size_t records;
+        std::optional<std::size_t> undecodable;
+    };
+    const Case cases[] = {{1, {}},  {63, {}}, {64, {}},  {65, {}},   {200, {}},
+                          {130, 0}, {130, 1}, {130, 64}, {130, 100}, {130, 129}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.records << " records, undecodable "
+                                        << (c.undecodable ? std::to_string(*c.undecodable) : "-"));
+        std::vector<test::ReferenceAccount> accounts;
+        Names expected;
+        for (std::size_t i = 0; i < c.records; ++i) {
+            const std::string name = std::to_string(i) + std::string(i * 7 % 60, 'n');
+            accounts.push_back({name, "a", "p"});
+            expected.push_back(name);
+        }
+        std::string bytes = test::ReferencePackStore(accounts, key_);
+        if (c.undecodable) {
+            char* const slot = bytes.data() + *c.undecodable * kRecordSize;
+            slot[0] = static_cast<char>(255);
+            std::memset(slot + 1, 'A', 255);
+            expected.resize(*c.undecodable);
+            SetStoreBytes(bytes);
+            EXPECT_EQ(LoadNamesUntilFailure(),
+                      std::make_pair(expected, std::string("Base64: Incorrect string format")));
+        } else {
+            SetStoreBytes(bytes);
+            EXPECT_EQ(LoadNames(), expected);
+        }
+    }
 }
 
 // A Name slot of 255 characters cannot be decoded: loading, searching and filtering stop there.

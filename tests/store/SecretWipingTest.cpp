@@ -242,7 +242,11 @@ TEST_F(SecretWipingTest, RewritesWipeEveryUnpackedFieldAlsoWhenStoppedHalfway) {
 // Short names live inside the strings of the list's vector; while the vector grows, and when
 // the list goes, no copy of one may be left in a buffer it frees.
 TEST_F(SecretWipingTest, LoadingNamesLeavesNoNameInFreedMemory) {
+    // Reserved at once: a vector that grows leaves its short texts in the blocks it frees, and
+    // a later block of that size, handed out again and filled only in part, would carry them
+    // into the watch as if the code under test had left them.
     std::vector<std::string> secrets;
+    secrets.reserve(40);
     std::string bytes;
     for (int i = 0; i < 40; ++i) {
         secrets.push_back("short name " + std::to_string(100 + i));  // 14 bytes: inline
