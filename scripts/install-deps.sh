@@ -12,6 +12,7 @@ packages=(
     xvfb xauth xdotool xclip x11-utils imagemagick x11vnc openbox tesseract-ocr tesseract-ocr-eng
     iproute2 procps tigervnc-viewer dbus at-spi2-core python3-pyatspi
     valgrind
+    libxtst-dev
     librsvg2-bin desktop-file-utils appstream libglib2.0-bin
 )
 
