@@ -75,15 +75,20 @@ void WriteAll(int fd, const QByteArray& bytes) {
     }
 }
 
-// The Windows-1252 bytes of a typed UTF-8 password; the typed copies are wiped.
-SecretText ToPasswordBytes(std::string& typed) {
+// The Windows-1252 bytes of a typed UTF-8 password, or the reason they cannot be had: for an
+// account's password (fieldName given) the field's rules, for the master password the
+// character set alone. The typed copies are wiped.
+SecretText ToPasswordBytes(std::string& typed, const char* fieldName) {
     const ScopedTextWipe wipeTyped(typed);
     QString text = QString::fromUtf8(typed.data(), static_cast<qsizetype>(typed.size()));
-    const bool fits = IsWindows1252(text);
-    SecretText bytes(fits ? ToWindows1252(text) : std::string());
+    const QString refusal =
+        fieldName != nullptr  ? FieldRefusal(QString::fromLatin1(fieldName), text, true)
+        : IsWindows1252(text) ? QString()
+                              : QString::fromLatin1(kMasterPasswordCharsetMessage);
+    SecretText bytes(refusal.isEmpty() ? ToWindows1252(text) : std::string());
     text.fill(QChar(u'\0'));
-    if (!fits) {
-        throw CliFailure(kUsage, kMasterPasswordCharsetMessage);
+    if (!refusal.isEmpty()) {
+        throw CliFailure(kUsage, refusal.toStdString());
     }
     return bytes;
 }
@@ -143,28 +148,35 @@ std::optional<std::string> Terminal::ReadTerminal(const QString& prompt, const b
     return ReadLineFrom(tty.fd());
 }
 
+std::optional<std::string> Terminal::ReadSecret(const QString& prompt) {
+    return passwordFd_ ? ReadLineFrom(*passwordFd_) : ReadTerminal(prompt, false);
+}
+
 std::optional<SecretText> Terminal::Password(const QString& prompt) {
-    std::optional<std::string> typed =
-        passwordFd_ ? ReadLineFrom(*passwordFd_) : ReadTerminal(prompt, false);
+    std::optional<std::string> typed = ReadSecret(prompt);
     if (!typed) {
         return std::nullopt;
     }
-    return ToPasswordBytes(*typed);
+    return ToPasswordBytes(*typed, nullptr);
 }
 
 std::optional<SecretText> Terminal::NewPassword(const QString& prompt) {
-    std::optional<SecretText> first = Password(prompt);
-    if (!first || passwordFd_) {
-        return first;
-    }
-    const std::optional<SecretText> again = Password(QStringLiteral("Again: "));
-    if (!again) {
+    std::optional<std::string> first = ReadSecret(prompt);
+    if (!first) {
         return std::nullopt;
     }
-    if (!(*again == *first)) {
-        throw CliFailure(kUsage, "The two passwords differ. Nothing was changed.");
+    if (!passwordFd_) {
+        std::optional<std::string> again = ReadSecret(QStringLiteral("Again: "));
+        const bool same = again && *again == *first;
+        if (again) {
+            WipeText(*again);
+        }
+        if (!same) {
+            WipeText(*first);
+            throw CliFailure(kUsage, "The two passwords differ. Nothing was changed.");
+        }
     }
-    return first;
+    return ToPasswordBytes(*first, "Password");
 }
 
 bool Terminal::Confirm(const QString& question) {

@@ -20,8 +20,9 @@ public:
     // One password: the next line of the descriptor, or typed at the terminal after prompt.
     // Nothing at the end of the input. Throws CliFailure for a character outside Windows-1252.
     std::optional<SecretText> Password(const QString& prompt);
-    // A password that is set (an account's): from the descriptor once, at the terminal twice,
-    // the two typings compared. Throws CliFailure when they differ.
+    // An account's password: from the descriptor once, at the terminal twice, the two typings
+    // compared. Throws CliFailure when they differ, or with the windows' message when the store
+    // cannot hold it.
     std::optional<SecretText> NewPassword(const QString& prompt);
     // True for yes: --yes, or "y" typed at the terminal. Without either, no.
     bool Confirm(const QString& question);
@@ -30,6 +31,8 @@ public:
     QString Line(const QString& prompt);
 
 private:
+    // The next password as typed (UTF-8), or nothing at the end of the input.
+    std::optional<std::string> ReadSecret(const QString& prompt);
     std::optional<std::string> ReadTerminal(const QString& prompt, bool echo);
 
     std::optional<int> passwordFd_;

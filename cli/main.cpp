@@ -13,7 +13,6 @@
 #include "cli/ExitStatus.h"
 #include "cli/Terminal.h"
 #include "crypto/Twofish.h"
-#include "store/Charset.h"
 #include "store/ProcessHardening.h"
 #include "store/StoreErrors.h"
 
@@ -135,7 +134,7 @@ std::optional<int> PasswordFd(const QCommandLineParser& parser) {
 // The message and exit status of a failure a command did not handle itself.
 int Report(const std::exception_ptr& failure) {
     const auto fail = [](const char* message, ExitStatus status) {
-        Say(FromWindows1252(message));
+        Say(QString::fromUtf8(message));
         return static_cast<int>(status);
     };
     try {

@@ -1,0 +1,127 @@
+#include "CliRunner.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/support/Files.h"
+
+extern char** environ;
+
+namespace orvane::test {
+
+namespace {
+
+constexpr auto kLongest = std::chrono::seconds(60);
+
+std::vector<std::string> Environment(const std::vector<std::string>& extra) {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        bool replaced = false;
+        for (const std::string& added : extra) {
+            replaced = replaced || added.substr(0, added.find('=')) == name;
+        }
+        if (!replaced) {
+            env.push_back(text);
+        }
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+}  // namespace
+
+std::string CliProgram() {
+    const char* const program = std::getenv("ORVANE_CLI_PROGRAM");
+    if (program == nullptr || *program == '\0') {
+        throw std::runtime_error("ORVANE_CLI_PROGRAM does not name the built orvane-cli");
+    }
+    return program;
+}
+
+CliResult RunCli(const CliCall& call) {
+    // Files, not pipes: the child never waits on a reader, and the test never waits on a writer.
+    const TempFolder io("orvane-cli-io");
+    WriteBytes(io / "in", call.input);
+    std::vector<std::string> argv = {CliProgram()};
+    if (call.passwords) {
+        std::string lines;
+        for (const std::string& line : *call.passwords) {
+            lines += line + "\n";
+        }
+        WriteBytes(io / "passwords", lines);
+        argv.insert(argv.end(), {"--password-fd", "3"});
+    }
+    argv.insert(argv.end(), call.args.begin(), call.args.end());
+    std::vector<std::string> env = Environment(call.env);
+    std::vector<char*> args = Pointers(argv);
+    std::vector<char*> envp = Pointers(env);
+    const std::string in = io / "in";
+    const std::string out = io / "out";
+    const std::string err = io / "err";
+    const std::string passwords = io / "passwords";
+    const bool withPasswords = call.passwords.has_value();
+
+    const pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+    }
+    if (pid == 0) {
+        setsid();
+        const int fdIn = open(in.c_str(), O_RDONLY);
+        const int fdOut = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int fdErr = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fdIn, 0);
+        dup2(fdOut, 1);
+        dup2(fdErr, 2);
+        if (withPasswords) {
+            const int fdPasswords = open(passwords.c_str(), O_RDONLY);
+            dup2(fdPasswords, 3);
+        }
+        for (int fd = withPasswords ? 4 : 3; fd < 256; ++fd) {
+            close(fd);
+        }
+        execve(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    CliResult result;
+    const auto deadline = std::chrono::steady_clock::now() + kLongest;
+    int waitStatus = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &waitStatus, WNOHANG);
+        if (done == pid) {
+            result.status =
+                WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &waitStatus, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    result.out = TryReadBytes(out).value_or("");
+    result.err = TryReadBytes(err).value_or("");
+    return result;
+}
+
+}  // namespace orvane::test

@@ -1,0 +1,548 @@
+// orvane-cli as scripts run it: the built executable, passwords on a descriptor, against stores
+// written by the independent oracle (tests/oracle) and read back with it; the settings in a
+// folder of each test's own.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CliRunner.h"
+#include "StoreOracle.h"
+#include "store/SettingsStore.h"
+#include "store/StoreSession.h"
+#include "tests/support/Files.h"
+
+namespace orvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Accounts = std::vector<ReferenceAccount>;
+
+constexpr const char* kPassword = "Blue-Harbor7";
+constexpr const char* kOtherPassword = "Quiet#Lantern42";
+constexpr const char* kWrongPasswordMessage = "Wrong password. Terminating...";
+constexpr const char* kStoreBusyMessage = "Orvane is already running for this store.";
+
+// Two records named "Mail"; the list shows alpha, Beta, Mail, Mail (lower case before upper
+// case of the same letter).
+const Accounts kStart = {
+    {"Mail", "me@example.org", "m41l"},
+    {"alpha", "al", "alpha pass"},
+    {"Mail", "other@example.org", "second"},
+    {"Beta", "b\xE9ta", "b3ta/PW=x"},
+};
+
+std::string DataFile(const std::string& name) {
+    return std::string(ORVANE_CLI_TEST_DATA) + "/" + name;
+}
+
+class Cli : public ::testing::Test {
+protected:
+    Cli() {
+        fs::create_directories(folder_);
+        fs::create_directories(config_);
+    }
+
+    void WriteStore(const Accounts& accounts, const std::string& password = kPassword) {
+        WriteBytes(store_, ReferencePackStore(accounts, ReferenceKeyText(password)));
+    }
+    // The verifier as the windows keep it, written by hand: QSettings' file, value quoted.
+    void Register(const std::string& password = kPassword) {
+        fs::create_directories(config_ + "/tovik");
+        WriteBytes(SettingsFile(),
+                   "[General]\nButt=\"" + ReferenceVerifier(ReferenceKeyText(password)) + "\"\n");
+    }
+    void Start(const Accounts& accounts = kStart) {
+        WriteStore(accounts);
+        Register();
+    }
+    std::string SettingsFile() const { return config_ + "/tovik/pro.conf"; }
+    std::optional<std::string> Settings() const { return TryReadBytes(SettingsFile()); }
+
+    Accounts StoreUnder(const std::string& password = kPassword) const {
+        return ReferenceUnpackStore(ReadBytes(store_), ReferenceKeyText(password));
+    }
+    std::optional<std::string> StoreBytes() const { return TryReadBytes(store_); }
+
+    CliResult Run(std::vector<std::string> args, std::vector<std::string> passwords = {kPassword},
+                  const std::string& input = {}) {
+        args.insert(args.begin(), {"--store", folder_});
+        return RunCli({args, passwords, input, {"XDG_CONFIG_HOME=" + config_}});
+    }
+
+    TempFolder root_{"orvane-cli-test"};
+    std::string folder_ = root_ / "app";
+    std::string config_ = root_ / "config";
+    std::string store_ = folder_ + "/data.dat";
+};
+
+// --- Reading ---
+
+TEST_F(Cli, ListPrintsTheNamesInTheWindowsOrderAndAsJson) {
+    Start();
+    const CliResult plain = Run({"list"});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, "alpha\nBeta\nMail\nMail\n");
+    const CliResult json = Run({"list", "--json"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    std::string compact;
+    for (const char c : json.out) {
+        if (c != ' ' && c != '\n') {
+            compact += c;
+        }
+    }
+    EXPECT_EQ(compact, R"(["alpha","Beta","Mail","Mail"])");
+}
+
+TEST_F(Cli, ShowGivesThePasswordOnlyWhenAskedAndNumbersSameNamedRecords) {
+    Start();
+    const CliResult hidden = Run({"show", "Beta"});
+    EXPECT_EQ(hidden.status, 0) << hidden.err;
+    // Stored in Windows-1252, shown in UTF-8.
+    EXPECT_NE(hidden.out.find("Account: b\xC3\xA9ta\n"), std::string::npos) << hidden.out;
+    EXPECT_EQ(hidden.out.find("b3ta/PW=x"), std::string::npos) << "password shown unasked";
+
+    const CliResult revealed = Run({"show", "Beta", "--reveal"});
+    EXPECT_NE(revealed.out.find("Password: b3ta/PW=x\n"), std::string::npos) << revealed.out;
+
+    const CliResult both = Run({"show", "Mail", "--reveal"});
+    EXPECT_EQ(both.status, 0) << both.err;
+    const std::size_t first = both.out.find("Account: me@example.org");
+    const std::size_t second = both.out.find("Account: other@example.org");
+    ASSERT_NE(first, std::string::npos) << both.out;
+    ASSERT_NE(second, std::string::npos) << both.out;
+    EXPECT_LT(first, second) << "file order";
+    EXPECT_NE(both.out.find("2."), std::string::npos) << both.out;
+
+    const CliResult picked = Run({"show", "Mail", "--index", "2", "--reveal"});
+    EXPECT_EQ(picked.status, 0) << picked.err;
+    EXPECT_NE(picked.out.find("Password: second"), std::string::npos) << picked.out;
+    EXPECT_EQ(picked.out.find("m41l"), std::string::npos) << picked.out;
+
+    const CliResult missing = Run({"show", "Nobody"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("No account is named \"Nobody\"."), std::string::npos);
+}
+
+// --- Changing accounts ---
+
+TEST_F(Cli, AddEditAndRemoveChangeTheRecordsAsTheWindowsDo) {
+    Start();
+    const CliResult add =
+        Run({"add", "Caf\xC3\xA9", "--account", "me"}, {kPassword, "p\xE2\x82\xAC"});
+    EXPECT_EQ(add.status, 0) << add.err;
+    // UTF-8 in, Windows-1252 stored: "é" is 0xE9, "€" is 0x80.
+    const ReferenceAccount cafe{"Caf\xE9", "me", "p\x80"};
+    EXPECT_EQ(StoreUnder(), With(kStart, cafe));
+
+    // The account prompted on standard input when not given.
+    const CliResult prompted = Run({"add", "Gamma"}, {kPassword, "g"}, "gamma-user\n");
+    EXPECT_EQ(prompted.status, 0) << prompted.err;
+    Accounts expected = With(With(kStart, cafe), {"Gamma", "gamma-user", "g"});
+    EXPECT_EQ(StoreUnder(), expected);
+
+    // The second "Mail" gets a new account; its record goes last, the first "Mail" stays.
+    const CliResult edit =
+        Run({"edit", "Mail", "--index", "2", "--account", "new@example.org", "--password"},
+            {kPassword, "newpass"});
+    EXPECT_EQ(edit.status, 0) << edit.err;
+    expected = With(Without(expected, 2), {"Mail", "new@example.org", "newpass"});
+    EXPECT_EQ(StoreUnder(), expected);
+
+    const CliResult rename = Run({"edit", "alpha", "--name", "Alpha"});
+    EXPECT_EQ(rename.status, 0) << rename.err;
+    expected = With(Without(expected, 1), {"Alpha", "al", "alpha pass"});
+    EXPECT_EQ(StoreUnder(), expected);
+
+    const CliResult remove = Run({"rm", "Beta", "--yes"});
+    EXPECT_EQ(remove.status, 0) << remove.err;
+    expected = Without(expected, 1);
+    EXPECT_EQ(StoreUnder(), expected);
+    for (const char* temporary : {"hey.dat", "hey.sde"}) {
+        EXPECT_FALSE(fs::exists(folder_ + "/" + temporary)) << temporary;
+    }
+}
+
+TEST_F(Cli, ANameOfSeveralRecordsIsRefusedWithoutAnIndexAndNothingChanges) {
+    Start();
+    const std::string before = StoreBytes().value();
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> passwords;
+    } cases[] = {
+        {{"rm", "Mail", "--yes"}, {kPassword}},
+        {{"edit", "Mail", "--account", "x"}, {kPassword}},
+        {{"rm", "Mail", "--index", "3", "--yes"}, {kPassword}},
+    };
+    for (const auto& c : cases) {
+        const CliResult result = Run(c.args, c.passwords);
+        EXPECT_EQ(result.status, 1) << c.args[0] << ": " << result.err;
+        EXPECT_EQ(StoreBytes(), before) << c.args[0];
+    }
+    const CliResult listed = Run({"rm", "Mail", "--yes"});
+    // Both listed, numbered, with their accounts and never their passwords.
+    EXPECT_NE(listed.err.find("1. Mail (account \"me@example.org\")"), std::string::npos)
+        << listed.err;
+    EXPECT_NE(listed.err.find("2. Mail (account \"other@example.org\")"), std::string::npos)
+        << listed.err;
+    EXPECT_EQ(listed.err.find("second"), std::string::npos) << listed.err;
+
+    // Without --yes and with no terminal to ask on, nothing is deleted.
+    const CliResult unasked = Run({"rm", "alpha"});
+    EXPECT_EQ(unasked.status, 1);
+    EXPECT_EQ(StoreBytes(), before);
+
+    const CliResult removed = Run({"rm", "Mail", "--index", "2", "--yes"});
+    EXPECT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(StoreUnder(), Without(kStart, 2));
+}
+
+TEST_F(Cli, AFieldTheStoreCannotHoldIsRefusedWithTheWindowsMessage) {
+    Start();
+    const std::string before = StoreBytes().value();
+    const std::string longest(189, 'x');
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> passwords;
+        std::string message;
+    } cases[] = {
+        {{"add", std::string(190, 'n'), "--account", "a"},
+         {kPassword, "p"},
+         "The Name cannot be stored: it is 190 characters long, at most 189 fit."},
+        {{"add", "n", "--account", "\xE2\x9C\x93"},
+         {kPassword, "p"},
+         "The Account cannot be stored: the character \"\xE2\x9C\x93\" is not in the Western "
+         "European character set (Windows-1252)."},
+        {{"add", "n", "--account", "a"},
+         {kPassword, "\xCE\xA9-secret"},
+         "The Password cannot be stored: it contains a character that is not in the Western "
+         "European character set (Windows-1252)."},
+        {{"add", "n", "--account", "a"}, {kPassword, longest + "y"}, "at most 189 fit."},
+        {{"add", "n", "--account", "a"}, {kPassword, ""}, "An account needs a password"},
+        {{"edit", "alpha", "--name", std::string(190, 'n')}, {kPassword}, "190 characters long"},
+    };
+    for (const auto& c : cases) {
+        const CliResult result = Run(c.args, c.passwords);
+        EXPECT_EQ(result.status, 1) << c.message;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("secret"), std::string::npos) << "the password repeated";
+        EXPECT_EQ(StoreBytes(), before) << c.message;
+    }
+    // 189 characters fit.
+    const CliResult fits = Run({"add", longest, "--account", longest}, {kPassword, longest});
+    EXPECT_EQ(fits.status, 0) << fits.err;
+    EXPECT_EQ(StoreUnder(), With(kStart, {longest, longest, longest}));
+}
+
+// --- The master password ---
+
+TEST_F(Cli, AWrongPasswordEndsEveryCommandWithStatusTwoAndChangesNothing) {
+    Start();
+    const std::string before = StoreBytes().value();
+    const std::optional<std::string> settings = Settings();
+    const std::string backup = root_ / "b.bak";
+    const std::string csv = root_ / "out.csv";
+    const std::vector<std::vector<std::string>> commands = {
+        {"list"},
+        {"show", "alpha", "--reveal"},
+        {"add", "x", "--account", "y"},
+        {"edit", "alpha", "--name", "z"},
+        {"rm", "alpha", "--yes"},
+        {"passwd"},
+        {"backup", backup},
+        {"export", "--csv", csv},
+        {"import", "--csv", DataFile("own.csv")},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        const CliResult result = Run(command, {kOtherPassword, "p", "p"});
+        EXPECT_EQ(result.status, 2) << command[0] << ": " << result.err;
+        EXPECT_EQ(result.err, std::string(kWrongPasswordMessage) + "\n") << command[0];
+        EXPECT_EQ(result.out, "") << command[0];
+        EXPECT_EQ(StoreBytes(), before) << command[0];
+        EXPECT_EQ(Settings(), settings) << command[0];
+    }
+    EXPECT_FALSE(fs::exists(backup));
+    EXPECT_FALSE(fs::exists(csv));
+}
+
+TEST_F(Cli, PasswdReSealsEveryRecordOnlyWhenTheNewPasswordIsTypedTheSameTwice) {
+    Start();
+    const std::string before = StoreBytes().value();
+    const std::optional<std::string> settings = Settings();
+    const CliResult differs = Run({"passwd"}, {kPassword, kOtherPassword, "Quiet#Lantern43"});
+    EXPECT_EQ(differs.status, 1);
+    EXPECT_NE(differs.err.find("The two passwords differ. Nothing was changed."), std::string::npos)
+        << differs.err;
+    EXPECT_EQ(StoreBytes(), before);
+    EXPECT_EQ(Settings(), settings);
+
+    const CliResult changed = Run({"passwd"}, {kPassword, kOtherPassword, kOtherPassword});
+    EXPECT_EQ(changed.status, 0) << changed.err;
+    EXPECT_NE(changed.err.find("Password changed and database updated."), std::string::npos);
+    EXPECT_EQ(StoreUnder(kOtherPassword), kStart);
+    EXPECT_NE(Settings().value_or("").find(ReferenceVerifier(ReferenceKeyText(kOtherPassword))),
+              std::string::npos);
+    EXPECT_EQ(Run({"list"}, {kPassword}).status, 2) << "the old password still opens";
+    EXPECT_EQ(Run({"list"}, {kOtherPassword}).status, 0);
+}
+
+TEST_F(Cli, TheFirstUseRegistersThePasswordAsTheWindowsDo) {
+    // No verifier, no store: the password given becomes the master password.
+    const CliResult added = Run({"add", "alpha", "--account", "al"}, {kPassword, "pw"});
+    EXPECT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(StoreUnder(), (Accounts{{"alpha", "al", "pw"}}));
+    EXPECT_NE(Settings().value_or("").find(ReferenceVerifier(ReferenceKeyText(kPassword))),
+              std::string::npos);
+
+    // No verifier and a store that plainly does not open under the password: registered only
+    // when the question is answered yes; without an answer, the next line is taken as the
+    // password, and a script that has none ends having registered nothing.
+    fs::remove(SettingsFile());
+    std::vector<ReferenceAccount> many;
+    for (int i = 0; i < 20; ++i) {
+        many.push_back({"name " + std::to_string(i), "account", "password " + std::to_string(i)});
+    }
+    WriteStore(many);
+    const CliResult refused = Run({"list"}, {kOtherPassword});
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_FALSE(Settings()) << "registered without a yes";
+    const CliResult retyped = Run({"list"}, {kOtherPassword, kPassword});
+    EXPECT_EQ(retyped.status, 0) << retyped.err;
+    EXPECT_NE(Settings().value_or("").find(ReferenceVerifier(ReferenceKeyText(kPassword))),
+              std::string::npos);
+}
+
+// --- The folder lock ---
+
+TEST_F(Cli, WhileAnotherSessionHoldsTheStoreEveryCommandEndsWithStatusThree) {
+    Start();
+    const std::string before = StoreBytes().value();
+    StoreSession windows(folder_, &MakeQtSettingsStore);
+    windows.Lock();
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+             {"list"}, {"add", "x", "--account", "y"}, {"check"}, {"passwd"}}) {
+        const CliResult result = Run(command, {kPassword, "p", "p"});
+        EXPECT_EQ(result.status, 3) << command[0] << ": " << result.err;
+        EXPECT_EQ(result.err, std::string(kStoreBusyMessage) + "\n") << command[0];
+        EXPECT_EQ(StoreBytes(), before) << command[0];
+    }
+}
+
+// --- Backup and restore ---
+
+TEST_F(Cli, BackupCopiesTheStoreAndRestorePutsItBackAfterTheQuestion) {
+    Start();
+    const std::string backup = root_ / "store.bak";
+    const CliResult saved = Run({"backup", backup});
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(TryReadBytes(backup), StoreBytes());
+    // Over an existing file only with a yes.
+    WriteBytes(backup, "older");
+    EXPECT_EQ(Run({"backup", backup}).status, 1);
+    EXPECT_EQ(TryReadBytes(backup), "older");
+    EXPECT_EQ(Run({"backup", backup, "--yes"}).status, 0);
+    const std::string saidBytes = StoreBytes().value();
+    EXPECT_EQ(TryReadBytes(backup), saidBytes);
+
+    ASSERT_EQ(Run({"rm", "alpha", "--yes"}).status, 0);
+    const std::string afterRemove = StoreBytes().value();
+    const CliResult unasked = Run({"restore", backup});
+    EXPECT_EQ(unasked.status, 1);
+    EXPECT_NE(unasked.err.find("Restore replaces the 3 accounts in the store with the 4 accounts"),
+              std::string::npos)
+        << unasked.err;
+    EXPECT_EQ(StoreBytes(), afterRemove);
+    const CliResult restored = Run({"restore", backup, "--yes"});
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(StoreBytes(), saidBytes);
+
+    // A file that is not a store is refused before anything is asked.
+    const std::string picture = root_ / "picture.png";
+    WriteBytes(picture, std::string(1000, '\x89'));
+    const CliResult refused = Run({"restore", picture, "--yes"});
+    EXPECT_NE(refused.status, 0);
+    EXPECT_EQ(StoreBytes(), saidBytes);
+    const CliResult missing = Run({"restore", root_ / "none.bak", "--yes"});
+    EXPECT_EQ(missing.status, 5);
+    EXPECT_EQ(StoreBytes(), saidBytes);
+}
+
+// --- check ---
+
+// The store of kStart with one change to its bytes.
+struct Damage {
+    const char* what;
+    std::function<void(std::string& store, const std::string& folder)> apply;
+    int status;
+    const char* reported;
+};
+
+TEST_F(Cli, CheckReportsEachKindOfDamageAndChangesNothing) {
+    const auto slot = [](int record, int field) {
+        return static_cast<std::size_t>(record * 768 + field * 256);
+    };
+    // Long fields: under a wrong key text about one byte in seven is one no text holds.
+    const std::string foreign =
+        ReferenceRecord(ReferenceKeyText("another password"),
+                        {std::string(100, 'n'), std::string(100, 'a'), std::string(100, 'p')});
+    const std::vector<Damage> cases = {
+        {"none", [](std::string&, const std::string&) {}, 0, "Result: all is well"},
+        {"trailing bytes", [](std::string& s, const std::string&) { s += std::string(100, 'A'); },
+         4, "Trailing bytes: 100"},
+        {"a length not a multiple of four",
+         [&](std::string& s, const std::string&) { s[slot(1, 1)] = 7; }, 4,
+         "Slots that are not Base64: record 2 account"},
+        {"a character outside the alphabet",
+         [&](std::string& s, const std::string&) { s[slot(3, 2) + 2] = '!'; }, 4,
+         "Slots that are not Base64: record 4 password"},
+        {"a record sealed under another password",
+         [&](std::string& s, const std::string&) { s += foreign; }, 4,
+         "Fields that do not unseal to text: record 5 name, record 5 account, record 5 password"},
+        {"a temporary file left by a rewrite",
+         [](std::string&, const std::string& folder) { WriteBytes(folder + "/hey.sde", ""); }, 4,
+         "Stray temporary files: hey.sde"},
+    };
+    for (const Damage& c : cases) {
+        Start();
+        std::string bytes = StoreBytes().value();
+        c.apply(bytes, folder_);
+        WriteBytes(store_, bytes);
+        const std::optional<std::string> settings = Settings();
+        const CliResult result = Run({"check"});
+        EXPECT_EQ(result.status, c.status) << c.what << ": " << result.out << result.err;
+        EXPECT_NE(result.out.find(c.reported), std::string::npos) << c.what << ": " << result.out;
+        EXPECT_NE(result.out.find("Same-named records: \"Mail\" in records 1, 3"),
+                  std::string::npos)
+            << c.what << ": " << result.out;
+        EXPECT_NE(result.out.find("Verifier: matches the password"), std::string::npos) << c.what;
+        EXPECT_EQ(StoreBytes(), bytes) << c.what << ": check wrote the store";
+        EXPECT_EQ(Settings(), settings) << c.what << ": check wrote the settings";
+        fs::remove(folder_ + "/hey.sde");
+    }
+    EXPECT_NE(Run({"check"}).out.find("Records: 4\n"), std::string::npos);
+}
+
+TEST_F(Cli, CheckTellsAVerifierOfAnotherPasswordAndRegistersNone) {
+    Start();
+    const CliResult other = Run({"check"}, {kOtherPassword});
+    EXPECT_EQ(other.status, 2) << other.out;
+    EXPECT_NE(other.out.find("Verifier: does not match the password"), std::string::npos);
+
+    fs::remove(SettingsFile());
+    const CliResult none = Run({"check"});
+    EXPECT_EQ(none.status, 2) << none.out;
+    EXPECT_NE(none.out.find("Verifier: not registered"), std::string::npos) << none.out;
+    EXPECT_FALSE(Settings()) << "check registered a password";
+}
+
+// --- CSV ---
+
+TEST_F(Cli, ImportTakesTheThreeColumnLayouts) {
+    const struct {
+        const char* file;
+        Accounts expected;
+    } cases[] = {
+        {"own.csv",
+         {{"Bank, main", "jo@example.org", "pa\"ss,word"},
+          {"Caf\xE9", "caf\xE9-user", "\x80-99"},
+          {"Notes", "two\r\nlines", "x"}}},
+        {"keepassxc.csv",
+         {{"Mail", "me@example.org", "m41l-Secret"}, {"Forum", "forum_user", "f0rum pass"}}},
+        {"bitwarden.csv", {{"Shop", "shopper", "Sh0p!pass"}, {"VPN", "vpn.user", "v,p\"n"}}},
+    };
+    for (const auto& c : cases) {
+        Start({{"kept", "k", "k"}});
+        const CliResult result = Run({"import", "--csv", DataFile(c.file)});
+        EXPECT_EQ(result.status, 0) << c.file << ": " << result.err;
+        Accounts expected = {{"kept", "k", "k"}};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(StoreUnder(), expected) << c.file;
+    }
+}
+
+TEST_F(Cli, ImportReportsTheRowsItCannotTakeAndAddsTheRest) {
+    Start({{"kept", "k", "k"}});
+    const std::string csv = root_ / "mixed.csv";
+    WriteBytes(csv,
+               "type,name,login_username,login_password,url\n"
+               "login,first,u1,p1,https://a.example\n"       // row 2
+               "login,second,u2,\xE2\x9C\x93secret-mark,\n"  // row 3: outside Windows-1252
+               "login," +
+                   std::string(190, 'n') +
+                   ",u3,p3,\n"              // row 4: too long
+                   "note,a note,,,\n"       // row 5: not a login
+                   "login,short,row\n"      // row 6: fields missing
+                   "login,last,u7,p7,\n");  // row 7
+    const CliResult result = Run({"import", "--csv", csv});
+    EXPECT_EQ(result.status, 1) << result.err;
+    for (const char* row :
+         {"Row 3 (line 3)", "Row 4 (line 4)", "Row 5 (line 5)", "Row 6 (line 6)"}) {
+        EXPECT_NE(result.err.find(row), std::string::npos) << row << " in " << result.err;
+    }
+    EXPECT_NE(result.err.find("190 characters long"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("secret-mark"), std::string::npos) << "a password in the report";
+    EXPECT_EQ(StoreUnder(),
+              (Accounts{{"kept", "k", "k"}, {"first", "u1", "p1"}, {"last", "u7", "p7"}}));
+
+    const std::string noHeader = root_ / "bad.csv";
+    WriteBytes(noHeader, "site,user,secret\na,b,c\n");
+    EXPECT_EQ(Run({"import", "--csv", noHeader}).status, 1);
+    WriteBytes(noHeader, "name,account,password\n\"open,b,c\n");
+    EXPECT_NE(Run({"import", "--csv", noHeader}).status, 0);
+    EXPECT_EQ(StoreUnder(),
+              (Accounts{{"kept", "k", "k"}, {"first", "u1", "p1"}, {"last", "u7", "p7"}}));
+}
+
+TEST_F(Cli, ExportThenImportGivesTheSameAccounts) {
+    Accounts tricky = kStart;
+    tricky.push_back({"quote \" comma , end", " lead and trail ", "line\r\nbreak"});
+    tricky.push_back({"", "no name", "\x80\xE9\xFF"});
+    Start(tricky);
+    const std::string csv = root_ / "out.csv";
+    const CliResult exported = Run({"export", "--csv", csv});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.out, "") << "nothing on standard output";
+    EXPECT_NE(exported.err.find("in clear text"), std::string::npos) << exported.err;
+    struct stat info {};
+    ASSERT_EQ(stat(csv.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600U);
+
+    // Never over a file unless told.
+    const std::string written = ReadBytes(csv);
+    const CliResult again = Run({"export", "--csv", csv});
+    EXPECT_EQ(again.status, 5);
+    EXPECT_EQ(ReadBytes(csv), written);
+    EXPECT_EQ(Run({"export", "--csv", csv, "--force"}).status, 0);
+    EXPECT_EQ(ReadBytes(csv), written);
+
+    // Into an empty store of another folder, under the same password.
+    fs::remove(store_);
+    const CliResult imported = Run({"import", "--csv", csv});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(StoreUnder(), tricky);
+}
+
+TEST_F(Cli, UsageErrorsEndWithStatusOne) {
+    Start();
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"frobnicate"},
+                                               {"list", "extra"},
+                                               {"show"},
+                                               {"list", "--reveal"},
+                                               {"show", "alpha", "--index", "zero"},
+                                               {"export"}}) {
+        const CliResult result = Run(args);
+        EXPECT_EQ(result.status, 1) << args[0] << ": " << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+    const CliResult help = Run({"import", "--help"}, {});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("title,username,password"), std::string::npos) << help.out;
+}
+
+}  // namespace
+}  // namespace orvane::test
