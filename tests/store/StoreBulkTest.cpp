@@ -1,0 +1,197 @@
+// The store session's verbs for front ends that take the whole store at once: every account
+// read (export), many added in one rewrite (import), and the check that changes nothing. The
+// stores are written and read back by the oracle.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "StoreTestSupport.h"
+#include "store/RecordFile.h"
+#include "store/StoreSession.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReferenceAccount;
+using test::ReferenceKeyText;
+using test::ReferenceVerifier;
+using Accounts = std::vector<ReferenceAccount>;
+
+const Accounts kStart = {
+    {"Mail", "me@example.org", "m41l"},
+    {"bank", "12345", "s\xE9sam"},
+    {"Mail", "other@example.org", "second"},
+};
+
+std::vector<AccountFields> Fields(const Accounts& accounts) {
+    std::vector<AccountFields> fields;
+    for (const ReferenceAccount& a : accounts) {
+        fields.push_back({SecretText(a.name), SecretText(a.account), SecretText(a.password)});
+    }
+    return fields;
+}
+
+class Bulk : public ::testing::Test {
+protected:
+    Bulk() {
+        ForgetSettings();
+        StoreVerifier(ReferenceVerifier(ReferenceKeyText("master")));
+        test::WriteBytes(StorePath(), Sealed(kStart));
+        EXPECT_TRUE(
+            session_.SignIn([] { return std::optional<SecretText>(SecretText("master")); }));
+    }
+    ~Bulk() override { ForgetSettings(); }
+
+    static void ForgetSettings() {
+        fs::remove_all(fs::path(std::getenv("XDG_CONFIG_HOME")) / "tovik");
+    }
+    static void StoreVerifier(const std::string& value) {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "tovik", "pro");
+        settings.setValue("Butt", QString::fromStdString(value));
+        settings.sync();
+    }
+    static std::string Sealed(const Accounts& accounts, const std::string& password = "master") {
+        return test::ReferencePackStore(accounts, ReferenceKeyText(password));
+    }
+    std::string StorePath() const { return folder_ / "data.dat"; }
+    Accounts Stored() const {
+        return test::ReferenceUnpackStore(test::ReadBytes(StorePath()), ReferenceKeyText("master"));
+    }
+    std::optional<StoreReport> CheckWith(const std::string& password) const {
+        return session_.Check([&] { return std::optional<SecretText>(SecretText(password)); });
+    }
+
+    test::TempFolder folder_;
+    StoreSession session_{folder_.path(), &MakeQtSettingsStore};
+};
+
+TEST_F(Bulk, ReadAccountsVisitsEveryRecordWithItsPlaceInFileOrder) {
+    Accounts read;
+    std::vector<std::uint64_t> places;
+    session_.ReadAccounts([&](std::uint64_t record, const AccountFields& fields) {
+        places.push_back(record);
+        read.push_back({fields.name.str(), fields.account.str(), fields.password.str()});
+    });
+    EXPECT_EQ(read, kStart);
+    EXPECT_EQ(places, (std::vector<std::uint64_t>{0, 1, 2}));
+}
+
+TEST_F(Bulk, AddAllAppendsEveryAccountInOneRewrite) {
+    const Accounts added = {{"forum", "", "f"}, {"Mail", "third", "3rd"}};
+    EXPECT_EQ(session_.AddAll(Fields(added)), 3U);
+    Accounts expected = kStart;
+    expected.insert(expected.end(), added.begin(), added.end());
+    EXPECT_EQ(Stored(), expected);
+    EXPECT_EQ(test::FileNames(folder_.path()), std::vector<std::string>{"data.dat"});
+
+    // Into a folder without a store: the store is made.
+    fs::remove(StorePath());
+    EXPECT_EQ(session_.AddAll(Fields(added)), 0U);
+    EXPECT_EQ(Stored(), added);
+}
+
+// Nothing is written unless every account fits and every step succeeds: the old store stays
+// whole and no temporary file is left.
+TEST_F(Bulk, AFailedAddAllLeavesTheOldStore) {
+    const std::string before = test::ReadBytes(StorePath());
+    const struct {
+        const char* what;
+        Accounts added;
+        FileStep failing;
+    } cases[] = {
+        {"a field too long", {{"ok", "a", "p"}, {std::string(190, 'x'), "a", "p"}}, FileStep::Open},
+        {"the disk full at a write", {{"ok", "a", "p"}}, FileStep::Write},
+        {"the sync failing", {{"ok", "a", "p"}}, FileStep::Sync},
+        {"the rename failing", {{"ok", "a", "p"}}, FileStep::Rename},
+    };
+    for (const auto& c : cases) {
+        const bool fieldCase = c.added.size() == 2;
+        {
+            const ScopedFileFault fault([&](FileStep step, const std::string&) {
+                return !fieldCase && step == c.failing ? ENOSPC : 0;
+            });
+            EXPECT_NE(test::MessageOf([&] { session_.AddAll(Fields(c.added)); }), "no error")
+                << c.what;
+        }
+        EXPECT_EQ(test::ReadBytes(StorePath()), before) << c.what;
+        EXPECT_EQ(test::FileNames(folder_.path()), std::vector<std::string>{"data.dat"}) << c.what;
+    }
+}
+
+// A store cut short by a partial record is not rewritten: the accounts after it would hide
+// behind the damage.
+TEST_F(Bulk, AddAllRefusesAStoreWithAPartialRecord) {
+    const std::string before = test::ReadBytes(StorePath()) + std::string(100, 'A');
+    test::WriteBytes(StorePath(), before);
+    EXPECT_EQ(test::MessageOf([&] {
+                  session_.AddAll(Fields({{"ok", "a", "p"}}));
+              }),
+              "Read beyond end of file");
+    EXPECT_EQ(test::ReadBytes(StorePath()), before);
+}
+
+TEST_F(Bulk, CheckTellsHowTheVerifierStandsAndWritesNothing) {
+    const std::string keyText = ReferenceKeyText("master");
+    const struct {
+        const char* what;
+        std::optional<std::string> stored;  // nothing: no settings at all
+        VerifierState expected;
+    } cases[] = {
+        {"the verifier of the password", ReferenceVerifier(keyText), VerifierState::Matches},
+        {"the key text itself (an older form)", keyText, VerifierState::HoldsKeyText},
+        {"another password's verifier", ReferenceVerifier(ReferenceKeyText("other")),
+         VerifierState::Differs},
+        {"an empty value", std::string(), VerifierState::Differs},
+        {"nothing registered", std::nullopt, VerifierState::Missing},
+    };
+    const std::string store = test::ReadBytes(StorePath());
+    for (const auto& c : cases) {
+        ForgetSettings();
+        if (c.stored) {
+            StoreVerifier(*c.stored);
+        }
+        const std::string settingsFile = test::SettingsFilePath();
+        const std::optional<std::string> settings = test::TryReadBytes(settingsFile);
+        const std::optional<StoreReport> report = CheckWith("master");
+        ASSERT_TRUE(report) << c.what;
+        EXPECT_EQ(report->verifier, c.expected) << c.what;
+        EXPECT_EQ(report->records, kStart.size()) << c.what;
+        EXPECT_EQ(test::TryReadBytes(settingsFile), settings) << c.what;
+        EXPECT_EQ(test::ReadBytes(StorePath()), store) << c.what;
+    }
+    EXPECT_FALSE(session_.Check([] { return std::optional<SecretText>(); }))
+        << "a cancelled check reports nothing";
+}
+
+TEST_F(Bulk, CheckFindsSameNamedRecordsAndTheFilesOfAnUnfinishedRewrite) {
+    for (const char* name : {"hey.dat", ".orvane-a1b2c3", "hey.key"}) {
+        test::WriteBytes(folder_ / name, "");
+    }
+    const std::optional<StoreReport> report = CheckWith("master");
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->sameNamed.size(), 1U);
+    EXPECT_EQ(report->sameNamed[0].name.str(), "Mail");
+    EXPECT_EQ(report->sameNamed[0].records, (std::vector<std::uint64_t>{0, 2}));
+    EXPECT_EQ(report->strayFiles,
+              (std::vector<std::string>{".orvane-a1b2c3", "hey.dat", "hey.key"}));
+    EXPECT_TRUE(report->notText.empty());
+    EXPECT_FALSE(report->Unreadable());
+
+    // Under another password every field is bytes no text holds (the fields are long enough
+    // for that to show in each).
+    test::WriteBytes(
+        StorePath(),
+        Sealed({{std::string(80, 'n'), std::string(80, 'a'), std::string(80, 'p')}}, "other"));
+    const std::optional<StoreReport> other = CheckWith("master");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->notText.size(), 3U);
+}
+
+}  // namespace
+}  // namespace orvane
