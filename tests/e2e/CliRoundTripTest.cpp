@@ -1,0 +1,234 @@
+// orvane-cli beside the windows, on a private X display: an account added by the one is listed
+// by the other, each refuses the store while the other holds it, and copy puts a password on
+// the X11 clipboard, marked secret, and empties it after the time given, unless another
+// program has taken the clipboard meanwhile. The files are read back with the oracle.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Desktop.h"
+#include "StoreOracle.h"
+#include "Support.h"
+#include "tests/support/Files.h"
+
+namespace orvane::e2e {
+namespace {
+
+using test::ReferenceAccount;
+using test::ReferenceKeyText;
+using test::ReferenceVerifier;
+
+constexpr milliseconds kWindowTimeout(15000);
+constexpr milliseconds kWait(15000);
+
+constexpr const char* kMain = "Orvane v2.0";
+constexpr const char* kPasswordDialog = "Database Password";
+constexpr const char* kEntryDialog = "Add new account";
+constexpr const char* kMessage = "Orvane";
+constexpr const char* kPassword = "Blue-Harbor7";
+
+const ReferenceAccount kGamma{"Gamma", "gamma.user", "g4mma-Secret!"};
+const ReferenceAccount kAlpha{"alpha", "al", "Alpha pass 1"};
+const ReferenceAccount kBeta{"Beta", "beta_login", "b3ta/PW=x"};
+
+// A file of password lines, open for the child under descriptor 3.
+class PasswordLines {
+public:
+    PasswordLines(const std::string& path, const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& line : lines) {
+            text += line + "\n";
+        }
+        test::WriteBytes(path, text);
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            throw Failure("cannot open " + path);
+        }
+    }
+    ~PasswordLines() { ::close(fd_); }
+    PasswordLines(const PasswordLines&) = delete;
+    PasswordLines& operator=(const PasswordLines&) = delete;
+    std::pair<int, int> AsDescriptor3() const { return {fd_, 3}; }
+
+private:
+    int fd_ = -1;
+};
+
+class CliBeside : public ::testing::Test {
+protected:
+    CliBeside()
+        : screens_(FromEnvironment("ORVANE_E2E_SCREENS",
+                                   (std::filesystem::current_path() / "e2e-screens").string()) +
+                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(screens_, ignored);
+        std::filesystem::create_directories(screens_);
+        desk_ = std::make_unique<Desktop>(root_.path(), screens_, kWindowTimeout);
+        std::filesystem::create_directories(app_);
+        for (const char* variable : {"ORVANE_E2E_PROGRAM", "ORVANE_E2E_CLI"}) {
+            const std::string built = FromEnvironment(variable);
+            if (built.empty()) {
+                throw Failure(std::string(variable) + " does not name a built executable");
+            }
+            std::filesystem::copy_file(
+                built, app_ + "/" + std::filesystem::path(built).filename().string());
+        }
+    }
+
+    // Runs orvane-cli (in the program's folder, so on its store) to its end; its status and
+    // what it printed.
+    std::pair<int, std::string> Cli(const std::vector<std::string>& args,
+                                    const std::vector<std::string>& passwords = {kPassword}) {
+        std::unique_ptr<Process> cli = StartCli(args, passwords);
+        const std::optional<int> status = cli->WaitFor(kWait);
+        if (!status) {
+            desk_->Fail("orvane-cli " + Describe(args) + " did not end");
+        }
+        return {*status, test::TryReadBytes(CliLog()).value_or("")};
+    }
+
+    std::unique_ptr<Process> StartCli(std::vector<std::string> args,
+                                      const std::vector<std::string>& passwords) {
+        std::filesystem::remove(CliLog());
+        const PasswordLines lines(root_ / ("passwords-" + std::to_string(++runs_)), passwords);
+        args.insert(args.begin(), {app_ + "/orvane-cli", "--password-fd", "3"});
+        return std::make_unique<Process>(args, desk_->Env(), CliLog(), lines.AsDescriptor3());
+    }
+    std::string CliLog() const { return screens_ + "/orvane-cli.log"; }
+
+    void StartWindows() {
+        windows_ = std::make_unique<Process>(std::vector<std::string>{app_ + "/orvane"},
+                                             desk_->Env(), screens_ + "/orvane.log");
+        desk_->WaitForWindow(kPasswordDialog, windows_.get());
+        desk_->Type(kPassword);
+        desk_->Keys({"Return"});
+        desk_->WaitForWindow(kMain, windows_.get());
+    }
+    void EndWindows() {
+        desk_->WaitForWindow(kMain, windows_.get());
+        desk_->Keys({"Escape"});
+        if (!windows_->WaitFor(kWait)) {
+            desk_->Fail("the windows did not end after Escape");
+        }
+    }
+    // The list's row (Home, then Down row times) has its password copied by Ctrl+C.
+    void ExpectRowPassword(const int row, const std::string& password) {
+        desk_->WaitForWindow(kMain, windows_.get());
+        std::vector<std::string> keys = {"Home"};
+        keys.insert(keys.end(), static_cast<std::size_t>(row), "Down");
+        keys.push_back("ctrl+c");
+        desk_->Keys(keys);
+        desk_->WaitForWindow(kMessage, windows_.get());
+        desk_->Keys({"Return"});
+        desk_->WaitForWindowGone(kMessage);
+        ExpectClipboard(password);
+    }
+    void ExpectClipboard(const std::optional<std::string>& expected) {
+        if (!Eventually([&] { return desk_->Clipboard() == expected; }, kWait)) {
+            const std::optional<std::string> now = desk_->Clipboard();
+            desk_->Fail("the clipboard should hold " + expected.value_or("nothing") +
+                        ", it holds " + now.value_or("nothing"));
+        }
+    }
+    bool StoreIs(const std::vector<ReferenceAccount>& expected) {
+        return StoreHolds(app_ + "/data.dat", expected, kPassword, kWait);
+    }
+
+    const test::TempFolder root_{"orvane-e2e-cli"};
+    std::string screens_;
+    std::unique_ptr<Desktop> desk_;
+    std::string app_ = root_.path() + "/app";
+    std::unique_ptr<Process> windows_;
+    int runs_ = 0;
+};
+
+TEST_F(CliBeside, AnAccountAddedByEitherIsListedByTheOther) {
+    desk_->Step("first use from the command line");
+    const auto [added, addLog] =
+        Cli({"add", kGamma.name, "--account", kGamma.account}, {kPassword, kGamma.password});
+    ASSERT_EQ(added, 0) << addLog;
+    ASSERT_TRUE(StoreIs({kGamma}));
+
+    desk_->Step("the windows list it");
+    StartWindows();
+    ExpectRowPassword(0, kGamma.password);
+
+    desk_->Step("the command line waits its turn");
+    const auto [busy, busyLog] = Cli({"list"});
+    EXPECT_EQ(busy, 3) << busyLog;
+    EXPECT_NE(busyLog.find("Orvane is already running for this store."), std::string::npos)
+        << busyLog;
+
+    desk_->Step("the windows add one");
+    desk_->WaitForWindow(kMain, windows_.get());
+    desk_->Keys({"ctrl+a"});
+    desk_->WaitForWindow(kEntryDialog, windows_.get());
+    TypeAccount(*desk_, kAlpha);
+    desk_->Keys({"Return"});
+    desk_->WaitForWindowGone(kEntryDialog);
+    ASSERT_TRUE(StoreIs({kGamma, kAlpha}));
+    EndWindows();
+
+    desk_->Step("the command line lists it");
+    const auto [listed, listLog] = Cli({"list"});
+    EXPECT_EQ(listed, 0) << listLog;
+    EXPECT_EQ(listLog, "alpha\nGamma\n");
+    const auto [shown, showLog] = Cli({"show", "alpha", "--reveal"});
+    EXPECT_EQ(shown, 0) << showLog;
+    EXPECT_NE(showLog.find("Password: " + kAlpha.password), std::string::npos) << showLog;
+
+    desk_->Step("one more from the command line, between the two in the list");
+    const auto [again, againLog] =
+        Cli({"add", kBeta.name, "--account", kBeta.account}, {kPassword, kBeta.password});
+    ASSERT_EQ(again, 0) << againLog;
+    StartWindows();
+    ExpectRowPassword(1, kBeta.password);
+    EndWindows();
+    EXPECT_TRUE(StoreIs({kGamma, kAlpha, kBeta}));
+}
+
+TEST_F(CliBeside, CopyPutsThePasswordOnTheClipboardAndEmptiesItAfterTheTimeGiven) {
+    test::WriteBytes(app_ + "/data.dat",
+                     test::ReferencePackStore({kGamma, kBeta}, ReferenceKeyText(kPassword)));
+    std::filesystem::create_directories(desk_->ConfigFolder() + "/tovik");
+    test::WriteBytes(
+        desk_->ConfigFolder() + "/tovik/pro.conf",
+        "[General]\nButt=\"" + ReferenceVerifier(ReferenceKeyText(kPassword)) + "\"\n");
+
+    desk_->Step("copied, then emptied");
+    std::unique_ptr<Process> copy =
+        StartCli({"copy", kBeta.name, "--clear-after", "3"}, {kPassword});
+    ExpectClipboard(kBeta.password);
+    const RunResult targets =
+        e2e::Run({"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"}, desk_->Env());
+    EXPECT_NE(targets.out.find("x-kde-passwordManagerHint"), std::string::npos)
+        << "the clipboard offers " << targets.out;
+    const std::optional<int> status = copy->WaitFor(kWait);
+    ASSERT_TRUE(status) << "copy did not end after its time";
+    EXPECT_EQ(*status, 0) << test::TryReadBytes(CliLog()).value_or("");
+    EXPECT_NE(test::TryReadBytes(CliLog()).value_or("").find("Clipboard emptied."),
+              std::string::npos);
+    ExpectClipboard(std::nullopt);
+
+    desk_->Step("another program's text is left alone");
+    std::unique_ptr<Process> second =
+        StartCli({"copy", kGamma.name, "--clear-after", "30"}, {kPassword});
+    ExpectClipboard(kGamma.password);
+    desk_->OfferClipboard("text of another program");
+    ExpectClipboard("text of another program");
+    const std::optional<int> ended = second->WaitFor(kWait);
+    ASSERT_TRUE(ended) << "copy should end when another program takes the clipboard";
+    EXPECT_EQ(*ended, 0);
+    EXPECT_EQ(test::TryReadBytes(CliLog()).value_or("").find("Clipboard emptied."),
+              std::string::npos);
+    ExpectClipboard("text of another program");
+}
+
+}  // namespace
+}  // namespace orvane::e2e
