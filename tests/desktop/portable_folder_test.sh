@@ -33,16 +33,36 @@ icons/scalable/$id.svg
 install-launcher.sh
 $id.desktop.in
 $id.metainfo.xml
-orvane"
+orvane
+orvane-cli
+orvane-cli.1"
 actual=$(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual" = "$(LC_ALL=C sort <<< "$expected")" ] ||
     fail "the installed folder holds:"$'\n'"$actual"
-for program in orvane install-launcher.sh; do
+for program in orvane orvane-cli install-launcher.sh; do
     [ -x "$folder/$program" ] || fail "$program is not executable"
 done
 grep -q "<id>$id</id>" "$folder/$id.metainfo.xml" || fail "metainfo id is not $id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$folder/$id.metainfo.xml" ||
     fail "metainfo does not launch $id.desktop"
+
+# The command line finds the store beside itself, wherever the folder went.
+printf 'portable\nsecret\n' > "$work/passwords"
+XDG_CONFIG_HOME=$work/config "$folder/orvane-cli" --password-fd 3 add Mail --account me \
+    3< "$work/passwords" < /dev/null 2> "$work/cli.log" || fail "orvane-cli add: $(cat "$work/cli.log")"
+[ "$(stat -c %s "$folder/data.dat")" = 768 ] || fail "orvane-cli did not write data.dat beside itself"
+listed=$(XDG_CONFIG_HOME=$work/config "$folder/orvane-cli" --password-fd 3 list 3< "$work/passwords")
+[ "$listed" = Mail ] || fail "orvane-cli lists \"$listed\""
+rm "$folder/data.dat"
+
+# The archive cpack makes holds the same folder.
+"$(dirname "$cmake")/cpack" -G TGZ -B "$work/pack" --config "$build/CPackConfig.cmake" > "$work/cpack.log" ||
+    fail "cpack: $(cat "$work/cpack.log")"
+archive=$(find "$work/pack" -maxdepth 1 -name '*.tar.gz')
+packed=$(tar -tzf "$archive")
+for program in orvane orvane-cli orvane-cli.1; do
+    grep -q "^[^/]*/$program\$" <<< "$packed" || fail "the archive holds no $program"
+done
 
 # The launcher; the executable is swapped for a stand-in that says how it was started.
 export XDG_DATA_HOME=$work/data
