@@ -220,11 +220,21 @@ int Run() {
     }
 }
 
-// copy alone needs a display; every other command runs without one.
+// copy alone needs a display; every other command runs without one. The command is the first
+// argument that is neither an option nor an option's value.
 bool WantsClipboard(int argc, char** argv) {
+    QStringList valued;
+    for (const QCommandLineOption& option : AllOptions()) {
+        if (!option.valueName().isEmpty()) {
+            valued += QStringLiteral("--") + option.names().front();
+        }
+    }
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "copy") {
-            return true;
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (valued.contains(argument)) {
+            ++i;
+        } else if (!argument.startsWith(QLatin1Char('-'))) {
+            return argument == QLatin1String("copy");
         }
     }
     return false;
