@@ -250,6 +250,22 @@ bool HasDisplay() {
     return false;
 }
 
+// Qt ends the process with abort() when it cannot open the display it was given; copy ends
+// with a message and the file-error status instead.
+QtMessageHandler qtMessages = nullptr;
+
+void EndOnFatalQtMessage(const QtMsgType type, const QMessageLogContext& context,
+                         const QString& message) {
+    if (type == QtFatalMsg) {
+        const char* const display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "orvane-cli: copy could not open the display%s%s.\n",
+                     display != nullptr ? " " : "", display != nullptr ? display : "");
+        std::fflush(stderr);
+        std::_Exit(kFileError);
+    }
+    qtMessages(type, context, message);
+}
+
 }  // namespace
 }  // namespace orvane::cli
 
@@ -258,6 +274,7 @@ int main(int argc, char** argv) {
     orvane::TwofishInitTables();
     std::unique_ptr<QCoreApplication> application;
     if (orvane::cli::WantsClipboard(argc, argv) && orvane::cli::HasDisplay()) {
+        orvane::cli::qtMessages = qInstallMessageHandler(&orvane::cli::EndOnFatalQtMessage);
         application = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);

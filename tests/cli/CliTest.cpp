@@ -544,5 +544,18 @@ TEST_F(Cli, UsageErrorsEndWithStatusOne) {
     EXPECT_NE(help.out.find("title,username,password"), std::string::npos) << help.out;
 }
 
+// A display that nobody serves: Qt would abort; copy ends as a failed file does.
+TEST_F(Cli, CopyOnADisplayNobodyServesEndsWithStatusFive) {
+    Start();
+    const CliResult copy = RunCli(
+        {{"--store", folder_, "copy", "alpha"},
+         std::vector<std::string>{kPassword},
+         {},
+         {"XDG_CONFIG_HOME=" + config_, "DISPLAY=:79", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}});
+    EXPECT_EQ(copy.status, 5) << copy.err;
+    EXPECT_NE(copy.err.find("copy could not open the display :79."), std::string::npos) << copy.err;
+    EXPECT_EQ(copy.out, "");
+}
+
 }  // namespace
 }  // namespace orvane::test
