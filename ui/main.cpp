@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "ui/AccountList.h"
 #include "store/Charset.h"
+#include "ui/AccountList.h"
 #include "ui/DialogLook.h"
 #include "ui/ErrorReport.h"
 #include "ui/ModalHost.h"
@@ -108,7 +108,6 @@ TForm1::TForm1(StoreSession& session, QWidget* parent) : QMainWindow(parent), se
     connect(escape, &QShortcut::activated, Button3, &QPushButton::click);
 
     CreateMenu();
-    CreateFileDialogs();
 
     setFixedSize(378, 266 + menuBar()->sizeHint().height());
     move(192, 107);

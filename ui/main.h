@@ -123,9 +123,10 @@ public:
     QAction* Help2 = nullptr;
     QAction* About1 = nullptr;
 
-    // The file dialogs of Backup and Restore (set up by CreateFileDialogs).
-    QFileDialog* SaveDialog1 = nullptr;
-    QFileDialog* OpenDialog1 = nullptr;
+    // The file dialogs of Backup and Restore, made when first shown (see SaveDialog1 in
+    // main_database.cpp) and kept, with the choices made in them, for the rest of the run.
+    QFileDialog& SaveDialog1();
+    QFileDialog& OpenDialog1();
 
     // The other windows (set by SetForms).
     TForm2* Form2 = nullptr;
@@ -146,7 +147,6 @@ protected:
 
 private:
     void CreateMenu();
-    void CreateFileDialogs();
     void Bind(QAction* action, void (TForm1::*handler)());
     // Runs replace, a verb that may put a new store in place, then showNewStore, which shows
     // it. When only the folder's sync failed after the store was replaced, showNewStore still
@@ -158,6 +158,9 @@ private:
     void MarkEnded();
 
     StoreSession& session_;
+    // Children of the window, made by SaveDialog1 and OpenDialog1.
+    QFileDialog* saveDialog_ = nullptr;
+    QFileDialog* openDialog_ = nullptr;
     bool signInStarted_ = false;
     bool ended_ = false;
 };

@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "store/StoreSession.h"
 #include "store/Charset.h"
+#include "store/StoreSession.h"
 #include "ui/ErrorReport.h"
 #include "ui/ModalHost.h"
 #include "ui/StatelessFileDialog.h"
@@ -32,21 +32,28 @@ constexpr const char* kAllFilesShown = "All Files (*.*)";
 // The dynamic property that keeps the file a dialog proposes at its next showing.
 constexpr const char* kProposedFileProperty = "proposedFile";
 
-void SetUpFileDialog(QFileDialog& dialog, const char* title) {
+// A file dialog of the main window with the settings Backup and Restore share; the window owns
+// it. AnyFile: a name that names no file is accepted (Restore then restores nothing).
+QFileDialog& MakeFileDialog(QWidget& owner, const char* name, const char* title,
+                            const QFileDialog::AcceptMode mode) {
+    auto* const dialog = new StatelessFileDialog(&owner);
+    dialog->setObjectName(QString::fromLatin1(name));
     // Qt's own dialog: the same settings hold on every desktop, and tests can drive it.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setWindowTitle(QString::fromLatin1(title));
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("bak"));
-    dialog.setNameFilters(
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setWindowTitle(QString::fromLatin1(title));
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(QStringLiteral("bak"));
+    dialog->setNameFilters(
         {QString::fromLatin1(kBackupFilesFilter), QString::fromLatin1(kAllFilesFilter)});
-    for (QComboBox* const combo : dialog.findChildren<QComboBox*>()) {
+    for (QComboBox* const combo : dialog->findChildren<QComboBox*>()) {
         const int index = combo->findText(QString::fromLatin1(kAllFilesFilter));
         if (index >= 0) {
             combo->setItemText(index, QString::fromLatin1(kAllFilesShown));
         }
     }
-    dialog.selectNameFilter(QString::fromLatin1(kBackupFilesFilter));
+    dialog->selectNameFilter(QString::fromLatin1(kBackupFilesFilter));
+    dialog->setAcceptMode(mode);
+    return *dialog;
 }
 
 // Shows dialog through the modal seam; the chosen file's full path, or nothing on Cancel. The
@@ -88,20 +95,26 @@ QString RestoreQuestionText(const StoreSession::RestoreQuestion& question, const
 }  // namespace
 
 // The file dialogs of Backup and Restore; each keeps its settings for the whole run, and only
-// for the run: nothing of them goes to the user's settings folder.
-void TForm1::CreateFileDialogs() {
-    SaveDialog1 = new StatelessFileDialog(this);
-    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SetUpFileDialog(*SaveDialog1, "Backup database to:");
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setDirectory(QStringLiteral("/"));
-    SaveDialog1->setProperty(kProposedFileProperty, QStringLiteral("/backup.bak"));
+// for the run: nothing of them goes to the user's settings folder. Each is made when first shown:
+// making one (its model of the file system, which starts a thread and reads the folder, and its
+// icons) costs the start of the program more than every other window together, for a command
+// most runs never use.
+QFileDialog& TForm1::SaveDialog1() {
+    if (saveDialog_ == nullptr) {
+        saveDialog_ =
+            &MakeFileDialog(*this, "SaveDialog1", "Backup database to:", QFileDialog::AcceptSave);
+        saveDialog_->setDirectory(QStringLiteral("/"));
+        saveDialog_->setProperty(kProposedFileProperty, QStringLiteral("/backup.bak"));
+    }
+    return *saveDialog_;
+}
 
-    OpenDialog1 = new StatelessFileDialog(this);
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    SetUpFileDialog(*OpenDialog1, "Select backup file:");
-    // AnyFile: a name that names no file is accepted; Restore then restores nothing.
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+QFileDialog& TForm1::OpenDialog1() {
+    if (openDialog_ == nullptr) {
+        openDialog_ =
+            &MakeFileDialog(*this, "OpenDialog1", "Select backup file:", QFileDialog::AcceptOpen);
+    }
+    return *openDialog_;
 }
 
 void TForm1::Changedatabasepassword1Click() {
@@ -133,7 +146,7 @@ void TForm1::Changedatabasepassword1Click() {
 }
 
 void TForm1::Backupdatabase1Click() {
-    const std::optional<std::string> target = ChooseFile(*SaveDialog1);
+    const std::optional<std::string> target = ChooseFile(SaveDialog1());
     if (!target) {
         return;
     }
@@ -142,7 +155,7 @@ void TForm1::Backupdatabase1Click() {
 }
 
 void TForm1::Restoredatabase1Click() {
-    const std::optional<std::string> source = ChooseFile(*OpenDialog1);
+    const std::optional<std::string> source = ChooseFile(OpenDialog1());
     if (!source) {
         return;
     }

@@ -607,6 +607,8 @@ TEST_F(DatabaseCommands, RealFileDialogsKeepTheirSettingsAndAppendBak) {
     realHost.scripts.push_back(TypePassword(QStringLiteral("pw")));
     Form().show();
     ASSERT_FALSE(Form().Ended());
+    // Start-up and sign-in make no file dialog: each is made when first needed.
+    EXPECT_TRUE(Form().findChildren<QFileDialog*>().isEmpty());
 
     WhenShown([&](QFileDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Backup database to:");
@@ -662,6 +664,13 @@ TEST_F(DatabaseCommands, RealFileDialogsKeepTheirSettingsAndAppendBak) {
               (Texts{"Database Password", "Backup database to:", "Backup database to:",
                      "Select backup file:", "Database Password"}));
     EXPECT_TRUE(realHost.Texts(Kind::Error).empty());
+    // One dialog of each kind for the run, whatever the number of showings.
+    QStringList made;
+    for (const QFileDialog* const dialog : Form().findChildren<QFileDialog*>()) {
+        made.push_back(dialog->windowTitle());
+    }
+    made.sort();
+    EXPECT_EQ(made, (QStringList{"Backup database to:", "Select backup file:"}));
 }
 
 }  // namespace
