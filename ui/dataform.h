@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <string>
 
+#include "ui/DialogLook.h"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -12,7 +14,7 @@ namespace orvane {
 
 // The account entry dialog, used by Add and by Edit. One instance lives for the whole run; the
 // "Show Password" choice and the mask of the Password box persist between uses.
-class TForm2 : public QDialog {
+class TForm2 : public WindowFontDialog {
     Q_OBJECT
 
 public:

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <string>
 
+#include "ui/DialogLook.h"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -12,7 +14,7 @@ namespace orvane {
 
 // The account info dialog: shows one account read-only and copies its Account or Password to the
 // clipboard. One instance lives for the whole run; "Show Password" persists between showings.
-class TForm3 : public QDialog {
+class TForm3 : public WindowFontDialog {
     Q_OBJECT
 
 public:

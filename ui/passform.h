@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "store/Account.h"
+#include "ui/DialogLook.h"
 
 class QLabel;
 class QLineEdit;
@@ -14,7 +15,7 @@ namespace orvane {
 // The "Database Password" dialog: one instance for the run, used by the sign-in and by the
 // change of master password. OK is possible only while the edit holds text, and only with
 // characters of the program's character set (Windows-1252).
-class Tpass : public QDialog {
+class Tpass : public WindowFontDialog {
     Q_OBJECT
 
 public:
