@@ -14,11 +14,8 @@ QFont WindowFont() {
     return font;
 }
 
-WindowFontDialog::WindowFontDialog(QWidget* parent) : QDialog(parent) {
-    setFont(WindowFont());
-}
-
 void SetUpFixedDialog(QDialog& dialog, const int clientWidth, const int clientHeight) {
+    dialog.setFont(WindowFont());
     dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::MSWindowsFixedSizeDialogHint);
     dialog.setFixedSize(clientWidth, clientHeight);

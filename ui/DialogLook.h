@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QDialog>
 #include <initializer_list>
 
+class QDialog;
 class QFont;
 class QLineEdit;
 class QWidget;
@@ -12,17 +12,8 @@ namespace orvane {
 // The font of every window: Liberation Sans (metric twin of Arial) at 11 pixels.
 QFont WindowFont();
 
-// A dialog in the window font from its construction on. The controls its constructor makes then
-// lay their text out in that font from the start; made before the font was set, each would first
-// measure itself in the application's font, loading a font the dialog never shows.
-class WindowFontDialog : public QDialog {
-    Q_OBJECT
-
-public:
-    explicit WindowFontDialog(QWidget* parent);
-};
-
-// The look the account dialogs share: a fixed client area, a title bar without buttons.
+// The look the account dialogs share: the window font, a fixed client area, a title bar
+// without buttons.
 void SetUpFixedDialog(QDialog& dialog, int clientWidth, int clientHeight);
 
 // Places a window in the middle of the desktop of its screen.

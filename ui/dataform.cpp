@@ -37,7 +37,7 @@ QString Refusal(const QString& boxName, const QString& text, const bool secret) 
 }  // namespace
 
 TForm2::TForm2(QWidget* parent)
-    : WindowFontDialog(parent),
+    : QDialog(parent),
       Label1(new QLabel(QStringLiteral("Name:"), this)),
       Label2(new QLabel(QStringLiteral("Password"), this)),
       Label3(new QLabel(QStringLiteral("Account"), this)),

@@ -3,8 +3,6 @@
 #include <QDialog>
 #include <string>
 
-#include "ui/DialogLook.h"
-
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -14,7 +12,7 @@ namespace orvane {
 
 // The account entry dialog, used by Add and by Edit. One instance lives for the whole run; the
 // "Show Password" choice and the mask of the Password box persist between uses.
-class TForm2 : public WindowFontDialog {
+class TForm2 : public QDialog {
     Q_OBJECT
 
 public:

@@ -33,7 +33,7 @@ void PlaceLabel(QLabel& label, const int left, const int top, const int width, c
 }  // namespace
 
 TForm3::TForm3(QWidget* parent)
-    : WindowFontDialog(parent),
+    : QDialog(parent),
       Label1(new QLabel(QStringLiteral("Name:"), this)),
       Label2(new QLabel(QStringLiteral("Password"), this)),
       Label3(new QLabel(QStringLiteral("Account"), this)),

@@ -3,8 +3,6 @@
 #include <QDialog>
 #include <string>
 
-#include "ui/DialogLook.h"
-
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -14,7 +12,7 @@ namespace orvane {
 
 // The account info dialog: shows one account read-only and copies its Account or Password to the
 // clipboard. One instance lives for the whole run; "Show Password" persists between showings.
-class TForm3 : public WindowFontDialog {
+class TForm3 : public QDialog {
     Q_OBJECT
 
 public:

@@ -15,7 +15,7 @@
 namespace orvane {
 
 Tpass::Tpass(QWidget* parent)
-    : WindowFontDialog(parent),
+    : QDialog(parent),
       Label1(new QLabel(QStringLiteral("Enter the database password:"), this)),
       Edit1(new QLineEdit(this)),
       Button1(new QPushButton(QStringLiteral("&OK"), this)),

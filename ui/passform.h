@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "store/Account.h"
-#include "ui/DialogLook.h"
 
 class QLabel;
 class QLineEdit;
@@ -15,7 +14,7 @@ namespace orvane {
 // The "Database Password" dialog: one instance for the run, used by the sign-in and by the
 // change of master password. OK is possible only while the edit holds text, and only with
 // characters of the program's character set (Windows-1252).
-class Tpass : public WindowFontDialog {
+class Tpass : public QDialog {
     Q_OBJECT
 
 public:
