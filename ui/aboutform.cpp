@@ -1,5 +1,6 @@
 #include "ui/aboutform.h"
 
+#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 
@@ -8,6 +9,12 @@
 
 namespace orvane {
 
+namespace {
+
+constexpr const char* kPicture = ":/orvane/about.png";
+
+}  // namespace
+
 Tabout::Tabout(QWidget* parent) : QDialog(parent), Image1(new QLabel(this)) {
     LoadShellResources();
     setObjectName(QStringLiteral("about"));
@@ -15,9 +22,9 @@ Tabout::Tabout(QWidget* parent) : QDialog(parent), Image1(new QLabel(this)) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
-    Image1->setPixmap(QPixmap(QStringLiteral(":/orvane/about.png")));
-    Image1->move(0, 0);
-    Image1->adjustSize();  // the picture's own size
+    // The box takes the picture's own size, read from the file's header alone: the picture itself
+    // is decoded when the box is first shown (PreparePicture), not on every start.
+    Image1->setGeometry(QRect(QPoint(0, 0), QImageReader(QString::fromLatin1(kPicture)).size()));
     // What the picture says, for a screen reader.
     Image1->setAccessibleName(QStringLiteral("Orvane, version 2.0"));
     Image1->setAccessibleDescription(QStringLiteral(
@@ -27,7 +34,14 @@ Tabout::Tabout(QWidget* parent) : QDialog(parent), Image1(new QLabel(this)) {
     setFixedSize(Image1->size());
 }
 
+void Tabout::PreparePicture() {
+    if (Image1->pixmap().isNull()) {
+        Image1->setPixmap(QPixmap(QString::fromLatin1(kPicture)));
+    }
+}
+
 void Tabout::showEvent(QShowEvent* event) {
+    PreparePicture();
     QDialog::showEvent(event);
     CentreOnDesktop(*this);
 }

@@ -14,6 +14,10 @@ class Tabout : public QDialog {
 public:
     explicit Tabout(QWidget* parent = nullptr);
 
+    // Puts the picture into Image1 unless it is there already; the box does so whenever it is
+    // shown, and the About command before it shows the box.
+    void PreparePicture();
+
     QLabel* const Image1;
 
 protected:

@@ -374,6 +374,7 @@ void TForm1::SignInAgain() {
 
 void TForm1::About1Click() {
     if (about != nullptr) {
+        about->PreparePicture();
         CurrentModalHost().Exec(*about);
     }
 }

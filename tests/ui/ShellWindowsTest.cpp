@@ -198,18 +198,21 @@ TEST(Windows, AboutBoxTakesThePicturesSizeAndOpensModally) {
     w.form1->show();
 
     EXPECT_EQ(w.about->windowTitle(), "About");
-    EXPECT_EQ(w.about->Image1->pixmap().size(), QSize(219, 225));
     EXPECT_EQ(w.about->size(), QSize(219, 225));
     EXPECT_EQ(w.about->Image1->geometry(), QRect(0, 0, 219, 225));
 
     QSize shown;
+    QSize picture;
     host.scripts.push_back([&](QDialog& d) {
         shown = d.size();
+        picture = w.about->Image1->pixmap().size();
         return QDialog::Rejected;
     });
     w.form1->About1->trigger();
     EXPECT_EQ(host.Texts(Kind::Dialog).back(), "About");
     EXPECT_EQ(shown, QSize(219, 225));
+    EXPECT_EQ(picture, QSize(219, 225));
+    EXPECT_EQ(w.about->Image1->geometry(), QRect(0, 0, 219, 225));
     ForgetSettings();
 }
 
