@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "store/Charset.h"
@@ -32,33 +33,30 @@ std::uint64_t Prefix(const std::string& keys, std::size_t start) {
     return prefix;
 }
 
-}  // namespace
-
-AccountListModel::AccountListModel(QObject* parent) : QAbstractListModel(parent) {}
-
-void AccountListModel::AddNamesSorted(const std::vector<std::string>& names,
-                                      const std::vector<std::uint64_t>& records) {
-    // Rows already there take part in the order as well.
-    std::vector<Row> all = std::move(rows_);
-    all.reserve(all.size() + names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        all.push_back({FromWindows1252(names[i]), records.at(i)});
+std::size_t TotalSize(const std::vector<std::string>& names) {
+    std::size_t bytes = 0;
+    for (const std::string& name : names) {
+        bytes += name.size();
     }
+    return bytes;
+}
 
+// The order of count captions, caption(i) giving the i-th: their indexes, first to last. Equal
+// captions keep the order in which they came. Only the sort keys are kept; each caption is made
+// for its key and dropped.
+std::vector<std::size_t> SortedOrder(const std::size_t count,
+                                     const std::function<QString(std::size_t)>& caption) {
     const ListCollation collation;
     std::string keys;
-    keys.reserve(all.size() * 48);
+    keys.reserve(count * 48);
     std::vector<SortEntry> entries;
-    entries.reserve(all.size());
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        const std::size_t key = collation.AppendSortKey(all[i].caption, keys);
-        entries.push_back({0, key, i});
+    entries.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        entries.push_back({0, collation.AppendSortKey(caption(i), keys), i});
     }
     for (SortEntry& entry : entries) {
         entry.prefix = Prefix(keys, entry.key);
     }
-    // Equal captions keep the order in which they came: the rows there before, then the names
-    // in file order.
     const char* const base = keys.c_str();
     std::sort(entries.begin(), entries.end(), [base](const SortEntry& a, const SortEntry& b) {
         if (a.prefix != b.prefix) {
@@ -67,11 +65,45 @@ void AccountListModel::AddNamesSorted(const std::vector<std::string>& names,
         const int order = std::strcmp(base + a.key, base + b.key);
         return order != 0 ? order < 0 : a.index < b.index;
     });
+    std::vector<std::size_t> order;
+    order.reserve(entries.size());
+    for (const SortEntry& entry : entries) {
+        order.push_back(entry.index);
+    }
+    return order;
+}
+
+}  // namespace
+
+AccountListModel::AccountListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+QString AccountListModel::Caption(const Row& row) const {
+    return FromWindows1252(std::string(Name(row)));
+}
+
+AccountListModel::Row AccountListModel::Keep(const std::string& name, const std::uint64_t record) {
+    const Row row{names_.size(), record, name.size()};
+    names_ += name;
+    return row;
+}
+
+void AccountListModel::AddNamesSorted(const std::vector<std::string>& names,
+                                      const std::vector<std::uint64_t>& records) {
+    // Rows already there take part in the order as well: they come first, then the names in
+    // file order.
+    std::vector<Row> all = rows_;
+    all.reserve(all.size() + names.size());
+    names_.reserve(names_.size() + TotalSize(names));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        all.push_back(Keep(names[i], records.at(i)));
+    }
+    const std::vector<std::size_t> order =
+        SortedOrder(all.size(), [this, &all](const std::size_t i) { return Caption(all[i]); });
 
     std::vector<Row> sorted;
     sorted.reserve(all.size());
-    for (const SortEntry& entry : entries) {
-        sorted.push_back(std::move(all[entry.index]));
+    for (const std::size_t index : order) {
+        sorted.push_back(all[index]);
     }
     beginResetModel();
     rows_ = std::move(sorted);
@@ -79,16 +111,17 @@ void AccountListModel::AddNamesSorted(const std::vector<std::string>& names,
 }
 
 int AccountListModel::InsertNameSorted(const std::string& name, const std::uint64_t record) {
-    QString caption = FromWindows1252(name);
+    const QString caption = FromWindows1252(name);
     const ListCollation collation;
     // After every row that does not sort after the new one.
     const auto place = std::upper_bound(rows_.begin(), rows_.end(), caption,
-                                        [&collation](const QString& a, const Row& b) {
-                                            return collation.Compare(a, b.caption) < 0;
+                                        [this, &collation](const QString& a, const Row& b) {
+                                            return collation.Compare(a, Caption(b)) < 0;
                                         });
     const int at = static_cast<int>(place - rows_.begin());
+    const Row row = Keep(name, record);
     beginInsertRows(QModelIndex(), at, at);
-    rows_.insert(place, Row{std::move(caption), record});
+    rows_.insert(rows_.begin() + at, row);
     endInsertRows();
     return at;
 }
@@ -96,11 +129,16 @@ int AccountListModel::InsertNameSorted(const std::string& name, const std::uint6
 void AccountListModel::Clear() {
     beginResetModel();
     rows_.clear();
+    names_.clear();
     endResetModel();
 }
 
-std::string AccountListModel::NameAt(int row) const {
-    return ToWindows1252(rows_.at(static_cast<std::size_t>(row)).caption);
+QString AccountListModel::CaptionAt(const int row) const {
+    return Caption(rows_.at(static_cast<std::size_t>(row)));
+}
+
+std::string AccountListModel::NameAt(const int row) const {
+    return std::string(Name(rows_.at(static_cast<std::size_t>(row))));
 }
 
 int AccountListModel::rowCount(const QModelIndex& parent) const {
@@ -111,12 +149,12 @@ QVariant AccountListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= Count()) {
         return {};
     }
-    const QString& caption = rows_[static_cast<std::size_t>(index.row())].caption;
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
     if (role == Qt::DisplayRole) {
-        return caption;
+        return Caption(row);
     }
     if (role == kNameBytesRole) {
-        const std::string name = ToWindows1252(caption);
+        const std::string_view name = Name(row);
         return QByteArray(name.data(), static_cast<qsizetype>(name.size()));
     }
     return {};

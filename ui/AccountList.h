@@ -5,6 +5,7 @@
 #include <Qt>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane {
@@ -34,9 +35,7 @@ public:
     void Clear();
 
     int Count() const { return static_cast<int>(rows_.size()); }
-    const QString& CaptionAt(int row) const {
-        return rows_.at(static_cast<std::size_t>(row)).caption;
-    }
+    QString CaptionAt(int row) const;
     // The Name bytes of a row.
     std::string NameAt(int row) const;
     // The place in the store of the record a row stands for.
@@ -48,12 +47,22 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    // A caption and its record: Windows-1252 decoding is total and exact, so a caption leads
-    // back to exactly the Name bytes it was made from (ToWindows1252), and a row stays small.
+    // A row: its Name bytes, kept in names_ at [offset, offset + length), and its record. The
+    // caption is decoded from the bytes when it is asked for (Windows-1252 decoding is total and
+    // exact, so it leads back to exactly these bytes): 100,000 rows then hold the names' own
+    // bytes and 24 bytes each, instead of a string object and a UTF-16 copy per row.
     struct Row {
-        QString caption;
+        std::size_t offset;
         std::uint64_t record;
+        std::size_t length;
     };
+    std::string_view Name(const Row& row) const { return {names_.data() + row.offset, row.length}; }
+    QString Caption(const Row& row) const;
+    // Appends name's bytes to names_; the row that stands for them.
+    Row Keep(const std::string& name, std::uint64_t record);
+
+    // The Name bytes of every row, one after another, in the order they came.
+    std::string names_;
     std::vector<Row> rows_;
 };
 
