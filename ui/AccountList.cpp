@@ -89,14 +89,25 @@ AccountListModel::Row AccountListModel::Keep(const std::string& name, const std:
 
 void AccountListModel::AddNamesSorted(const std::vector<std::string>& names,
                                       const std::vector<std::uint64_t>& records) {
-    // Rows already there take part in the order as well: they come first, then the names in
-    // file order.
-    std::vector<Row> all = rows_;
-    all.reserve(all.size() + names.size());
+    Stage(names, records);
+    ShowStaged();
+}
+
+void AccountListModel::Stage(const std::vector<std::string>& names,
+                             const std::vector<std::uint64_t>& records) {
+    staged_.reserve(staged_.size() + names.size());
     names_.reserve(names_.size() + TotalSize(names));
     for (std::size_t i = 0; i < names.size(); ++i) {
-        all.push_back(Keep(names[i], records.at(i)));
+        staged_.push_back(Keep(names[i], records.at(i)));
     }
+}
+
+void AccountListModel::ShowStaged() {
+    // Rows already there take part in the order as well: they come first, then the staged ones
+    // in the order they came.
+    std::vector<Row> all = rows_;
+    all.insert(all.end(), staged_.begin(), staged_.end());
+    staged_ = {};
     const std::vector<std::size_t> order =
         SortedOrder(all.size(), [this, &all](const std::size_t i) { return Caption(all[i]); });
 
@@ -129,6 +140,7 @@ int AccountListModel::InsertNameSorted(const std::string& name, const std::uint6
 void AccountListModel::Clear() {
     beginResetModel();
     rows_.clear();
+    staged_.clear();
     names_.clear();
     endResetModel();
 }

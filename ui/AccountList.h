@@ -30,6 +30,11 @@ public:
     // (n log n; a list that sorts on every insert is n squared).
     void AddNamesSorted(const std::vector<std::string>& names,
                         const std::vector<std::uint64_t>& records);
+    // AddNamesSorted in two steps, for a caller that lets its names go in between, before the
+    // sort, the step that needs the most memory: Stage copies the names' bytes and their records
+    // in, not shown yet; ShowStaged puts them in order among the rows shown.
+    void Stage(const std::vector<std::string>& names, const std::vector<std::uint64_t>& records);
+    void ShowStaged();
     // Adds one row for the record at its place in the order; returns that row.
     int InsertNameSorted(const std::string& name, std::uint64_t record);
     void Clear();
@@ -64,6 +69,8 @@ private:
     // The Name bytes of every row, one after another, in the order they came.
     std::string names_;
     std::vector<Row> rows_;
+    // Rows staged, in the order they came, not shown yet.
+    std::vector<Row> staged_;
 };
 
 }  // namespace orvane

@@ -12,6 +12,7 @@
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTreeView>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -300,14 +301,22 @@ void TForm1::FormShow() {
 }
 
 void TForm1::LoadAccountList() {
-    NameList names;
-    try {
-        session_.ReadNames(names);
-    } catch (...) {
-        Accounts->AddNamesSorted(names.names(), names.records());
-        throw;
+    // The list copies the names' bytes in, and the names read go (wiped) before the sort, which
+    // needs the most memory. A failure comes after the names read up to it are shown.
+    std::exception_ptr failure;
+    {
+        NameList names;
+        try {
+            session_.ReadNames(names);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        Accounts->Stage(names.names(), names.records());
     }
-    Accounts->AddNamesSorted(names.names(), names.records());
+    Accounts->ShowStaged();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 
     ListView1->setFocus();
     ListView1->scrollToTop();
