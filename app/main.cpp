@@ -5,12 +5,14 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPixmap>
 
 #include "crypto/Twofish.h"
 #include "store/SettingsStore.h"
 #include "store/StoreSession.h"
 #include "ui/Application.h"
 #include "ui/ModalHost.h"
+#include "ui/Resources.h"
 #include "ui/aboutform.h"
 #include "ui/dataform.h"
 #include "ui/editform.h"
@@ -28,11 +30,12 @@ void KeepSecretsOutOfDumps() {
 }
 
 // The program's icon at every size rendered from its SVG (desktop/icon.qrc), so that the
-// desktop scales none of them.
+// desktop scales none of them; read as PNG (ReadPng) without asking the image plugins.
 QIcon ProgramIcon() {
     QIcon icon;
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        icon.addFile(QStringLiteral(":/orvane/desktop/%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(QPixmap::fromImage(
+            orvane::ReadPng(QStringLiteral(":/orvane/desktop/%1.png").arg(size))));
     }
     return icon;
 }

@@ -1,8 +1,12 @@
 #include "ui/Application.h"
 
+#include <QPointer>
 #include <QProxyStyle>
+#include <QStyleOption>
+#include <optional>
 
 #include "ui/Accessibility.h"
+#include "ui/DeferredIcon.h"
 #include "ui/ModalHost.h"
 #include "ui/Resources.h"
 
@@ -19,6 +23,25 @@ public:
             return '*';
         }
         return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+
+    // The icon of the button a menu bar shows when its menus do not fit, asked for as the bar
+    // is made: the main window's menus always fit, so the icon is made only if it is ever drawn
+    // (DeferredIcon.h). It is the base style's own.
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (icon != SP_ToolBarHorizontalExtensionButton) {
+            return QProxyStyle::standardIcon(icon, option, widget);
+        }
+        const QPointer<QStyle> base(baseStyle());
+        const std::optional<QStyleOption> given =
+            option != nullptr ? std::optional<QStyleOption>(*option) : std::nullopt;
+        const QPointer<const QWidget> asking(widget);
+        return DeferredIcon([base, given, asking, icon] {
+            return base.isNull()
+                       ? QIcon()
+                       : base->standardIcon(icon, given ? &*given : nullptr, asking.data());
+        });
     }
 };
 

@@ -1,5 +1,6 @@
 #include "ui/Resources.h"
 
+#include <QImageReader>
 #include <QtGlobal>
 
 // Q_INIT_RESOURCE names a function in the global namespace.
@@ -15,6 +16,18 @@ void LoadShellResources() {
         return true;
     }();
     (void)loaded;
+}
+
+QImage ReadPng(const QString& path) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+QSize PngSize(const QString& path) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.size();
 }
 
 }  // namespace orvane

@@ -1,6 +1,5 @@
 #include "ui/aboutform.h"
 
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 
@@ -24,7 +23,7 @@ Tabout::Tabout(QWidget* parent) : QDialog(parent), Image1(new QLabel(this)) {
 
     // The box takes the picture's own size, read from the file's header alone: the picture itself
     // is decoded when the box is first shown (PreparePicture), not on every start.
-    Image1->setGeometry(QRect(QPoint(0, 0), QImageReader(QString::fromLatin1(kPicture)).size()));
+    Image1->setGeometry(QRect(QPoint(0, 0), PngSize(QString::fromLatin1(kPicture))));
     // What the picture says, for a screen reader.
     Image1->setAccessibleName(QStringLiteral("Orvane, version 2.0"));
     Image1->setAccessibleDescription(QStringLiteral(
@@ -36,7 +35,7 @@ Tabout::Tabout(QWidget* parent) : QDialog(parent), Image1(new QLabel(this)) {
 
 void Tabout::PreparePicture() {
     if (Image1->pixmap().isNull()) {
-        Image1->setPixmap(QPixmap(QString::fromLatin1(kPicture)));
+        Image1->setPixmap(QPixmap::fromImage(ReadPng(QString::fromLatin1(kPicture))));
     }
 }
 

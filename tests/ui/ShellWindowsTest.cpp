@@ -1,4 +1,5 @@
-// The application error report, the windows' fixed properties and the About box.
+// The application error report, the windows' fixed properties, the About box, and icons made
+// when first drawn.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -9,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
@@ -20,6 +22,7 @@
 #include "ScriptedModalHost.h"
 #include "ShellTestSupport.h"
 #include "store/RecordFile.h"
+#include "ui/DeferredIcon.h"
 #include "ui/ErrorReport.h"
 
 namespace orvane::test {
@@ -214,6 +217,39 @@ TEST(Windows, AboutBoxTakesThePicturesSizeAndOpensModally) {
     EXPECT_EQ(picture, QSize(219, 225));
     EXPECT_EQ(w.about->Image1->geometry(), QRect(0, 0, 219, 225));
     ForgetSettings();
+}
+
+// An icon made when first drawn: not before, once for all its copies, and the icon it stands for.
+TEST(Windows, ADeferredIconIsMadeOnceWhenFirstDrawn) {
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    int made = 0;
+    const QIcon deferred = DeferredIcon([&] {
+        ++made;
+        return QIcon(red);
+    });
+    const QIcon copy = deferred;
+    EXPECT_FALSE(deferred.isNull());
+    EXPECT_EQ(made, 0) << "made before it was drawn";
+
+    EXPECT_EQ(copy.pixmap(16).toImage(), red.toImage());
+    EXPECT_EQ(deferred.availableSizes(), QList<QSize>{QSize(16, 16)});
+    EXPECT_EQ(deferred.actualSize(QSize(32, 32)), QSize(16, 16));
+    EXPECT_EQ(made, 1) << "made again for a copy or a second question";
+}
+
+// The one icon the main window's menu bar asks for as it is made (for the button shown when its
+// menus do not fit) is deferred, and is the base style's own, at every size.
+TEST(Windows, TheMenuBarsOverflowIconIsTheStylesOwn) {
+    const auto* const style = qobject_cast<const QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    const QIcon own = style->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    const QIcon given = style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    ASSERT_FALSE(own.availableSizes().isEmpty());
+    EXPECT_EQ(given.availableSizes(), own.availableSizes());
+    for (const QSize& size : own.availableSizes()) {
+        EXPECT_EQ(given.pixmap(size).toImage(), own.pixmap(size).toImage()) << size.width();
+    }
 }
 
 }  // namespace
