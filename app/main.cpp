@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     orvane::Application application(argc, argv);
     // The name of the launcher (desktop/): the desktop matches the windows to it.
     QGuiApplication::setDesktopFileName(QStringLiteral(ORVANE_DESKTOP_ID));
-    QGuiApplication::setWindowIcon(ProgramIcon());
+    const QIcon icon = ProgramIcon();
     const std::string folder =
         QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
 
@@ -60,12 +60,18 @@ int main(int argc, char** argv) {
     try {
         session.Lock();
     } catch (const orvane::StoreBusy& busy) {
+        // The message has no window to take the icon from.
+        QGuiApplication::setWindowIcon(icon);
         orvane::CurrentModalHost().ShowMessage(nullptr, QString::fromLatin1(busy.what()));
         return 0;
     }
 
     // The five windows, in this order, hidden, one each for the whole run.
     orvane::TForm1 form1(session);
+    // The icon goes on the main window, and from it to every window it owns. Given to the
+    // application instead, it would reach each window twice as Qt makes the window (from the
+    // application, then from the widget), every size converted each time.
+    form1.setWindowIcon(icon);
     orvane::TForm2 form2(&form1);
     orvane::Tpass pass(&form1);
     orvane::TForm3 form3(&form1);
