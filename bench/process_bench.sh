@@ -143,14 +143,16 @@ open0=$(median "$work/open-0" 1)
 open1k=$(median "$work/open-1000" 1) open100k=$(median "$work/open-100000" 1)
 read1k=$(median "$work/read-1000" 1) read100k=$(median "$work/read-100000" 1)
 peak100k=$(median "$work/open-100000" 3)
-# Per record: the opening beyond that of an empty store, over the records; in wall time, and in
-# processor time, which the display's round trips do not blur.
-perRecord() { awk -v o="$1" -v z="$2" -v n="$3" 'BEGIN {print (o - z) / n}'; }
-perRecord1k=$(perRecord "$open1k" "$open0" 1000)
-perRecord100k=$(perRecord "$open100k" "$open0" 100000)
-cpu0=$(median "$work/open-0" 2)
-cpuPerRecord1k=$(perRecord "$(median "$work/open-1000" 2)" "$cpu0" 1000)
-cpuPerRecord100k=$(perRecord "$(median "$work/open-100000" 2)" "$cpu0" 100000)
+# Per record: what an opening took beyond that of the empty store in the same round, over the
+# records, the median of the rounds (pairs of one round share the machine's state of the moment);
+# in wall time, and in processor time, which the display's round trips do not blur.
+perRecord() {
+    paste -d' ' "$work/open-$1" "$work/open-0" |
+        awk -v c="$2" -v n="$1" '{print ($c - $(c + 3)) / n}' > "$work/per-record"
+    median "$work/per-record" 1
+}
+perRecord1k=$(perRecord 1000 1) perRecord100k=$(perRecord 100000 1)
+cpuPerRecord1k=$(perRecord 1000 2) cpuPerRecord100k=$(perRecord 100000 2)
 # The bound on the peak: twice the names' own bytes above the bare program's peak.
 peakBound=$(awk -v n="${nameBytes[100000]}" -v b="$barePeak" 'BEGIN {print 2 * n / 1024 + b}')
 echo
