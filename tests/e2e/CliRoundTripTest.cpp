@@ -27,10 +27,6 @@ using test::ReferenceVerifier;
 constexpr milliseconds kWindowTimeout(15000);
 constexpr milliseconds kWait(15000);
 
-constexpr const char* kMain = "Orvane v2.0";
-constexpr const char* kPasswordDialog = "Database Password";
-constexpr const char* kEntryDialog = "Add new account";
-constexpr const char* kMessage = "Orvane";
 constexpr const char* kPassword = "Blue-Harbor7";
 
 const ReferenceAccount kGamma{"Gamma", "gamma.user", "g4mma-Secret!"};

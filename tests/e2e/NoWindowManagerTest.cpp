@@ -22,7 +22,6 @@ using test::ReferenceAccount;
 constexpr milliseconds kWindowTimeout(15000);
 constexpr milliseconds kEndTimeout(10000);
 
-constexpr const char* kMain = "Orvane v2.0";
 constexpr const char* kPassword = "Granite-Owl3";
 const ReferenceAccount kAccount{"Mail", "me@example.org", "Tide-Pool 88"};
 

@@ -17,6 +17,17 @@
 // Small helpers the end-to-end tests share.
 namespace orvane::e2e {
 
+// The titles of the program's windows, by which the suite finds them.
+inline constexpr const char* kMain = "Orvane v2.0";
+inline constexpr const char* kPasswordDialog = "Database Password";
+inline constexpr const char* kEntryDialog = "Add new account";
+inline constexpr const char* kInfoDialog = "Info:";
+inline constexpr const char* kMessage = "Orvane";
+inline constexpr const char* kConfirm = "Confirm";
+inline constexpr const char* kBackupDialog = "Backup database to:";
+inline constexpr const char* kRestoreDialog = "Select backup file:";
+inline constexpr const char* kAbout = "About";
+
 // The value of an environment variable, or fallback when it is unset or empty.
 inline std::string FromEnvironment(const char* name, const std::string& fallback = {}) {
     const char* const value = std::getenv(name);

@@ -34,17 +34,6 @@ constexpr milliseconds kWindowTimeout(15000);
 constexpr milliseconds kFileTimeout(10000);
 constexpr milliseconds kEndTimeout(10000);
 
-// Window titles, as the program shows them.
-constexpr const char* kMain = "Orvane v2.0";
-constexpr const char* kPasswordDialog = "Database Password";
-constexpr const char* kEntryDialog = "Add new account";
-constexpr const char* kInfoDialog = "Info:";
-constexpr const char* kMessage = "Orvane";
-constexpr const char* kConfirm = "Confirm";
-constexpr const char* kBackupDialog = "Backup database to:";
-constexpr const char* kRestoreDialog = "Select backup file:";
-constexpr const char* kAbout = "About";
-
 constexpr const char* kFirstPassword = "Blue-Harbor7";
 constexpr const char* kSecondPassword = "Quiet#Lantern42";
 
