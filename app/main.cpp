@@ -1,6 +1,4 @@
 // The program entry: the application, its five windows, the sign-in and the event loop.
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -8,6 +6,7 @@
 #include <QPixmap>
 
 #include "crypto/Twofish.h"
+#include "store/ProcessHardening.h"
 #include "store/SettingsStore.h"
 #include "store/StoreSession.h"
 #include "ui/Application.h"
@@ -20,14 +19,6 @@
 #include "ui/passform.h"
 
 namespace {
-
-// The process holds the master password and plain fields in memory: no core file may carry
-// them to the disk, and no other process of the user may read its memory.
-void KeepSecretsOutOfDumps() {
-    const rlimit none{0, 0};
-    setrlimit(RLIMIT_CORE, &none);
-    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-}
 
 // The program's icon at every size rendered from its SVG (desktop/icon.qrc), so that the
 // desktop scales none of them; read as PNG (ReadPng) without asking the image plugins.
@@ -43,7 +34,7 @@ QIcon ProgramIcon() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    KeepSecretsOutOfDumps();
+    orvane::KeepSecretsOutOfDumps();
     orvane::TwofishInitTables();
 
     orvane::Application application(argc, argv);

@@ -28,16 +28,15 @@
 #include "store/Charset.h"
 #include "store/FieldRules.h"
 #include "store/FileReplacement.h"
+#include "store/ListCollation.h"
+#include "store/Questions.h"
 #include "store/RecordFile.h"
 #include "ui/Clipboard.h"
-#include "ui/ListCollation.h"
 
 namespace orvane::cli {
 
 namespace {
 
-constexpr const char* kRegisterAnywayQuestion =
-    "This password does not seem to open the accounts in data.dat. Register it anyway?";
 constexpr const char* kPasswordChangedMessage = "Password changed and database updated.";
 constexpr const char* kPasswordsDifferMessage = "The two passwords differ. Nothing was changed.";
 constexpr int kDefaultClearAfter = 45;
@@ -246,13 +245,10 @@ int List(const Invocation& call) {
     // The windows' order: the list's collation, names of equal order in file order.
     QStringList shown;
     shown.reserve(static_cast<qsizetype>(names.size()));
-    for (const std::string& name : names.names()) {
-        shown.push_back(Shown(name));
+    for (const std::size_t index : ListOrder(
+             names.size(), [&names](const std::size_t i) { return Shown(names.names()[i]); })) {
+        shown.push_back(Shown(names.names()[index]));
     }
-    const ListCollation collation;
-    std::stable_sort(shown.begin(), shown.end(), [&collation](const QString& a, const QString& b) {
-        return collation.Compare(a, b) < 0;
-    });
     if (call.parser.isSet(QStringLiteral("json"))) {
         const QByteArray json = QJsonDocument(QJsonArray::fromStringList(shown)).toJson();
         std::fwrite(json.constData(), 1, static_cast<std::size_t>(json.size()), stdout);
@@ -479,18 +475,7 @@ int Restore(const Invocation& call) {
     }
     const bool restored =
         session->Restore(source, [&call](const StoreSession::RestoreQuestion& question) {
-            QString text = QStringLiteral(
-                               "Restore replaces the %1 accounts in the store with the %2 "
-                               "accounts of %3.")
-                               .arg(question.storeAccounts)
-                               .arg(question.backupAccounts)
-                               .arg(call.arguments.at(0));
-            if (!question.opensUnderPassword) {
-                text += QStringLiteral(
-                    " Its accounts do not open with the current master password: it may have "
-                    "been made before a change of password.");
-            }
-            return call.terminal.Confirm(text + QStringLiteral(" Go on?"));
+            return call.terminal.Confirm(RestoreQuestionText(question, call.arguments.at(0)));
         });
     if (!restored) {
         throw CliFailure(kUsage, "Nothing was restored.");

@@ -8,30 +8,11 @@
 #include <utility>
 
 #include "store/Charset.h"
-#include "ui/ListCollation.h"
+#include "store/ListCollation.h"
 
 namespace orvane {
 
 namespace {
-
-// One caption's place in the sort: the first 8 bytes of its sort key (big-endian, zero after
-// the key's end) decide most comparisons without leaving the sort array.
-struct SortEntry {
-    std::uint64_t prefix;
-    std::size_t key;    // offset of the whole key in the key buffer
-    std::size_t index;  // the caption's index before sorting
-};
-
-std::uint64_t Prefix(const std::string& keys, std::size_t start) {
-    std::uint64_t prefix = 0;
-    bool ended = false;
-    for (std::size_t i = 0; i < 8; ++i) {
-        const auto byte = ended ? 0U : static_cast<unsigned char>(keys[start + i]);
-        ended = ended || byte == 0;
-        prefix = (prefix << 8) | byte;
-    }
-    return prefix;
-}
 
 std::size_t TotalSize(const std::vector<std::string>& names) {
     std::size_t bytes = 0;
@@ -39,38 +20,6 @@ std::size_t TotalSize(const std::vector<std::string>& names) {
         bytes += name.size();
     }
     return bytes;
-}
-
-// The order of count captions, caption(i) giving the i-th: their indexes, first to last. Equal
-// captions keep the order in which they came. Only the sort keys are kept; each caption is made
-// for its key and dropped.
-std::vector<std::size_t> SortedOrder(const std::size_t count,
-                                     const std::function<QString(std::size_t)>& caption) {
-    const ListCollation collation;
-    std::string keys;
-    keys.reserve(count * 48);
-    std::vector<SortEntry> entries;
-    entries.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        entries.push_back({0, collation.AppendSortKey(caption(i), keys), i});
-    }
-    for (SortEntry& entry : entries) {
-        entry.prefix = Prefix(keys, entry.key);
-    }
-    const char* const base = keys.c_str();
-    std::sort(entries.begin(), entries.end(), [base](const SortEntry& a, const SortEntry& b) {
-        if (a.prefix != b.prefix) {
-            return a.prefix < b.prefix;
-        }
-        const int order = std::strcmp(base + a.key, base + b.key);
-        return order != 0 ? order < 0 : a.index < b.index;
-    });
-    std::vector<std::size_t> order;
-    order.reserve(entries.size());
-    for (const SortEntry& entry : entries) {
-        order.push_back(entry.index);
-    }
-    return order;
 }
 
 }  // namespace
@@ -109,7 +58,7 @@ void AccountListModel::ShowStaged() {
     all.insert(all.end(), staged_.begin(), staged_.end());
     staged_ = {};
     const std::vector<std::size_t> order =
-        SortedOrder(all.size(), [this, &all](const std::size_t i) { return Caption(all[i]); });
+        ListOrder(all.size(), [this, &all](const std::size_t i) { return Caption(all[i]); });
 
     std::vector<Row> sorted;
     sorted.reserve(all.size());

@@ -5,36 +5,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "store/Account.h"
 #include "store/Charset.h"
+#include "store/FieldRules.h"
 #include "ui/DialogLook.h"
 #include "ui/ModalHost.h"
 
 namespace orvane {
-namespace {
-
-// Why a box's text cannot be stored, or an empty string when it can. The Password's offending
-// character is not repeated in the message.
-QString Refusal(const QString& boxName, const QString& text, const bool secret) {
-    const QString bad = FirstNonWindows1252(text);
-    if (!bad.isEmpty()) {
-        const QString what = secret ? QStringLiteral("it contains a character that")
-                                    : QStringLiteral("the character \"%1\"").arg(bad);
-        return QStringLiteral(
-                   "The %1 cannot be stored: %2 is not in the Western European character set "
-                   "(Windows-1252).")
-            .arg(boxName, what);
-    }
-    if (static_cast<std::size_t>(text.size()) > kMaxFieldBytes) {
-        return QStringLiteral("The %1 cannot be stored: it is %2 characters long, at most %3 fit.")
-            .arg(boxName)
-            .arg(text.size())
-            .arg(kMaxFieldBytes);
-    }
-    return {};
-}
-
-}  // namespace
 
 TForm2::TForm2(QWidget* parent)
     : QDialog(parent),
@@ -119,7 +95,7 @@ void TForm2::accept() {
         {QStringLiteral("Password"), Edit3, true},
     };
     for (const auto& box : boxes) {
-        const QString reason = Refusal(box.name, box.edit->text(), box.secret);
+        const QString reason = FieldRefusal(box.name, box.edit->text(), box.secret);
         if (!reason.isEmpty()) {
             CurrentModalHost().ShowMessage(this, reason);
             box.edit->setFocus();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "store/Charset.h"
+#include "store/Questions.h"
 #include "ui/AccountList.h"
 #include "ui/DialogLook.h"
 #include "ui/ErrorReport.h"
@@ -26,9 +27,6 @@
 
 namespace orvane {
 namespace {
-
-constexpr const char* kRegisterAnywayQuestion =
-    "This password does not seem to open the accounts in data.dat. Register it anyway?";
 
 // Items are not highlighted under the mouse (no hot tracking).
 class NoHotTrackDelegate : public QStyledItemDelegate {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "store/Charset.h"
+#include "store/Questions.h"
 #include "store/StoreSession.h"
 #include "ui/ErrorReport.h"
 #include "ui/ModalHost.h"
@@ -73,23 +74,6 @@ std::optional<std::string> ChooseFile(QFileDialog& dialog) {
     dialog.setProperty(kProposedFileProperty, files.front());
     const QByteArray path = QFile::encodeName(files.front());
     return std::string(path.constData(), static_cast<std::size_t>(path.size()));
-}
-
-// "Restore replaces the N accounts in the store with the M accounts of FILE. Go on?", saying so
-// when the file's accounts do not open with the password in force.
-QString RestoreQuestionText(const StoreSession::RestoreQuestion& question, const QString& file) {
-    QString text = QStringLiteral(
-                       "Restore replaces the %1 accounts in the store with the %2 "
-                       "accounts of %3.")
-                       .arg(question.storeAccounts)
-                       .arg(question.backupAccounts)
-                       .arg(file);
-    if (!question.opensUnderPassword) {
-        text += QStringLiteral(
-            " Its accounts do not open with the current master password: it "
-            "may have been made before a change of password.");
-    }
-    return text + QStringLiteral(" Go on?");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "store/Account.h"
 #include "store/Charset.h"
+#include "store/FieldRules.h"
 #include "ui/DialogLook.h"
 #include "ui/ModalHost.h"
 
@@ -56,7 +57,7 @@ void Tpass::accept() {
         return;
     }
     if (!IsWindows1252(Edit1->text())) {
-        CurrentModalHost().ShowMessage(this, QString::fromLatin1(kPasswordCharsetMessage));
+        CurrentModalHost().ShowMessage(this, QString::fromLatin1(kMasterPasswordCharsetMessage));
         Edit1->setFocus();
         return;
     }

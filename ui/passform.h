@@ -43,9 +43,4 @@ private:
     void Edit1Change();
 };
 
-// Shown when a typed password holds a character the program cannot store.
-inline constexpr const char* kPasswordCharsetMessage =
-    "The password contains a character that cannot be used: only characters of the Western "
-    "European character set (Windows-1252) can be typed here.";
-
 }  // namespace orvane

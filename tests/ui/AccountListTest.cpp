@@ -13,8 +13,8 @@
 
 #include "ScriptedModalHost.h"
 #include "ShellTestSupport.h"
+#include "store/ListCollation.h"
 #include "ui/AccountList.h"
-#include "ui/ListCollation.h"
 
 namespace orvane::test {
 namespace {

@@ -16,6 +16,7 @@
 #include "ScriptedModalHost.h"
 #include "ShellTestSupport.h"
 
+#include "store/FieldRules.h"
 #include "store/StoreSession.h"
 
 namespace orvane::test {
@@ -202,7 +203,7 @@ TEST_F(SignIn, PasswordsAreWindows1252Bytes) {
 
     w.form1->show();
 
-    EXPECT_EQ(host.Texts(Kind::Message), std::vector<QString>{kPasswordCharsetMessage});
+    EXPECT_EQ(host.Texts(Kind::Message), std::vector<QString>{kMasterPasswordCharsetMessage});
     EXPECT_TRUE(w.form1->isVisible());
     EXPECT_EQ(w.session->MasterPassword().str(), "\x80uro\xe9");
     EXPECT_EQ(w.session->KeyText().str(), ReferenceKeyText("\x80uro\xe9"));

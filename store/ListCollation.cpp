@@ -1,14 +1,36 @@
-#include "ui/ListCollation.h"
+#include "store/ListCollation.h"
 
 #include <unicode/ucol.h>
 #include <QLocale>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "crypto/Error.h"
 
 namespace orvane {
+
 namespace {
+
+// One caption's place in the sort: the first 8 bytes of its sort key (big-endian, zero after
+// the key's end) decide most comparisons without leaving the sort array.
+struct SortEntry {
+    std::uint64_t prefix;
+    std::size_t key;    // offset of the whole key in the key buffer
+    std::size_t index;  // the caption's index before sorting
+};
+
+std::uint64_t Prefix(const std::string& keys, std::size_t start) {
+    std::uint64_t prefix = 0;
+    bool ended = false;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const auto byte = ended ? 0U : static_cast<unsigned char>(keys[start + i]);
+        ended = ended || byte == 0;
+        prefix = (prefix << 8) | byte;
+    }
+    return prefix;
+}
 
 const UChar* Units(const QString& text) {
     return reinterpret_cast<const UChar*>(text.utf16());
@@ -69,6 +91,35 @@ std::size_t ListCollation::AppendSortKey(const QString& text, std::string& keys)
         }
         room = size;
     }
+}
+
+std::vector<std::size_t> ListOrder(const std::size_t count,
+                                   const std::function<QString(std::size_t)>& caption) {
+    const ListCollation collation;
+    std::string keys;
+    keys.reserve(count * 48);
+    std::vector<SortEntry> entries;
+    entries.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        entries.push_back({0, collation.AppendSortKey(caption(i), keys), i});
+    }
+    for (SortEntry& entry : entries) {
+        entry.prefix = Prefix(keys, entry.key);
+    }
+    const char* const base = keys.c_str();
+    std::sort(entries.begin(), entries.end(), [base](const SortEntry& a, const SortEntry& b) {
+        if (a.prefix != b.prefix) {
+            return a.prefix < b.prefix;
+        }
+        const int order = std::strcmp(base + a.key, base + b.key);
+        return order != 0 ? order < 0 : a.index < b.index;
+    });
+    std::vector<std::size_t> order;
+    order.reserve(entries.size());
+    for (const SortEntry& entry : entries) {
+        order.push_back(entry.index);
+    }
+    return order;
 }
 
 }  // namespace orvane

@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 struct UCollator;
 
@@ -35,5 +37,11 @@ public:
 private:
     UCollator* collator_;
 };
+
+// The list's order of count captions, caption(i) giving the i-th: their indexes, first to last.
+// Equal captions keep the order in which they came. Only the sort keys are kept; each caption is
+// made for its key and dropped.
+std::vector<std::size_t> ListOrder(std::size_t count,
+                                   const std::function<QString(std::size_t)>& caption);
 
 }  // namespace orvane

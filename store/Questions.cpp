@@ -1,0 +1,20 @@
+#include "store/Questions.h"
+
+namespace orvane {
+
+QString RestoreQuestionText(const StoreSession::RestoreQuestion& question, const QString& file) {
+    QString text = QStringLiteral(
+                       "Restore replaces the %1 accounts in the store with the %2 accounts of "
+                       "%3.")
+                       .arg(question.storeAccounts)
+                       .arg(question.backupAccounts)
+                       .arg(file);
+    if (!question.opensUnderPassword) {
+        text += QStringLiteral(
+            " Its accounts do not open with the current master password: it may have been made "
+            "before a change of password.");
+    }
+    return text + QStringLiteral(" Go on?");
+}
+
+}  // namespace orvane
