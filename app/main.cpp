@@ -4,8 +4,9 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QTimer>
+#include <initializer_list>
 
-#include "crypto/Twofish.h"
 #include "store/ProcessHardening.h"
 #include "store/SettingsStore.h"
 #include "store/StoreSession.h"
@@ -20,11 +21,11 @@
 
 namespace {
 
-// The program's icon at every size rendered from its SVG (desktop/icon.qrc), so that the
+// The program's icon at the sizes given, each rendered from its SVG (desktop/icon.qrc), so that the
 // desktop scales none of them; read as PNG (ReadPng) without asking the image plugins.
-QIcon ProgramIcon() {
+QIcon ProgramIcon(const std::initializer_list<int> sizes) {
     QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    for (const int size : sizes) {
         icon.addPixmap(QPixmap::fromImage(
             orvane::ReadPng(QStringLiteral(":/orvane/desktop/%1.png").arg(size))));
     }
@@ -35,12 +36,13 @@ QIcon ProgramIcon() {
 
 int main(int argc, char** argv) {
     orvane::KeepSecretsOutOfDumps();
-    orvane::TwofishInitTables();
 
     orvane::Application application(argc, argv);
     // The name of the launcher (desktop/): the desktop matches the windows to it.
     QGuiApplication::setDesktopFileName(QStringLiteral(ORVANE_DESKTOP_ID));
-    const QIcon icon = ProgramIcon();
+    // The sizes a title bar and a dialog show; decoding the larger ones (nearly all the pixels)
+    // waits until the main window is up, where task switchers and docks look for them.
+    const QIcon icon = ProgramIcon({16, 22, 24, 32, 48});
     const std::string folder =
         QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
 
@@ -73,5 +75,8 @@ int main(int argc, char** argv) {
     if (form1.Ended()) {
         return 0;
     }
+    QTimer::singleShot(0, &form1, [&form1] {
+        form1.setWindowIcon(ProgramIcon({16, 22, 24, 32, 48, 64, 128, 256}));
+    });
     return QCoreApplication::exec();
 }
