@@ -54,9 +54,12 @@ void AccountListModel::Stage(const std::vector<std::string>& names,
 void AccountListModel::ShowStaged() {
     // Rows already there take part in the order as well: they come first, then the staged ones
     // in the order they came.
-    std::vector<Row> all = rows_;
+    std::vector<Row> all;
+    all.reserve(rows_.size() + staged_.size());
+    all.insert(all.end(), rows_.begin(), rows_.end());
     all.insert(all.end(), staged_.begin(), staged_.end());
-    staged_ = {};
+    // Its memory goes before the sort, the peak of an opening ("= {}" would keep it).
+    std::vector<Row>().swap(staged_);
     const std::vector<std::size_t> order =
         ListOrder(all.size(), [this, &all](const std::size_t i) { return Caption(all[i]); });
 
