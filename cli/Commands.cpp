@@ -177,7 +177,7 @@ SecretText AccountPassword(Terminal& terminal) {
 // renamed over it.
 void WriteNewFile(const std::string& path, const std::string& bytes, const bool replace) {
     const std::string folder = FolderOf(path);
-    std::string pattern = folder + "/.orvane-XXXXXX";
+    std::string pattern = folder + "/" + kUniqueNamePrefix + "XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         ThrowFileError(errno, pattern);

@@ -10,16 +10,6 @@ namespace orvane {
 
 namespace {
 
-// A byte no text of the program's character set holds: a control character other than tab,
-// line feed and carriage return, or one of the five bytes Windows-1252 leaves undefined.
-bool IsOdd(const unsigned char byte) {
-    if (byte == '\t' || byte == '\n' || byte == '\r') {
-        return false;
-    }
-    return byte < 0x20 || byte == 0x7F || byte == 0x81 || byte == 0x8D || byte == 0x8F ||
-           byte == 0x90 || byte == 0x9D;
-}
-
 // Wipes the plain fields however the judging ends.
 class WipeFields {
 public:
@@ -37,6 +27,14 @@ private:
 };
 
 }  // namespace
+
+bool IsOddByte(const unsigned char byte) {
+    if (byte == '\t' || byte == '\n' || byte == '\r') {
+        return false;
+    }
+    return byte < 0x20 || byte == 0x7F || byte == 0x81 || byte == 0x8D || byte == 0x8F ||
+           byte == 0x90 || byte == 0x9D;
+}
 
 bool StoreDoubtsKeyText(const AccountStore& store, const std::string& keyText) {
     if (!store.StoreExists()) {
@@ -74,7 +72,7 @@ bool RecordsDoubtKeyText(const std::span<const AccountRecord> records, const std
     for (const std::string& field : fields) {
         total += field.size();
         for (const char byte : field) {
-            odd += IsOdd(static_cast<unsigned char>(byte)) ? 1U : 0U;
+            odd += IsOddByte(static_cast<unsigned char>(byte)) ? 1U : 0U;
         }
     }
     return odd >= 4 && odd * 20 >= total;

@@ -18,6 +18,10 @@ bool StoreDoubtsKeyText(const AccountStore& store, const std::string& keyText);
 // The same judgement of records already read (the first of a backup, say).
 bool RecordsDoubtKeyText(std::span<const AccountRecord> records, const std::string& keyText);
 
+// A byte no text of the program's character set holds: a control character other than tab,
+// line feed and carriage return, or one of the five bytes Windows-1252 leaves undefined.
+bool IsOddByte(unsigned char byte);
+
 // How many of a file's first records the judgement takes.
 inline constexpr std::size_t kRecordsJudged = 64;
 

@@ -39,9 +39,6 @@ bool FolderOfPathExists(const std::string& path) {
 // The links followed before a chain is taken for a loop (the kernel's own limit).
 constexpr int kMaxLinkDepth = 40;
 
-// The prefix of the files made under a unique name; mkstemp fills in the X's.
-constexpr const char* kUniqueNamePattern = ".orvane-XXXXXX";
-
 // Closes a descriptor of a short-lived helper step (a folder) on every path.
 class ScopedDescriptor {
 public:
@@ -248,7 +245,8 @@ void RecordFile::CreateUnique(const std::string& folder) {
     if (fd_ >= 0) {
         throw std::logic_error("RecordFile opened twice");
     }
-    std::string path = folder + '/' + kUniqueNamePattern;
+    // mkostemp fills in the X's.
+    std::string path = folder + '/' + kUniqueNamePrefix + "XXXXXX";
     if (const int fault = Fault(FileStep::Create, path)) {
         ThrowFileError(fault, path);
     }

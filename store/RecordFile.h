@@ -74,6 +74,9 @@ std::string ResolveLinks(const std::string& path);
 // a sequential pass costs the unsealing of its fields, not two system calls per record. The
 // file is shared and not locked; a change by another program during a pass shows at the
 // latest as a short read ("Read beyond end of file"), never as a record made of two versions.
+// The beginning of every name CreateUnique makes.
+inline constexpr const char* kUniqueNamePrefix = ".orvane-";
+
 class RecordFile {
 public:
     RecordFile() = default;
@@ -90,8 +93,8 @@ public:
     void Create(const std::string& path);
     // Creates a new file (mode 0600); fails when anything, a link included, holds the name.
     void CreateExclusive(const std::string& path);
-    // Creates a new file (mode 0600) in folder under a name nobody else uses: ".orvane-" and a
-    // unique tail. path() then names it.
+    // Creates a new file (mode 0600) in folder under a name nobody else uses: kUniqueNamePrefix
+    // and a unique tail. path() then names it.
     void CreateUnique(const std::string& folder);
     // True when the position is at or beyond the file's size in bytes.
     bool AtEnd();

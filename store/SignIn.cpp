@@ -5,43 +5,52 @@
 
 namespace orvane {
 
+VerifierState JudgeVerifier(SettingsStore& settings, const std::string& keyText) {
+    try {
+        if (!settings.KeyExists()) {
+            return VerifierState::Missing;
+        }
+        settings.OpenKey(false);
+        if (!settings.ValueExists(kVerifierValueName)) {
+            return VerifierState::Differs;
+        }
+        const SecretText stored(settings.ReadText(kVerifierValueName));
+        if (stored.str() == MakeVerifier(keyText)) {
+            return VerifierState::Matches;
+        }
+        return stored.str() == keyText ? VerifierState::HoldsKeyText : VerifierState::Differs;
+    } catch (const SettingsError&) {
+        return VerifierState::Unreadable;
+    }
+}
+
 bool CheckSignIn(const std::string& keyText, SettingsStore& settings,
                  const std::function<bool()>& mayRegister) {
-    const std::string verifier = MakeVerifier(keyText);
-    SecretText stored;
-    try {
-        if (settings.KeyExists()) {
-            settings.OpenKey(false);
-            if (settings.ValueExists(kVerifierValueName)) {
-                stored = SecretText(settings.ReadText(kVerifierValueName));
-            }
-        } else {
+    const VerifierState state = JudgeVerifier(settings, keyText);
+    switch (state) {
+        case VerifierState::Matches:
+            return true;
+        case VerifierState::Differs:
+            throw SignInRefused(kWrongPasswordMessage);
+        case VerifierState::Unreadable:
+            throw SignInRefused(kSettingsReadFailedMessage);
+        case VerifierState::Missing:
             // First use: what was typed becomes the master password, unless the caller says no.
             if (mayRegister && !mayRegister()) {
                 return false;
             }
-            settings.OpenKey(true);
-            settings.WriteText(kVerifierValueName, verifier);
-            stored.Assign(verifier);
-        }
+            break;
+        case VerifierState::HoldsKeyText:
+            // A stored key text is accepted and replaced by its verifier, which alone is kept.
+            break;
+    }
+    try {
+        settings.OpenKey(state == VerifierState::Missing);
+        settings.WriteText(kVerifierValueName, MakeVerifier(keyText));
     } catch (const SettingsError&) {
         throw SignInRefused(kSettingsReadFailedMessage);
     }
-
-    if (stored.str() == verifier) {
-        return true;
-    }
-    if (stored.str() == keyText) {
-        // A stored key text is accepted and replaced by its verifier, which alone is kept.
-        try {
-            settings.OpenKey(false);
-            settings.WriteText(kVerifierValueName, verifier);
-        } catch (const SettingsError&) {
-            throw SignInRefused(kSettingsReadFailedMessage);
-        }
-        return true;
-    }
-    throw SignInRefused(kWrongPasswordMessage);
+    return true;
 }
 
 }  // namespace orvane

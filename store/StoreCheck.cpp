@@ -8,6 +8,7 @@
 
 #include "crypto/Error.h"
 #include "store/KeyDerivation.h"
+#include "store/KeyProbe.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
 #include "store/SessionFiles.h"
@@ -20,8 +21,6 @@ namespace {
 constexpr std::size_t kLongestSlotText = 252;
 constexpr const char* kBase64Alphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-// The prefix of the unique temporary names the store's rewrites and copies use.
-constexpr const char* kUniqueTempPrefix = ".orvane-";
 
 // Base64 as the packing writes it: whole groups of four alphabet characters, "=" only as the
 // last one or two, and no longer than a field that fits.
@@ -44,26 +43,15 @@ bool IsSlotBase64(const FieldSlot& slot) {
     return padding <= 2;
 }
 
-// A byte that typed text never holds: a control character other than tab, line feed and
-// carriage return, or one of the five bytes that Windows-1252 leaves undefined. A field sealed
-// under another key text is full of them.
+// A field sealed under another key text is full of bytes that typed text never holds.
 bool IsText(const std::string& field) {
-    for (const char c : field) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '\t' || byte == '\n' || byte == '\r') {
-            continue;
-        }
-        if (byte < 0x20 || byte == 0x7F || byte == 0x81 || byte == 0x8D || byte == 0x8F ||
-            byte == 0x90 || byte == 0x9D) {
-            return false;
-        }
-    }
-    return true;
+    return std::none_of(field.begin(), field.end(),
+                        [](const char c) { return IsOddByte(static_cast<unsigned char>(c)); });
 }
 
 bool IsStrayName(const std::string& name) {
     return name == kFilteredTempName || name == kResealTempName || name == kKeyChangeMarkName ||
-           name.rfind(kUniqueTempPrefix, 0) == 0;
+           name.rfind(kUniqueNamePrefix, 0) == 0;
 }
 
 std::vector<std::string> StrayFiles(const AccountStore& store) {
@@ -84,25 +72,6 @@ std::vector<std::string> StrayFiles(const AccountStore& store) {
 const char* FieldWord(const int field) {
     static const char* const words[] = {"name", "account", "password"};
     return words[field];
-}
-
-VerifierState JudgeVerifier(SettingsStore& settings, const std::string& keyText) {
-    try {
-        if (!settings.KeyExists()) {
-            return VerifierState::Missing;
-        }
-        settings.OpenKey(false);
-        if (!settings.ValueExists(kVerifierValueName)) {
-            return VerifierState::Differs;
-        }
-        const SecretText stored(settings.ReadText(kVerifierValueName));
-        if (stored.str() == MakeVerifier(keyText)) {
-            return VerifierState::Matches;
-        }
-        return stored.str() == keyText ? VerifierState::HoldsKeyText : VerifierState::Differs;
-    } catch (const SettingsError&) {
-        return VerifierState::Unreadable;
-    }
 }
 
 StoreReport CheckStore(const AccountStore& store, const std::string& keyText) {

@@ -7,17 +7,9 @@
 #include "store/AccountStore.h"
 #include "store/SecretText.h"
 #include "store/SettingsStore.h"
+#include "store/SignIn.h"
 
 namespace orvane {
-
-// How the per-user verifier stands to a key text.
-enum class VerifierState {
-    Matches,       // it is the key text's verifier
-    HoldsKeyText,  // it is the key text itself, which the next sign-in replaces by the verifier
-    Differs,       // it belongs to another password (or is empty)
-    Missing,       // nothing registered yet: the next sign-in registers its password
-    Unreadable,    // the settings store failed, or the value is not a text
-};
 
 // One field of one record: its place in the file and which of the three slots.
 struct FieldPlace {
@@ -53,9 +45,6 @@ struct StoreReport {
 
 // The words for a field's slot: "name", "account", "password".
 const char* FieldWord(int field);
-
-// Reads the verifier without writing anything and tells how it stands to keyText.
-VerifierState JudgeVerifier(SettingsStore& settings, const std::string& keyText);
 
 // Reads every record of store under keyText, and looks for the files a rewrite leaves behind,
 // without changing anything. The verifier is left as Missing: JudgeVerifier tells it. Throws
