@@ -295,11 +295,13 @@ void StoreSession::CheckKeyInForce() const {
     switch (state) {
         case VerifierState::Matches:
         case VerifierState::HoldsKeyText:
+        // A verifier removed meanwhile names no other key: any run that registers or changes a
+        // password writes one.
+        case VerifierState::Missing:
             return;
         case VerifierState::Unreadable:
             throw SignInRefused(kSettingsReadFailedMessage);
         case VerifierState::Differs:
-        case VerifierState::Missing:
             throw KeyChangedElsewhere();
     }
 }

@@ -647,16 +647,20 @@ TEST_F(Session, AWriteAfterAnotherRunChangedTheMasterPasswordWritesNothing) {
         EXPECT_NE(test::ReadBytes(StorePath()), store);
     }
 
-    // A verifier gone, or a settings store that cannot be read, confirms nothing either.
+    // A settings store that cannot be read confirms nothing; a verifier removed meanwhile names
+    // no other key.
     ForgetSettings();
     test::WriteBytes(StorePath(), Sealed(kStart));
     StoreSession& session = SignedIn();
-    ForgetSettings();
-    EXPECT_THROW(session.Add("new", "acc", "pw"), KeyChangedElsewhere);
+    fs::rename(test::SettingsFilePath(), folder_ / "pro.conf");
     fs::create_directories(test::SettingsFilePath());  // a folder where the file should be
     EXPECT_EQ(test::MessageOf<SignInRefused>([&] { session.Add("new", "acc", "pw"); }),
               "Error! Could not read from registry...");
     EXPECT_EQ(Stored(), kStart);
+    ForgetSettings();
+    EXPECT_EQ(test::MessageOf([&] { session.Add("new", "acc", "pw"); }), "no error");
+    EXPECT_EQ(Stored(), Except({}, {{"new", "acc", "pw"}}));
+    fs::remove(folder_ / "pro.conf");
 }
 
 TEST_F(Session, EndForgetsThePassword) {

@@ -24,11 +24,11 @@
 
 #include "ScriptedModalHost.h"
 #include "ShellTestSupport.h"
+#include "store/Charset.h"
 #include "store/RecordFile.h"
 #include "tests/support/Clipboard.h"
 #include "tests/support/Files.h"
 #include "ui/AccountList.h"
-#include "store/Charset.h"
 #include "ui/Clipboard.h"
 
 namespace orvane::test {

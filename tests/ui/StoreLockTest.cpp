@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QIcon>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
