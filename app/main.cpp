@@ -11,8 +11,8 @@
 #include "store/SettingsStore.h"
 #include "store/StoreSession.h"
 #include "ui/Application.h"
-#include "ui/ModalHost.h"
 #include "ui/Resources.h"
+#include "ui/StoreLock.h"
 #include "ui/aboutform.h"
 #include "ui/dataform.h"
 #include "ui/editform.h"
@@ -50,12 +50,7 @@ int main(int argc, char** argv) {
     orvane::StoreSession session(folder, &orvane::MakeQtSettingsStore);
     // One run per store, from before the sign-in to the end. A second run says so and ends as
     // a cancelled sign-in does, having touched neither the store nor the settings.
-    try {
-        session.Lock();
-    } catch (const orvane::StoreBusy& busy) {
-        // The message has no window to take the icon from.
-        QGuiApplication::setWindowIcon(icon);
-        orvane::CurrentModalHost().ShowMessage(nullptr, QString::fromLatin1(busy.what()));
+    if (!orvane::HoldStore(session, icon)) {
         return 0;
     }
 

@@ -58,10 +58,16 @@ QString Quoted(const QString& text) {
 
 // --- The store ---
 
-std::unique_ptr<StoreSession> OpenSession(const Invocation& call) {
+std::unique_ptr<StoreSession> OpenSession(
+    const Invocation& call,
+    const StoreSession::Leftovers leftovers = StoreSession::Leftovers::Remove) {
     auto session = std::make_unique<StoreSession>(call.folder, &MakeQtSettingsStore);
     // One writer per store, the windows included, from before the sign-in to the end.
-    session->Lock();
+    const bool goOn = session->Lock(
+        [&call] { return call.terminal.Confirm(QString::fromLatin1(kNoLockQuestion)); }, leftovers);
+    if (!goOn) {
+        throw CliFailure(kStoreBusy, "No lock on the store; nothing was done.");
+    }
     return session;
 }
 
@@ -512,7 +518,8 @@ QString VerifierWords(const VerifierState state) {
 }
 
 int Check(const Invocation& call) {
-    const std::unique_ptr<StoreSession> session = OpenSession(call);
+    // The leftovers of killed runs are reported, not removed: check changes nothing.
+    const std::unique_ptr<StoreSession> session = OpenSession(call, StoreSession::Leftovers::Keep);
     const std::optional<StoreReport> report = session->Check(MasterPrompt(call.terminal));
     if (!report) {
         throw CliFailure(kUsage, "No master password was given; nothing was checked.");
@@ -536,15 +543,20 @@ int Check(const Invocation& call) {
     }
     Out(QStringLiteral("Same-named records: ") +
         (groups.empty() ? QStringLiteral("none") : groups.join(QStringLiteral("; "))));
-    QStringList stray;
-    for (const std::string& name : report->strayFiles) {
-        stray.push_back(QFile::decodeName(QByteArray::fromStdString(name)));
-    }
-    Out(QStringLiteral("Stray temporary files: ") +
-        (stray.empty() ? QStringLiteral("none") : stray.join(QStringLiteral(", "))));
+    const auto names = [](const std::vector<std::string>& files) {
+        QStringList shown;
+        for (const std::string& file : files) {
+            shown.push_back(QFile::decodeName(QByteArray::fromStdString(file)));
+        }
+        return shown.empty() ? QStringLiteral("none") : shown.join(QStringLiteral(", "));
+    };
+    Out(QStringLiteral("Unfinished change of master password (the next sign-in ends it): ") +
+        names(report->strayFiles));
+    Out(QStringLiteral("Leftovers of killed runs (the next command removes them): ") +
+        names(report->leftovers));
     Out(QStringLiteral("Verifier: ") + VerifierWords(report->verifier));
 
-    // Damage first: a store that cannot be read whole, or a rewrite that did not end.
+    // Damage first: a store that cannot be read whole, or a change of password that did not end.
     if (report->Unreadable() || !report->strayFiles.empty()) {
         Out(QStringLiteral("Result: damaged"));
         return kStoreDamaged;
@@ -678,8 +690,10 @@ const QList<CommandSpec>& Commands() {
          Restore, 1},
         {"check", "", "Reads the whole store and reports what is wrong; changes nothing.",
          "Reports the record count, trailing bytes, slots that are not Base64, fields that do not "
-         "unseal to text, same-named records, stray temporary files and whether the verifier "
-         "matches the password. Exit status 0 only when all is well, 4 for a damaged store.",
+         "unseal to text, same-named records, the files of an unfinished change of password, the "
+         "leftovers of killed runs (no damage: the next command removes them) and whether the "
+         "verifier matches the password. Exit status 0 only when all is well, 4 for a damaged "
+         "store, 5 for a store that is not a regular file.",
          NoOptions, Check, 0},
         {"export", "", "Writes every account to a CSV file (mode 0600) in clear text.",
          "Columns name,account,password, UTF-8. An existing file is replaced only with --force.",

@@ -10,7 +10,8 @@ enum ExitStatus : int {
     kOk = 0,
     kUsage = 1,          // the command line or its input cannot be used; nothing was changed
     kWrongPassword = 2,  // the master password is not the registered one
-    kStoreBusy = 3,      // the windows (or another run) hold the store, or it changed meanwhile
+    kStoreBusy = 3,      // another run holds the store (or no lock, and no going on), or the
+                         // store or the master password changed meanwhile
     kStoreDamaged = 4,   // the store cannot be read whole
     kFileError = 5,      // a file, the settings store or the display failed
 };

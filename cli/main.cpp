@@ -25,7 +25,8 @@ constexpr const char* kExitStatuses =
     "  1  usage: the command line or its input cannot be used (nothing was changed, except by\n"
     "     import, which adds the rows it could take)\n"
     "  2  wrong password\n"
-    "  3  store locked (the windows have it open) or changed meanwhile\n"
+    "  3  store locked (the windows or another orvane-cli have it open, or no lock can be had\n"
+    "     and going on was declined), or it or the master password changed meanwhile\n"
     "  4  store damaged\n"
     "  5  file error (a file, the settings store or the display failed)\n";
 
@@ -142,6 +143,16 @@ int Report(const std::exception_ptr& failure) {
     } catch (const CliFailure& e) {
         return fail(e.what(), e.status());
     } catch (const StoreBusy& e) {
+        switch (e.Holder()) {
+            case LockHolder::Windows:
+                return fail(kBusyWithWindowsMessage, kStoreBusy);
+            case LockHolder::Cli:
+                return fail(kBusyWithCliMessage, kStoreBusy);
+            case LockHolder::Unknown:
+                break;
+        }
+        return fail(e.what(), kStoreBusy);
+    } catch (const KeyChangedElsewhere& e) {
         return fail(e.what(), kStoreBusy);
     } catch (const StoreChanged& e) {
         return fail(e.what(), kStoreBusy);

@@ -4,16 +4,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
+#include <QSysInfo>
 #include <QVariant>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <string>
 
 #include "crypto/Wipe.h"
+#include "store/RecordFile.h"
 
 namespace orvane {
 
@@ -127,6 +134,79 @@ private:
 
 std::unique_ptr<SettingsStore> MakeQtSettingsStore() {
     return std::make_unique<QtSettingsStore>();
+}
+
+namespace {
+
+// The temporary files QSaveFile makes for the file: its name, "." and six letters or digits.
+std::vector<std::string> SettingsTemporaries(const std::string& file) {
+    const QFileInfo info(QFile::decodeName(QByteArray::fromStdString(file)));
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    std::vector<std::string> found;
+    const QStringList names =
+        info.dir().entryList({prefix + QStringLiteral("??????")},
+                             QDir::Files | QDir::System | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        const QString tail = name.mid(prefix.size());
+        if (std::all_of(tail.begin(), tail.end(), [](const QChar c) {
+                return c.unicode() < 128 && std::isalnum(static_cast<unsigned char>(c.unicode()));
+            })) {
+            found.push_back(QFile::encodeName(info.dir().filePath(name)).toStdString());
+        }
+    }
+    return found;
+}
+
+// True when the lock file names a process that still runs. Asked before Qt's own judgement,
+// which takes a living holder whose application name is not its program's file name (the
+// windows call themselves "Orvane") for a process id used again.
+bool HeldByLivingProcess(const QLockFile& lock) {
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock.getLockInfo(&pid, &host, &application)) {
+        return false;
+    }
+    if (!host.isEmpty() && host != QSysInfo::machineHostName()) {
+        return true;  // another machine's process, on a shared home: none of ours to judge
+    }
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+}  // namespace
+
+std::vector<std::string> SettingsLeftovers() {
+    const std::string file = SettingsFileName();
+    const std::string lockPath = file + ".lock";
+    std::vector<std::string> found;
+    if (QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(lockPath)))) {
+        if (HeldByLivingProcess(
+                QLockFile(QFile::decodeName(QByteArray::fromStdString(lockPath))))) {
+            return found;
+        }
+        found.push_back(lockPath);
+    }
+    const std::vector<std::string> temporaries = SettingsTemporaries(file);
+    found.insert(found.end(), temporaries.begin(), temporaries.end());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+void RemoveSettingsLeftovers() {
+    const std::string file = SettingsFileName();
+    QLockFile lock(QFile::decodeName(QByteArray::fromStdString(file + ".lock")));
+    // Only a holder that no longer runs makes the lock stale, never its age. Qt removes such a
+    // lock file itself as it takes the lock; a living holder (or no settings folder yet) leaves
+    // everything as it is.
+    lock.setStaleLockTime(0);
+    if (HeldByLivingProcess(lock) || !lock.tryLock(0)) {
+        return;
+    }
+    // Qt writes the file's temporaries only while it holds this lock: those found now are a
+    // killed run's.
+    for (const std::string& path : SettingsTemporaries(file)) {
+        EraseIfPresent(path);
+    }
 }
 
 }  // namespace orvane

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "crypto/Error.h"
 
@@ -30,5 +31,14 @@ public:
 
 // The real store: QSettings(NativeFormat, UserScope, "tovik", "pro").
 std::unique_ptr<SettingsStore> MakeQtSettingsStore();
+
+// What Qt leaves beside the real store's file when a run is killed while writing it: its lock
+// file ("pro.conf.lock") and its temporary files ("pro.conf.XXXXXX"), as paths, sorted. Runs of
+// the program for other stores share that file: while a living process holds the lock file,
+// nothing counts. Reads only.
+std::vector<std::string> SettingsLeftovers();
+// Removes them, holding Qt's own lock of the file meanwhile; nothing while a living process
+// holds it. Throws the file error of a file that cannot be removed.
+void RemoveSettingsLeftovers();
 
 }  // namespace orvane

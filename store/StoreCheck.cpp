@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <utility>
 
 #include "crypto/Error.h"
 #include "store/KeyDerivation.h"
 #include "store/KeyProbe.h"
+#include "store/Leftovers.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
 #include "store/SessionFiles.h"
@@ -49,21 +49,16 @@ bool IsText(const std::string& field) {
                         [](const char c) { return IsOddByte(static_cast<unsigned char>(c)); });
 }
 
-bool IsStrayName(const std::string& name) {
-    return name == kFilteredTempName || name == kResealTempName || name == kKeyChangeMarkName ||
-           name.rfind(kUniqueNamePrefix, 0) == 0;
-}
-
-std::vector<std::string> StrayFiles(const AccountStore& store) {
+// The files of a change of master password that did not end: its mark and, beside it, the
+// re-sealed store it may still need.
+std::vector<std::string> UnfinishedChange(const AccountStore& store) {
     std::vector<std::string> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(store.FolderPath(), error)) {
-        const std::string name = entry.path().filename().string();
-        if (IsStrayName(name)) {
-            found.push_back(name);
+    if (FileExists(store.PathOf(kKeyChangeMarkName))) {
+        found.emplace_back(kKeyChangeMarkName);
+        if (FileExists(store.PathOf(kResealTempName))) {
+            found.emplace_back(kResealTempName);
         }
     }
-    std::sort(found.begin(), found.end());
     return found;
 }
 
@@ -76,13 +71,19 @@ const char* FieldWord(const int field) {
 
 StoreReport CheckStore(const AccountStore& store, const std::string& keyText) {
     StoreReport report;
-    report.strayFiles = StrayFiles(store);
+    report.strayFiles = UnfinishedChange(store);
+    report.leftovers = StoreLeftovers(store.FolderPath());
     report.storeExists = store.StoreExists();
     if (!report.storeExists) {
         return report;
     }
     RecordFile file;
     file.OpenForReading(store.StorePath());
+    // A pipe would be waited on, a device read for ever, and a folder would read as an empty
+    // store, all well.
+    if (!file.IsRegular()) {
+        throw NotRegularFile(store.StorePath());
+    }
     report.records = file.RecordCount();
     report.trailingBytes = file.ByteSize() - report.records * kRecordSize;
     // Names are told apart by their digests, so that no copy of one outlives the report's.

@@ -29,6 +29,14 @@ inline constexpr const char* kWrongPasswordMessage = "Wrong password. Terminatin
 inline constexpr const char* kSettingsReadFailedMessage = "Error! Could not read from registry...";
 inline constexpr const char* kSettingsWriteFailedMessage = "Error! Could not write to registry...";
 inline constexpr const char* kStoreBusyMessage = "Orvane is already running for this store.";
+// What each front end says when it can tell which program holds the store.
+inline constexpr const char* kBusyWithCliMessage =
+    "orvane-cli is already running for this store. It may be waiting for an answer in a "
+    "terminal.";
+inline constexpr const char* kBusyWithWindowsMessage =
+    "Orvane is already running for this store. Its windows have it open.";
+inline constexpr const char* kKeyChangedElsewhereMessage =
+    "The master password was changed by another run of Orvane. Sign in again.";
 
 // A failed file step; code() is the errno, or one of the codes above.
 class FileError : public Error {
@@ -76,10 +84,35 @@ public:
     using Error::Error;
 };
 
+// The program that holds a store's lock, as far as the system tells: the windows ("orvane"),
+// the command line ("orvane-cli"), or anything else, this process included.
+enum class LockHolder { Unknown, Windows, Cli };
+
 // Another run of the program holds the store's folder; this one must end without touching it.
+// Each front end words the message from the holder.
 class StoreBusy : public Error {
 public:
-    StoreBusy() : Error(kStoreBusyMessage) {}
+    explicit StoreBusy(LockHolder holder = LockHolder::Unknown)
+        : Error(kStoreBusyMessage), holder_(holder) {}
+    LockHolder Holder() const { return holder_; }
+
+private:
+    LockHolder holder_;
+};
+
+// No lock can be had on the store's folder: it cannot be opened, or its file system gives no
+// locks. Nothing guards against a second run unless the user agrees to go on without one.
+class NoLockAvailable : public Error {
+public:
+    NoLockAvailable() : Error("No lock can be had on the folder of the store") {}
+};
+
+// Before a write, the verifier in the settings store was no longer the one of this session's
+// key text: another run changed the master password. Nothing was written; the session must
+// sign in again before it writes anything.
+class KeyChangedElsewhere : public Error {
+public:
+    KeyChangedElsewhere() : Error(kKeyChangedElsewhereMessage) {}
 };
 
 // The verifier could not be written during a change of master password; the program ends on

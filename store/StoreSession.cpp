@@ -6,6 +6,7 @@
 #include "store/BackupCheck.h"
 #include "store/KeyDerivation.h"
 #include "store/KeyProbe.h"
+#include "store/Leftovers.h"
 #include "store/MasterKeyChange.h"
 #include "store/SessionFiles.h"
 #include "store/SignIn.h"
@@ -107,11 +108,13 @@ AccountFields StoreSession::Find(const AccountPlace& place) const {
 
 std::uint64_t StoreSession::Add(const std::string& name, const std::string& account,
                                 const std::string& password) {
+    CheckKeyInForce();
     return AccountStore(folder_).AppendAccount(keyText_.str(), name, account, password);
 }
 
 void StoreSession::Edit(const AccountPlace& place, const std::string& newName,
                         const std::string& account, const std::string& password) {
+    CheckKeyInForce();
     const AccountRecord edited = PackAccount(keyText_.str(), newName, account, password);
     // The temporary file is created before the store is opened; the record gives way to the
     // edited one, written last, and the whole replaces the store at once.
@@ -120,6 +123,7 @@ void StoreSession::Edit(const AccountPlace& place, const std::string& newName,
 }
 
 void StoreSession::Delete(const AccountPlace& place) {
+    CheckKeyInForce();
     AccountStore store(folder_);
     if (!store.StoreExists()) {
         throw StoreChanged();
@@ -148,6 +152,7 @@ void StoreSession::Backup(const std::string& targetPath) {
 
 bool StoreSession::Restore(const std::string& sourcePath,
                            const std::function<bool(const RestoreQuestion&)>& goOn) {
+    CheckKeyInForce();
     AccountStore store(folder_);
     if (!FileExists(sourcePath)) {
         return true;
@@ -175,6 +180,7 @@ bool StoreSession::Restore(const std::string& sourcePath,
 
 StoreSession::PasswordChange StoreSession::ChangeMasterPassword(
     const PasswordPrompt& askNewPassword, const PasswordPrompt& askAgain) {
+    CheckKeyInForce();
     // The key text is empty only while the new password is asked for; the old one stays in
     // force until the store and the verifier have both moved.
     const SecretText oldKeyText = std::exchange(keyText_, SecretText());
@@ -224,6 +230,7 @@ void StoreSession::ReadAccounts(
 }
 
 std::uint64_t StoreSession::AddAll(const std::vector<AccountFields>& accounts) {
+    CheckKeyInForce();
     std::vector<AccountRecord> records;
     records.reserve(accounts.size());
     for (const AccountFields& account : accounts) {
@@ -244,6 +251,9 @@ std::optional<StoreReport> StoreSession::Check(const PasswordPrompt& askPassword
     }
     const SecretText keyText(MakeKeyText(password->str()));
     StoreReport report = CheckStore(AccountStore(folder_), keyText.str());
+    const std::vector<std::string> settingsLeftovers = SettingsLeftovers();
+    report.leftovers.insert(report.leftovers.end(), settingsLeftovers.begin(),
+                            settingsLeftovers.end());
     try {
         report.verifier = JudgeVerifier(*OpenSettings(), keyText.str());
     } catch (const SettingsError&) {
@@ -252,9 +262,47 @@ std::optional<StoreReport> StoreSession::Check(const PasswordPrompt& askPassword
     return report;
 }
 
-void StoreSession::Lock() {
-    if (!lock_) {
-        lock_.emplace(folder_);
+bool StoreSession::Lock(const Question& goOnWithoutLock, const Leftovers leftovers) {
+    if (lock_ || withoutLock_) {
+        return true;
+    }
+    try {
+        lock_.emplace(StoreFolder(folder_));
+    } catch (const NoLockAvailable&) {
+        // Without a lock another run may be rewriting the store: what lies beside it may be
+        // that run's, and stays.
+        withoutLock_ = goOnWithoutLock && goOnWithoutLock();
+        return withoutLock_;
+    }
+    if (leftovers == Leftovers::Remove) {
+        RemoveStoreLeftovers(folder_);
+        RemoveSettingsLeftovers();
+    }
+    return true;
+}
+
+void StoreSession::CheckKeyInForce() const {
+    // Before a sign-in (or after End()) there is no key this session keeps to.
+    if (keyText_.empty()) {
+        return;
+    }
+    VerifierState state = VerifierState::Unreadable;
+    try {
+        state = JudgeVerifier(*OpenSettings(), keyText_.str());
+    } catch (const SettingsError&) {
+        state = VerifierState::Unreadable;  // the settings store could not even be reached
+    }
+    switch (state) {
+        case VerifierState::Matches:
+        case VerifierState::HoldsKeyText:
+        // A verifier removed meanwhile names no other key: any run that registers or changes a
+        // password writes one.
+        case VerifierState::Missing:
+            return;
+        case VerifierState::Unreadable:
+            throw SignInRefused(kSettingsReadFailedMessage);
+        case VerifierState::Differs:
+            throw KeyChangedElsewhere();
     }
 }
 

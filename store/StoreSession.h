@@ -113,19 +113,34 @@ public:
     // Forgets the master password and the key text; nothing more will use them.
     void End();
 
-    // Makes this session the one writer of its folder until it is destroyed (End() keeps the
-    // folder): call it before the sign-in. Throws StoreBusy while another session, here or in
-    // another process, holds the folder. Once held, calling it again changes nothing.
-    void Lock();
+    // What the holder of the lock does with the files killed runs left (Leftovers.h): a check
+    // keeps them, to report them.
+    enum class Leftovers { Remove, Keep };
+    // Makes this session the one writer of its store until it is destroyed (End() keeps the
+    // lock): call it before the sign-in. The lock is on the folder of the file "data.dat"
+    // resolves to, so every program folder linking one store shares it. Once it is held, the
+    // files killed runs left beside the store and beside the settings file are removed, unless
+    // told to keep them (a file that cannot be removed throws its file error). Where no lock can
+    // be had (NoLockAvailable), goOnWithoutLock is asked, and no answer is no. True when the
+    // session may go on: held, or going on without a lock; false when the user declined,
+    // nothing touched. Throws StoreBusy, naming the holder, while another session, here or in
+    // another process, holds the store. Once held, calling it again changes nothing.
+    bool Lock(const Question& goOnWithoutLock = {}, Leftovers leftovers = Leftovers::Remove);
 
 private:
     std::unique_ptr<SettingsStore> OpenSettings() const;
+    // Called first by every verb that writes, once signed in: throws KeyChangedElsewhere when
+    // the verifier is no longer the one of the key text in force (another run changed the
+    // master password), and SignInRefused with the settings store's message when it cannot be
+    // read; nothing is written then.
+    void CheckKeyInForce() const;
 
     std::string folder_;
     SettingsFactory settings_;
     SecretText masterPassword_;
     SecretText keyText_;
     std::optional<FolderLock> lock_;
+    bool withoutLock_ = false;  // the user agreed to go on where no lock could be had
 };
 
 }  // namespace orvane

@@ -178,7 +178,18 @@ void TForm1::SetForms(TForm2& form2, Tpass& passForm, TForm3& form3, Tabout& abo
 }
 
 void TForm1::RunCommand(const std::function<void()>& handler) {
-    RunReported(this, handler);
+    RunReported(this, [this, &handler] {
+        try {
+            handler();
+        } catch (const KeyChangedElsewhere& changed) {
+            // Nothing was written; nothing more is, until the password in force is typed.
+            CurrentModalHost().ShowMessage(this, QString::fromLatin1(changed.what()));
+            SignInAgain();
+        } catch (const SignInRefused& refused) {
+            // The verifier could not be read before a write: as at the sign-in, the end.
+            EndProgramWithMessage(FromWindows1252(refused.what()));
+        }
+    });
 }
 
 void TForm1::setVisible(bool visible) {

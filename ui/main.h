@@ -91,7 +91,9 @@ public:
     // Runs work, a command on the selected record; when the store no longer holds that record,
     // the list is read again before the failure goes on to the error report.
     void OnSelectedAccount(const std::function<void()>& work);
-    // Runs a handler; a failure it lets through goes to the application error report.
+    // Runs a handler; a failure it lets through goes to the application error report. A write
+    // refused because another run changed the master password shows its message, then the
+    // sign-in runs again (as after Delete); a verifier that could not be read ends the program.
     void RunCommand(const std::function<void()>& handler);
 
     // --- Controls, under their component names ---

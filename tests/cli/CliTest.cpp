@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <utility>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -15,6 +18,7 @@
 #include "store/SettingsStore.h"
 #include "store/StoreSession.h"
 #include "tests/support/Files.h"
+#include "tests/support/RunningProgram.h"
 
 namespace orvane::test {
 namespace {
@@ -332,6 +336,146 @@ TEST_F(Cli, WhileAnotherSessionHoldsTheStoreEveryCommandEndsWithStatusThree) {
     }
 }
 
+// A copy of the program in another folder, beside a link to the real store, runs on the same
+// store: it is refused while the other folder's run holds it, and the other way round.
+TEST_F(Cli, TwoFoldersLinkingOneStoreAreOneStoreForTheLock) {
+    Start();
+    const std::string before = StoreBytes().value();
+    const std::string linked = root_ / "bin";
+    fs::create_directories(linked);
+    fs::create_symlink(store_, linked + "/data.dat");
+    for (const auto& [held, run] :
+         std::vector<std::pair<std::string, std::string>>{{folder_, linked}, {linked, folder_}}) {
+        StoreSession windows(held, &MakeQtSettingsStore);
+        ASSERT_TRUE(windows.Lock());
+        const CliResult result = RunCli({{"--store", run, "add", "x", "--account", "y"},
+                                         {{kPassword, "p"}},
+                                         {},
+                                         {"XDG_CONFIG_HOME=" + config_}});
+        EXPECT_EQ(result.status, 3) << held << " held: " << result.err;
+        EXPECT_EQ(result.err, std::string(kStoreBusyMessage) + "\n");
+        EXPECT_EQ(StoreBytes(), before);
+    }
+    EXPECT_EQ(RunCli({{"--store", linked, "add", "x", "--account", "y"},
+                      {{kPassword, "p"}},
+                      {},
+                      {"XDG_CONFIG_HOME=" + config_}})
+                  .status,
+              0);
+    EXPECT_EQ(StoreUnder().size(), kStart.size() + 1);
+}
+
+// Another orvane-cli holding the store (waiting for its password, say) is named.
+TEST_F(Cli, AnotherOrvaneCliHoldingTheStoreIsNamed) {
+    Start();
+    RunningProgram waiting({CliProgram(), "--store", folder_, "--password-fd", "3", "list"},
+                           {"XDG_CONFIG_HOME=" + config_});
+    ASSERT_TRUE(waiting.WaitUntilHolding(folder_, std::chrono::seconds(20)));
+    const CliResult busy = Run({"list"});
+    EXPECT_EQ(busy.status, 3);
+    EXPECT_EQ(busy.err,
+              "orvane-cli is already running for this store. It may be waiting for an answer "
+              "in a terminal.\n");
+    waiting.Send(kPassword);
+    EXPECT_EQ(waiting.Finish(std::chrono::seconds(20)).status, 0);
+}
+
+// The windows holding the store are named: the real program, on Qt's offscreen platform, waits
+// at its password dialog.
+TEST_F(Cli, TheWindowsHoldingTheStoreAreNamed) {
+#ifndef ORVANE_WINDOWS_PROGRAM
+    GTEST_SKIP() << "built without the windows";
+#else
+    const std::string windows = ORVANE_WINDOWS_PROGRAM;
+    Start();
+    const std::string program = folder_ + "/orvane";
+    fs::copy_file(windows, program);
+    RunningProgram open({program}, {"XDG_CONFIG_HOME=" + config_, "QT_QPA_PLATFORM=offscreen"});
+    ASSERT_TRUE(open.WaitUntilHolding(folder_, std::chrono::seconds(30)));
+    const CliResult busy = Run({"list"});
+    EXPECT_EQ(busy.status, 3);
+    EXPECT_EQ(busy.err, "Orvane is already running for this store. Its windows have it open.\n");
+#endif
+}
+
+// One key per run: between this run's sign-in and its write, a run on another store (they
+// share the verifier) changed the master password. The account is not sealed under the old key.
+TEST_F(Cli, AWriteAfterAnotherRunChangedTheMasterPasswordIsRefused) {
+    Start();
+    const std::string before = StoreBytes().value();
+    const std::string other = root_ / "other";
+    fs::create_directories(other);
+    WriteBytes(other + "/data.dat", ReferencePackStore(kStart, ReferenceKeyText(kPassword)));
+
+    RunningProgram add(
+        {CliProgram(), "--store", folder_, "--password-fd", "3", "add", "New", "--account", "acc"},
+        {"XDG_CONFIG_HOME=" + config_});
+    add.Send(kPassword);
+    // Signed in, it waits for the new account's password.
+    ASSERT_TRUE(add.WaitUntilReading(3, std::chrono::seconds(20)));
+    const CliResult changed = RunCli({{"--store", other, "passwd"},
+                                      {{kPassword, kOtherPassword, kOtherPassword}},
+                                      {},
+                                      {"XDG_CONFIG_HOME=" + config_}});
+    ASSERT_EQ(changed.status, 0) << changed.err;
+    add.Send("account password");
+    const RunningProgram::Ending refused = add.Finish(std::chrono::seconds(20));
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_EQ(refused.err,
+              "The master password was changed by another run of Orvane. Sign in again.\n");
+    EXPECT_EQ(StoreBytes(), before);
+}
+
+// --- Leftovers of killed runs ---
+
+// check lists what killed runs left, as no damage, and removes nothing; the next command that
+// holds the store removes them.
+TEST_F(Cli, CheckListsLeftoversAsNoDamageAndTheNextCommandRemovesThem) {
+    Start();
+    for (const char* name : {"hey.dat", "hey.sde", ".orvane-Ab12Cd"}) {
+        WriteBytes(folder_ + "/" + name, "left by a killed run");
+    }
+    WriteBytes(SettingsFile() + ".Qw12Er", "half of pro.conf");
+    const std::vector<std::string> all = {".orvane-Ab12Cd", "app", "data.dat", "hey.dat",
+                                          "hey.sde"};
+    const CliResult checked = Run({"check"});
+    EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+    EXPECT_NE(checked.out.find("Leftovers of killed runs (the next command removes them): " +
+                               folder_ + "/.orvane-Ab12Cd, " + folder_ + "/hey.dat, " + folder_ +
+                               "/hey.sde, " + SettingsFile() + ".Qw12Er\n"),
+              std::string::npos)
+        << checked.out;
+    EXPECT_NE(checked.out.find("Result: all is well"), std::string::npos) << checked.out;
+    EXPECT_TRUE(fs::exists(folder_ + "/hey.sde")) << "check removed a leftover";
+    EXPECT_TRUE(fs::exists(SettingsFile() + ".Qw12Er")) << "check removed a leftover";
+
+    const CliResult listed = Run({"list"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(FileNames(folder_), std::vector<std::string>{"data.dat"});
+    EXPECT_EQ(FileNames(config_ + "/tovik"), std::vector<std::string>{"pro.conf"});
+    EXPECT_NE(Run({"check"}).out.find("Leftovers of killed runs (the next command removes them): "
+                                      "none\n"),
+              std::string::npos);
+}
+
+// A pipe, a folder or a device as data.dat is refused at once: no "all is well", no wait.
+TEST_F(Cli, CheckRefusesAStoreThatIsNotARegularFile) {
+    Register();
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(store_.c_str(), 0600), 0); }},
+        {"a folder", [&] { ASSERT_TRUE(fs::create_directory(store_)); }},
+        {"a link to a device", [&] { fs::create_symlink("/dev/zero", store_); }},
+    };
+    for (const auto& [what, make] : cases) {
+        fs::remove_all(store_);
+        make();
+        const CliResult result = Run({"check"});
+        EXPECT_EQ(result.status, 5) << what << ": " << result.out << result.err;
+        EXPECT_EQ(result.err, store_ + " is not a regular file\n") << what;
+        EXPECT_EQ(result.out.find("all is well"), std::string::npos) << what;
+    }
+}
+
 // --- Backup and restore ---
 
 TEST_F(Cli, BackupCopiesTheStoreAndRestorePutsItBackAfterTheQuestion) {
@@ -402,9 +546,9 @@ TEST_F(Cli, CheckReportsEachKindOfDamageAndChangesNothing) {
         {"a record sealed under another password",
          [&](std::string& s, const std::string&) { s += foreign; }, 4,
          "Fields that do not unseal to text: record 5 name, record 5 account, record 5 password"},
-        {"a temporary file left by a rewrite",
-         [](std::string&, const std::string& folder) { WriteBytes(folder + "/hey.sde", ""); }, 4,
-         "Stray temporary files: hey.sde"},
+        {"a change of master password that did not end",
+         [](std::string&, const std::string& folder) { WriteBytes(folder + "/hey.key", ""); }, 4,
+         "Unfinished change of master password (the next sign-in ends it): hey.key"},
     };
     for (const Damage& c : cases) {
         Start();
@@ -421,7 +565,7 @@ TEST_F(Cli, CheckReportsEachKindOfDamageAndChangesNothing) {
         EXPECT_NE(result.out.find("Verifier: matches the password"), std::string::npos) << c.what;
         EXPECT_EQ(StoreBytes(), bytes) << c.what << ": check wrote the store";
         EXPECT_EQ(Settings(), settings) << c.what << ": check wrote the settings";
-        fs::remove(folder_ + "/hey.sde");
+        fs::remove(folder_ + "/hey.key");
     }
     EXPECT_NE(Run({"check"}).out.find("Records: 4\n"), std::string::npos);
 }

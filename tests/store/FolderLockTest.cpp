@@ -1,5 +1,6 @@
-// One writer per store: the lock on the program folder, contended from other processes (forked
-// children) and from other sessions of this process.
+// One writer per store: the lock on the folder of the store, contended from other processes
+// (forked children) and from other sessions of this process; where no lock can be had; who holds
+// it; and what its holder removes of what killed runs left.
 #include "store/FolderLock.h"
 
 #include <fcntl.h>
@@ -9,21 +10,32 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QLockFile>
+#include <QString>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "store/RecordFile.h"
+#include "store/SettingsStore.h"
 #include "store/StoreSession.h"
 #include "tests/support/Errors.h"
 #include "tests/support/Files.h"
 #include "tests/support/Nobody.h"
+#include "tests/support/Settings.h"
 
 extern char** environ;
 
 namespace orvane {
 namespace {
+
+namespace fs = std::filesystem;
 
 // What an attempt that got the lock (or went on without one) answers instead of a message.
 constexpr const char* kGranted = "granted";
@@ -55,11 +67,20 @@ std::pair<std::unique_ptr<PipeEnd>, std::unique_ptr<PipeEnd>> MakePipe() {
     return {std::make_unique<PipeEnd>(ends[0]), std::make_unique<PipeEnd>(ends[1])};
 }
 
-// Another process that tries to lock folder and, when it got the lock, holds it until
-// Release(). Answer() is what its attempt gave: kGranted, or the message of its error.
+// What a child holds until it is released: a lock, or anything else whose life is the hold.
+using Hold = std::function<std::shared_ptr<void>()>;
+
+Hold FolderLockOn(const std::string& folder) {
+    return [folder] { return std::make_shared<FolderLock>(folder); };
+}
+
+// Another process that tries to take what hold takes (by default the lock on folder) and, when
+// it got it, holds it until Release(). Answer() is what its attempt gave: kGranted, or the
+// message of its error.
 class LockInChild {
 public:
-    explicit LockInChild(const std::string& folder) {
+    explicit LockInChild(const std::string& folder) : LockInChild(FolderLockOn(folder)) {}
+    explicit LockInChild(const Hold& hold) {
         auto [answerIn, answerOut] = MakePipe();
         auto [releaseIn, releaseOut] = MakePipe();
         child_ = ::fork();
@@ -69,7 +90,7 @@ public:
         if (child_ == 0) {
             answerIn->Close();
             releaseOut->Close();
-            RunChild(folder, *answerOut, *releaseIn);
+            RunChild(hold, *answerOut, *releaseIn);
         }
         answerOut->Close();
         releaseIn->Close();
@@ -85,6 +106,7 @@ public:
     LockInChild& operator=(const LockInChild&) = delete;
 
     const std::string& Answer() const { return answer_; }
+    pid_t Pid() const { return child_; }
 
     // Lets the child end, and with it its lock.
     void Release() {
@@ -98,12 +120,11 @@ public:
 private:
     // The child answers, closes its end of the answer and waits until this process lets it
     // end; it never returns into the test runner.
-    [[noreturn]] static void RunChild(const std::string& folder, PipeEnd& answerOut,
-                                      PipeEnd& releaseIn) {
-        std::optional<FolderLock> lock;
+    [[noreturn]] static void RunChild(const Hold& hold, PipeEnd& answerOut, PipeEnd& releaseIn) {
+        std::shared_ptr<void> held;
         std::string answer = kGranted;
         try {
-            lock.emplace(folder);
+            held = hold();
         } catch (const Error& error) {
             answer = error.what();
         } catch (...) {
@@ -199,21 +220,252 @@ TEST_F(FolderLockTest, AProgramStartedWhileHoldingDoesNotKeepTheFolder) {
     ASSERT_EQ(::waitpid(started, &status, 0), started);
 }
 
-// A folder this user may write into but not read gives no lock to take: the program goes on as
-// it would without one, since such a folder still holds a usable store. Root ignores modes, so
-// as root the attempt runs in a child that has become "nobody".
-TEST_F(FolderLockTest, AFolderThatCannotBeOpenedGoesOnWithoutALock) {
+// A folder this user may write into but not read gives no lock to take: the user is asked,
+// and only a yes goes on without one. Root ignores modes, so as root the attempts run in a
+// child that has become "nobody".
+TEST_F(FolderLockTest, AFolderThatCannotBeOpenedAsksBeforeGoingOnWithoutALock) {
     const std::string writeOnly = folder_ / "write-only";
     ASSERT_EQ(::mkdir(writeOnly.c_str(), 0333), 0);
     ASSERT_EQ(::chmod(writeOnly.c_str(), 0333), 0);  // whatever the umask took away
     ASSERT_EQ(::chmod(folder_.path().c_str(), 0711), 0);
     const auto attempt = [&] {
-        return test::MessageOf([&] {
-            const FolderLock first(writeOnly);
-            const FolderLock second(writeOnly);
-        });
+        std::string answers =
+            test::MessageOf<NoLockAvailable>([&] { const FolderLock lock(writeOnly); });
+        for (const bool yes : {false, true}) {
+            int asked = 0;
+            StoreSession session(writeOnly, NoSettings());
+            answers += std::string(" / ") + (session.Lock([&] {
+                           ++asked;
+                           return yes;
+                       })
+                                                 ? "goes on"
+                                                 : "declined");
+            answers += " asked " + std::to_string(asked);
+        }
+        return answers;
     };
-    EXPECT_EQ(::geteuid() == 0 ? test::AsNobody(attempt) : attempt(), "no error");
+    EXPECT_EQ(::geteuid() == 0 ? test::AsNobody(attempt) : attempt(),
+              "No lock can be had on the folder of the store / declined asked 1 / goes on asked 1");
+}
+
+// Two program folders whose data.dat lead to one store (a copy of the program beside a link to
+// the real store) share one lock: the folder of the file the links lead to.
+TEST_F(FolderLockTest, ProgramFoldersLinkingOneStoreShareItsLock) {
+    const std::string real = folder_ / "real";
+    const std::string linked = folder_ / "linked";
+    const std::string relative = folder_ / "relative";
+    const std::string chained = folder_ / "chained";
+    for (const std::string& folder : {real, linked, relative, chained}) {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    }
+    // The store need not exist yet: its folder is still the one the link leads to.
+    ASSERT_EQ(::symlink((real + "/data.dat").c_str(), (linked + "/data.dat").c_str()), 0);
+    ASSERT_EQ(::symlink("../real/data.dat", (relative + "/data.dat").c_str()), 0);
+    ASSERT_EQ(::symlink((linked + "/data.dat").c_str(), (chained + "/data.dat").c_str()), 0);
+    for (const bool storeExists : {false, true}) {
+        if (storeExists) {
+            test::WriteBytes(real + "/data.dat", std::string(768, 'A'));
+        }
+        for (const std::string& first : {real, linked, relative, chained}) {
+            auto holder = std::make_unique<StoreSession>(first, NoSettings());
+            ASSERT_TRUE(holder->Lock());
+            for (const std::string& second : {real, linked, relative, chained}) {
+                StoreSession contender(second, NoSettings());
+                EXPECT_EQ(test::MessageOf<StoreBusy>([&] { contender.Lock(); }), kStoreBusyMessage)
+                    << first << " held, " << second << " taken, store exists: " << storeExists;
+            }
+            EXPECT_EQ(LockInChild(real).Answer(), kStoreBusyMessage) << first;
+            holder.reset();
+            StoreSession after(chained, NoSettings());
+            EXPECT_TRUE(after.Lock()) << first << " released";
+        }
+    }
+    // The program folder of the link is not the store's: it stays free for another store.
+    StoreSession holder(linked, NoSettings());
+    ASSERT_TRUE(holder.Lock());
+    EXPECT_EQ(LockInChild(linked).Answer(), kGranted);
+}
+
+// The lock's seam fails flock as a file system without locks does: the user is asked, a no (or
+// no one to answer) ends having touched nothing, not even the leftovers of killed runs, which
+// may then be another run's files in the making.
+TEST_F(FolderLockTest, WhereTheFileSystemGivesNoLockTheUserIsAsked) {
+    for (const int error : {EOPNOTSUPP, ENOLCK, EINVAL}) {
+        SCOPED_TRACE(error);
+        std::vector<std::string> lockedFolders;
+        const ScopedLockFault noLocks([&](const std::string& folder) {
+            lockedFolders.push_back(folder);
+            return error;
+        });
+        test::WriteBytes(folder_ / "hey.dat", "another run's rewrite");
+        EXPECT_EQ(test::MessageOf<NoLockAvailable>([&] { const FolderLock lock(folder_.path()); }),
+                  "No lock can be had on the folder of the store");
+
+        StoreSession unanswered(folder_.path(), NoSettings());
+        EXPECT_FALSE(unanswered.Lock()) << "no one to answer is a no";
+        int asked = 0;
+        StoreSession declined(folder_.path(), NoSettings());
+        EXPECT_FALSE(declined.Lock([&] {
+            ++asked;
+            return false;
+        }));
+        StoreSession agreed(folder_.path(), NoSettings());
+        EXPECT_TRUE(agreed.Lock([&] {
+            ++asked;
+            return true;
+        }));
+        EXPECT_TRUE(agreed.Lock([&] {
+            ++asked;
+            return false;
+        })) << "asked again";
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(test::TryReadBytes(folder_ / "hey.dat"), "another run's rewrite");
+        EXPECT_EQ(lockedFolders.size(), 4U);
+    }
+}
+
+// The holder of a store's lock is found from /proc/locks by the folder's device and inode; a
+// holder that is no program of Orvane (here the test itself) is told as unknown, and the
+// message is the plain one.
+TEST_F(FolderLockTest, TheHolderOfTheLockIsFoundAndNamedOnlyWhenItIsOrvane) {
+    EXPECT_FALSE(FlockHolder(folder_.path())) << "nobody holds it yet";
+    {
+        const LockInChild holder(folder_.path());
+        ASSERT_EQ(holder.Answer(), kGranted);
+        EXPECT_EQ(FlockHolder(folder_.path()), holder.Pid());
+        const test::TempFolder other{"orvane-lock-other"};
+        EXPECT_FALSE(FlockHolder(other.path())) << "another folder's holder";
+        try {
+            const FolderLock lock(folder_.path());
+            ADD_FAILURE() << "locked a held folder";
+        } catch (const StoreBusy& busy) {
+            EXPECT_EQ(busy.Holder(), LockHolder::Unknown);
+            EXPECT_STREQ(busy.what(), kStoreBusyMessage);
+        }
+    }
+    const FolderLock mine(folder_.path());
+    EXPECT_EQ(FlockHolder(folder_.path()), ::getpid());
+    try {
+        const FolderLock again(folder_.path());
+        ADD_FAILURE() << "locked a held folder";
+    } catch (const StoreBusy& busy) {
+        EXPECT_EQ(busy.Holder(), LockHolder::Unknown) << "this process is no other run";
+    }
+}
+
+// --- Leftovers of killed runs ---
+
+class Leftovers : public FolderLockTest {
+protected:
+    static std::string SettingsFolder() { return FolderOf(test::SettingsFilePath()); }
+    // What stays of the folder's names once a session over programFolder holds the store.
+    static std::vector<std::string> AfterLock(
+        const std::string& programFolder, const std::string& folder,
+        StoreSession::Leftovers leftovers = StoreSession::Leftovers::Remove) {
+        StoreSession session(programFolder, NoSettings());
+        EXPECT_TRUE(session.Lock({}, leftovers));
+        return test::FileNames(folder);
+    }
+};
+
+TEST_F(Leftovers, TheHolderRemovesWhatKilledRunsLeftByNameAndNothingElse) {
+    const std::string outside = folder_ / "outside";
+    test::WriteBytes(outside, "a file elsewhere");
+    const std::string app = folder_ / "app";
+    ASSERT_EQ(::mkdir(app.c_str(), 0700), 0);
+    const auto plant = [&](const std::vector<std::string>& files) {
+        for (const std::string& name : files) {
+            test::WriteBytes(app + "/" + name, "left");
+        }
+    };
+    plant({"data.dat", "hey.dat", "hey.sde", ".orvane-a1B2c3", ".orvane-Zz9yX8", "hey.bak",
+           ".orvane-my-cfg", ".orvane-a1b2c", "hey.dat.old"});
+    ASSERT_EQ(::mkdir((app + "/.orvane-f0ld3r").c_str(), 0700), 0);
+    EXPECT_EQ(AfterLock(app, app, StoreSession::Leftovers::Keep),
+              (std::vector<std::string>{".orvane-Zz9yX8", ".orvane-a1B2c3", ".orvane-a1b2c",
+                                        ".orvane-f0ld3r", ".orvane-my-cfg", "data.dat", "hey.bak",
+                                        "hey.dat", "hey.dat.old", "hey.sde"}))
+        << "a check's lock removes nothing";
+    EXPECT_EQ(AfterLock(app, app),
+              (std::vector<std::string>{".orvane-a1b2c", ".orvane-f0ld3r", ".orvane-my-cfg",
+                                        "data.dat", "hey.bak", "hey.dat.old"}));
+
+    // A link of a leftover's name goes, never the file it points to.
+    ASSERT_EQ(::symlink(outside.c_str(), (app + "/hey.dat").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), (app + "/.orvane-L1nk00").c_str()), 0);
+    EXPECT_EQ(AfterLock(app, app),
+              (std::vector<std::string>{".orvane-a1b2c", ".orvane-f0ld3r", ".orvane-my-cfg",
+                                        "data.dat", "hey.bak", "hey.dat.old"}));
+    EXPECT_EQ(test::TryReadBytes(outside), "a file elsewhere");
+
+    // A change mark and its re-sealed store are the sign-in's to settle.
+    plant({"hey.key", "hey.sde", "hey.dat"});
+    EXPECT_EQ(
+        AfterLock(app, app),
+        (std::vector<std::string>{".orvane-a1b2c", ".orvane-f0ld3r", ".orvane-my-cfg", "data.dat",
+                                  "hey.bak", "hey.dat.old", "hey.key", "hey.sde"}));
+}
+
+// A linked store: the leftovers beside the file it links to (a rewrite's temporary) and those
+// in the program folder both go.
+TEST_F(Leftovers, ALinkedStoresLeftoversGoInBothFolders) {
+    const std::string real = folder_ / "real";
+    const std::string app = folder_ / "app";
+    for (const std::string& folder : {real, app}) {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    }
+    test::WriteBytes(real + "/data.dat", std::string(768, 'A'));
+    ASSERT_EQ(::symlink((real + "/data.dat").c_str(), (app + "/data.dat").c_str()), 0);
+    for (const char* name : {".orvane-Qw3rty", "hey.sde"}) {
+        test::WriteBytes(real + "/" + name, "left");
+        test::WriteBytes(app + "/" + name, "left");
+    }
+    StoreSession session(app, NoSettings());
+    ASSERT_TRUE(session.Lock());
+    EXPECT_EQ(test::FileNames(real), std::vector<std::string>{"data.dat"});
+    EXPECT_EQ(test::FileNames(app), std::vector<std::string>{"data.dat"});
+}
+
+// Qt's lock file and temporaries of pro.conf, left by a run killed while it wrote the settings,
+// go with the next holder of a store; while a living process holds Qt's lock (a run for another
+// store, writing the file they share), they stay.
+TEST_F(Leftovers, QtsFilesOfTheSettingsGoOnlyWhenNoLivingProcessHoldsThem) {
+    const std::string settings = test::SettingsFilePath();
+    fs::create_directories(SettingsFolder());
+    test::WriteBytes(settings, "[General]\nButt=x\n");
+    const std::string temporary = settings + ".Ab12Cd";
+    const auto qtLock = [settings] {
+        auto lock = std::make_shared<QLockFile>(QString::fromStdString(settings + ".lock"));
+        if (!lock->tryLock(0)) {
+            throw Error("no Qt lock");
+        }
+        return lock;
+    };
+    {
+        // Killed while it held the lock: the child ends without unlocking.
+        const LockInChild killed(qtLock);
+        ASSERT_EQ(killed.Answer(), kGranted);
+    }
+    test::WriteBytes(temporary, "half a settings file");
+    test::WriteBytes(settings + ".lock.bak", "not Qt's");
+    EXPECT_EQ(SettingsLeftovers(),
+              (std::vector<std::string>{settings + ".Ab12Cd", settings + ".lock"}));
+    EXPECT_EQ(AfterLock(folder_.path(), SettingsFolder(), StoreSession::Leftovers::Keep),
+              (std::vector<std::string>{"pro.conf", "pro.conf.Ab12Cd", "pro.conf.lock",
+                                        "pro.conf.lock.bak"}));
+    {
+        const LockInChild living(qtLock);
+        ASSERT_EQ(living.Answer(), kGranted) << "the stale lock is taken over";
+        test::WriteBytes(temporary, "being written");
+        EXPECT_TRUE(SettingsLeftovers().empty());
+        EXPECT_EQ(AfterLock(folder_.path(), SettingsFolder()),
+                  (std::vector<std::string>{"pro.conf", "pro.conf.Ab12Cd", "pro.conf.lock",
+                                            "pro.conf.lock.bak"}));
+    }
+    // The living holder has ended, killed (its lock file stays): both go now.
+    EXPECT_EQ(AfterLock(folder_.path(), SettingsFolder()),
+              (std::vector<std::string>{"pro.conf", "pro.conf.lock.bak"}));
+    EXPECT_EQ(test::TryReadBytes(settings), "[General]\nButt=x\n");
 }
 
 }  // namespace

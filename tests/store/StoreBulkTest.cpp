@@ -2,17 +2,21 @@
 // read (export), many added in one rewrite (import), and the check that changes nothing. The
 // stores are written and read back by the oracle.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QSettings>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "StoreTestSupport.h"
 #include "store/RecordFile.h"
 #include "store/StoreSession.h"
+#include "tests/support/Child.h"
 
 namespace orvane {
 namespace {
@@ -169,19 +173,64 @@ TEST_F(Bulk, CheckTellsHowTheVerifierStandsAndWritesNothing) {
         << "a cancelled check reports nothing";
 }
 
-TEST_F(Bulk, CheckFindsSameNamedRecordsAndTheFilesOfAnUnfinishedRewrite) {
-    for (const char* name : {"hey.dat", ".orvane-a1b2c3", "hey.key"}) {
+// A pipe, a folder or a device in the store's place is refused: a pipe would be waited on, a
+// device read for ever, and a folder would read as an empty store, all well. Each attempt runs
+// in a child with a time limit, so a wait shows as a failure, not a hang.
+TEST_F(Bulk, CheckRefusesAStoreThatIsNotARegularFile) {
+    const std::string store = StorePath();
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0); }},
+        {"a folder", [&] { ASSERT_TRUE(fs::create_directory(store)); }},
+        {"a link to a device", [&] { fs::create_symlink("/dev/zero", store); }},
+    };
+    for (const auto& [what, make] : cases) {
+        SCOPED_TRACE(what);
+        fs::remove_all(store);
+        make();
+        const std::string answer = test::InChild(
+            [&] { return test::MessageOf<NotRegularFile>([&] { CheckWith("master"); }); }, 10);
+        EXPECT_EQ(answer, StorePath() + " is not a regular file");
+    }
+}
+
+// Leftovers of killed runs are listed apart from an unfinished change of master password, and
+// left where they are: the check removes nothing.
+TEST_F(Bulk, CheckFindsSameNamedRecordsLeftoversAndAnUnfinishedChange) {
+    for (const char* name : {"hey.dat", ".orvane-a1b2c3", "hey.sde"}) {
         test::WriteBytes(folder_ / name, "");
     }
+    const std::string settings = test::SettingsFilePath();
+    test::WriteBytes(settings + ".Xy12Zw", "");
+    const auto names = [&](const std::vector<std::string>& files) {
+        std::vector<std::string> paths;
+        for (const std::string& file : files) {
+            paths.push_back(file.front() == '/' ? file : folder_ / file);
+        }
+        return paths;
+    };
     const std::optional<StoreReport> report = CheckWith("master");
     ASSERT_TRUE(report);
     ASSERT_EQ(report->sameNamed.size(), 1U);
     EXPECT_EQ(report->sameNamed[0].name.str(), "Mail");
     EXPECT_EQ(report->sameNamed[0].records, (std::vector<std::uint64_t>{0, 2}));
-    EXPECT_EQ(report->strayFiles,
-              (std::vector<std::string>{".orvane-a1b2c3", "hey.dat", "hey.key"}));
+    EXPECT_EQ(report->leftovers,
+              names({".orvane-a1b2c3", "hey.dat", "hey.sde", settings + ".Xy12Zw"}));
+    EXPECT_TRUE(report->strayFiles.empty());
     EXPECT_TRUE(report->notText.empty());
     EXPECT_FALSE(report->Unreadable());
+    EXPECT_TRUE(report->AllWell()) << "leftovers are no damage";
+
+    // With a change mark, "hey.sde" is the change's re-sealed store, no leftover.
+    test::WriteBytes(folder_ / "hey.key", "");
+    const std::optional<StoreReport> marked = CheckWith("master");
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(marked->strayFiles, (std::vector<std::string>{"hey.key", "hey.sde"}));
+    EXPECT_EQ(marked->leftovers, names({".orvane-a1b2c3", "hey.dat", settings + ".Xy12Zw"}));
+    EXPECT_FALSE(marked->AllWell());
+    EXPECT_EQ(
+        test::FileNames(folder_.path()),
+        (std::vector<std::string>{".orvane-a1b2c3", "data.dat", "hey.dat", "hey.key", "hey.sde"}));
+    EXPECT_TRUE(fs::exists(settings + ".Xy12Zw"));
 
     // Under another password every field is bytes no text holds (the fields are long enough
     // for that to show in each).

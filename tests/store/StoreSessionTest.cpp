@@ -597,6 +597,72 @@ TEST_F(Session, ChangeWithTheSettingsStoreFailingKeepsTheOldPassword) {
     EXPECT_EQ(Stored("master"), kStart);
 }
 
+// One key per run: once another run (here another session over the same files) has changed
+// the master password, a write of a session signed in before it would seal accounts under the
+// old key beside the re-sealed ones. Each writing verb refuses, writing nothing, and the
+// session writes again only after a new sign-in.
+TEST_F(Session, AWriteAfterAnotherRunChangedTheMasterPasswordWritesNothing) {
+    const test::TempFolder elsewhere;
+    const std::string backup = elsewhere / "backup.bak";
+    struct Case {
+        const char* what;
+        std::function<void(StoreSession&)> verb;
+    };
+    const Case cases[] = {
+        {"add", [](StoreSession& s) { s.Add("new", "acc", "pw"); }},
+        {"edit", [](StoreSession& s) { s.Edit(Place(1, "bank"), "Bank", "1", "2"); }},
+        {"delete", [](StoreSession& s) { s.Delete(Place(3, "forum")); }},
+        {"restore", [&](StoreSession& s) { s.Restore(backup, GoOn); }},
+        {"change of master password",
+         [](StoreSession& s) { s.ChangeMasterPassword(Answer("third"), Answer("third")); }},
+        {"import",
+         [](StoreSession& s) {
+             s.AddAll({{SecretText("a"), SecretText("b"), SecretText("c")}});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetSettings();
+        test::WriteBytes(StorePath(), Sealed(kStart));
+        test::WriteBytes(backup, Sealed({{"restored", "a", "p"}}, "other"));
+        StoreSession& stale = SignedIn();
+
+        StoreSession other(folder_.path(), &MakeQtSettingsStore);
+        ASSERT_TRUE(other.SignIn(Answer("master")));
+        ASSERT_EQ(other.ChangeMasterPassword(Answer("other"), Answer("other")),
+                  StoreSession::PasswordChange::Resealed);
+        const std::string store = test::ReadBytes(StorePath());
+        const std::string settings = test::ReadBytes(test::SettingsFilePath());
+
+        EXPECT_EQ(test::MessageOf<KeyChangedElsewhere>([&] { c.verb(stale); }),
+                  "The master password was changed by another run of Orvane. Sign in again.");
+        EXPECT_EQ(test::ReadBytes(StorePath()), store);
+        EXPECT_EQ(Stored("other"), kStart);
+        EXPECT_EQ(test::ReadBytes(test::SettingsFilePath()), settings);
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+
+        // Signed in again with the password in force, the same verb writes.
+        ASSERT_TRUE(stale.SignIn(Answer("other")));
+        EXPECT_EQ(test::MessageOf([&] { c.verb(stale); }), "no error");
+        EXPECT_NE(test::ReadBytes(StorePath()), store);
+    }
+
+    // A settings store that cannot be read confirms nothing; a verifier removed meanwhile names
+    // no other key.
+    ForgetSettings();
+    test::WriteBytes(StorePath(), Sealed(kStart));
+    StoreSession& session = SignedIn();
+    fs::rename(test::SettingsFilePath(), folder_ / "pro.conf");
+    fs::create_directories(test::SettingsFilePath());  // a folder where the file should be
+    EXPECT_EQ(test::MessageOf<SignInRefused>([&] { session.Add("new", "acc", "pw"); }),
+              "Error! Could not read from registry...");
+    EXPECT_EQ(Stored(), kStart);
+    ForgetSettings();
+    EXPECT_EQ(test::MessageOf([&] { session.Add("new", "acc", "pw"); }), "no error");
+    EXPECT_EQ(Stored(), Except({}, {{"new", "acc", "pw"}}));
+    fs::remove(folder_ / "pro.conf");
+}
+
 TEST_F(Session, EndForgetsThePassword) {
     StoreSession& session = SignedIn();
     session.End();

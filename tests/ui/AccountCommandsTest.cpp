@@ -24,11 +24,11 @@
 
 #include "ScriptedModalHost.h"
 #include "ShellTestSupport.h"
+#include "store/Charset.h"
 #include "store/RecordFile.h"
 #include "tests/support/Clipboard.h"
 #include "tests/support/Files.h"
 #include "ui/AccountList.h"
-#include "store/Charset.h"
 #include "ui/Clipboard.h"
 
 namespace orvane::test {
@@ -240,6 +240,40 @@ TEST_F(AccountCommands, AddAppendsOneRecordAndOneEntryPerOk) {
         EXPECT_FALSE(w->form2->Button1->isEnabled()) << "an empty Password box disables OK";
     }
     EXPECT_TRUE(host->Texts(Kind::Error).empty());
+}
+
+// Another run changed the master password (on another store: they share the verifier) after
+// this one signed in: Add writes nothing, says so and signs in again; with the password in force
+// the next Add seals under it.
+TEST_F(AccountCommands, AddAfterAnotherRunChangedTheMasterPasswordSignsInAgain) {
+    const Account mail{"mail", "me@example.org", "s3cret"};
+    const Account added{"bank", "12345", "p"};
+    Start({mail});
+    const TempFolder otherStore;
+    WriteBytes(otherStore / "data.dat", Sealed({added}));
+    StoreSession other(otherStore.path(), &MakeQtSettingsStore);
+    ASSERT_TRUE(other.SignIn([] { return std::optional(SecretText(kMaster)); }));
+    ASSERT_EQ(other.ChangeMasterPassword([] { return std::optional(SecretText("new")); },
+                                         [] { return std::optional(SecretText("new")); }),
+              StoreSession::PasswordChange::Resealed);
+    const std::string store = StoreBytes();
+
+    host->scripts.push_back(EnterAndOk(added));
+    host->scripts.push_back(TypePassword(QStringLiteral("new")));
+    w->form1->Button1->click();
+    EXPECT_EQ(host->Texts(Kind::Message),
+              (std::vector<QString>{QStringLiteral(
+                  "The master password was changed by another run of Orvane. Sign in again.")}));
+    EXPECT_EQ(host->Texts(Kind::Dialog),
+              (std::vector<QString>{w->form2->windowTitle(), w->pass->windowTitle()}));
+    EXPECT_TRUE(host->Texts(Kind::Error).empty());
+    EXPECT_EQ(StoreBytes(), store);
+    EXPECT_TRUE(w->form1->isVisible());
+    EXPECT_EQ(w->form1->Session().KeyText().str(), ReferenceKeyText("new"));
+
+    host->scripts.push_back(EnterAndOk(added));
+    w->form1->Button1->click();
+    EXPECT_EQ(ReferenceUnpackStore(StoreBytes(), ReferenceKeyText("new")).back(), added);
 }
 
 TEST_F(AccountCommands, AddWithATextTheStoreCannotHoldWritesNothingUntilItIsFixed) {

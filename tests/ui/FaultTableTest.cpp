@@ -26,6 +26,7 @@
 #include "ShellTestSupport.h"
 #include "StoreOracle.h"
 #include "store/AccountStore.h"
+#include "store/Charset.h"
 #include "store/RecordFile.h"
 #include "store/SettingsStore.h"
 #include "store/StoreSession.h"
@@ -33,7 +34,6 @@
 #include "tests/support/Files.h"
 #include "tests/support/Settings.h"
 #include "ui/AccountList.h"
-#include "store/Charset.h"
 
 namespace orvane::test {
 namespace {
@@ -375,6 +375,10 @@ struct SettingsCase {
     bool change;  // the change of master password, after a clean sign-in; else the sign-in
 };
 
+// The reads of the settings store with which a write checks that the verifier is still the
+// one of the sign-in.
+constexpr int kKeyCheckReads = 4;
+
 // Each operation of the sign-in (first use, with a verifier, with a stored key text) and of the
 // change of master password, failing in turn: the message of its table, the program ends, and
 // the next start accepts the password that opens the store.
@@ -417,7 +421,11 @@ TEST_F(Faults, SettingsStoreFailingAtEachOperation) {
                 host_.scripts.assign({TypePassword(QString::fromLatin1(kNewMaster)),
                                       TypePassword(QString::fromLatin1(kNewMaster))});
                 Form().Changedatabasepassword1->trigger();
-                expected = QString::fromLatin1(kSettingsWriteFailedMessage);
+                // The change first reads the verifier, to know it is still the sign-in's
+                // (KeyExists, OpenKey, ValueExists, ReadText): a failure there is a failed read.
+                expected =
+                    QString::fromLatin1(failAt <= kKeyCheckReads ? kSettingsReadFailedMessage
+                                                                 : kSettingsWriteFailedMessage);
             } else {
                 settings_.fails = FailAt(failAt);
                 Start(kMaster);
