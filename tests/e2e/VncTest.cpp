@@ -3,7 +3,7 @@
 // suite's own with openbox) connects to 127.0.0.1, and everything after that goes through the
 // viewer: keys typed into it, its screen read by OCR, its clipboard. The files are checked with
 // the oracle. Also: only loopback addresses listen on the port, another address of the machine
-// is refused, and the command ends when Orvane ends, its VNC server with it.
+// is refused, and the command ends within two seconds of Orvane, its VNC server with it.
 //
 // "Another address" is 127.0.0.2: a loopback address like 127.0.0.1 but not it, so a server
 // bound to every address would take it. The machine's network addresses are not dialled: tests
@@ -18,6 +18,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -89,6 +91,23 @@ bool Refused(const char* address, const int port) {
                          errno == ECONNREFUSED;
     close(fd);
     return refused;
+}
+
+// When the process pid (not a child of this one) ends, polled every 10 ms for up to timeout:
+// gone, or a zombie its parent has yet to reap. Nothing when it still runs.
+std::optional<Clock::time_point> WhenEnded(const pid_t pid, const milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string number, name, state;
+        if (!(stat >> number >> name >> state) || state == "Z") {
+            return Clock::now();
+        }
+        if (Clock::now() >= deadline) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(milliseconds(10));
+    }
 }
 
 class NoDisplay : public ::testing::Test {
@@ -219,20 +238,35 @@ TEST_F(NoDisplay, ServedThroughVncOnLoopbackOnlyAndEndsWithTheProgram) {
     desk.Screenshot("the viewer with the main window");
 
     desk.Step("exit");
+    // Orvane's own process: the built program run.sh starts, by its whole command line.
+    const std::string program = std::filesystem::canonical(folder_ + "/orvane").string();
+    const RunResult found = e2e::Run({"pgrep", "-f", "^" + program + "$"}, desk.Env());
+    ASSERT_EQ(found.status, 0) << "Orvane's process was not found";
+    const pid_t orvane = static_cast<pid_t>(std::stol(found.out));
     // The main window takes the keys back once the message has gone; through the viewer that
     // can come after the key, and a user presses Escape again.
-    std::optional<int> ended;
-    for (int press = 0; press < 4 && !ended; ++press) {
+    std::optional<Clock::time_point> orvaneEnded;
+    for (int press = 0; press < 4 && !orvaneEnded; ++press) {
         desk.Activate(viewerWindow_);
         desk.Keys({"Escape"});
-        ended = served_->WaitFor(kEndTimeout / 4);
+        orvaneEnded = WhenEnded(orvane, kEndTimeout / 4);
     }
-    if (!ended) {
+    if (!orvaneEnded) {
         const std::string shot = desk.ScreenshotOf(viewerWindow_, "still running");
-        ADD_FAILURE() << "after Escape the viewer shows \"" << desk.ReadText(shot)
-                      << "\"; running: "
-                      << e2e::Run({"pgrep", "-af", folder_ + "/orvane"}, desk.Env()).out;
+        FAIL() << "after Escape the viewer shows \"" << desk.ReadText(shot) << "\"; running: "
+               << e2e::Run({"pgrep", "-af", folder_ + "/orvane"}, desk.Env()).out;
     }
+    // run.sh ends within two seconds of Orvane, however busy the machine: its VNC server and
+    // window manager get a second after TERM before KILL. Polled every 10 ms.
+    std::optional<int> ended;
+    while (!(ended = served_->WaitFor(milliseconds(0))) &&
+           Clock::now() < *orvaneEnded + kEndTimeout) {
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    const auto delay =
+        std::chrono::duration_cast<milliseconds>(Clock::now() - *orvaneEnded).count();
+    std::cout << "run.sh ended " << delay << " ms after Orvane\n";
+    EXPECT_LE(delay, 2000) << "run.sh should end within two seconds of Orvane";
     EXPECT_EQ(ended, std::optional<int>(0)) << "run.sh should end, with status 0, when Orvane ends";
     EXPECT_EQ(ListeningOn(port, desk.Env()), std::set<std::string>{})
         << "the VNC server should end with the command";

@@ -156,7 +156,7 @@ TEST(RecordFileErrors, SeamFailsEachStepAndTheFileIsClosed) {
 TEST(RecordFileErrors, EveryErrorNumberReadsAsWords) {
     const TempFolder folder;
     const std::string inFolder = folder / "data.dat";
-    const std::string inNoFolder = folder / "missing" / "data.dat";
+    const std::string inNoFolder = folder / "missing/data.dat";
     const struct {
         int error;
         std::string path;

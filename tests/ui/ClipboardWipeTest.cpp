@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QTreeView>
 #include <algorithm>
 #include <array>
@@ -25,6 +26,7 @@
 #include "ShellTestSupport.h"
 #include "tests/store/SecretWatch.h"
 #include "tests/support/Child.h"
+#include "ui/AccountList.h"
 
 namespace orvane::test {
 namespace {
