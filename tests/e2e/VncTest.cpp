@@ -16,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -93,22 +95,65 @@ bool Refused(const char* address, const int port) {
     return refused;
 }
 
-// When the process pid (not a child of this one) ends, polled every 10 ms for up to timeout:
-// gone, or a zombie its parent has yet to reap. Nothing when it still runs.
-std::optional<Clock::time_point> WhenEnded(const pid_t pid, const milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string number, name, state;
-        if (!(stat >> number >> name >> state) || state == "Z") {
-            return Clock::now();
-        }
-        if (Clock::now() >= deadline) {
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(milliseconds(10));
-    }
+// True once the process pid has ended: gone, or a zombie its parent has yet to reap.
+bool Ended(const pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string number, name, state;
+    return !(stat >> number >> name >> state) || state == "Z";
 }
+
+// When each of two processes ended, noted by a thread of its own that looks every 5 ms: a key
+// press or a screenshot on the test's own thread would blur the times.
+class EndTimes {
+public:
+    EndTimes(const pid_t first, const pid_t second) : pids_{first, second} {
+        thread_ = std::thread([this] { Watch(); });
+    }
+    ~EndTimes() {
+        stop_ = true;
+        thread_.join();
+    }
+    EndTimes(const EndTimes&) = delete;
+    EndTimes& operator=(const EndTimes&) = delete;
+
+    // When the process (0: first, 1: second) ended, waiting up to timeout for it.
+    std::optional<Clock::time_point> Of(const int which, const milliseconds timeout) const {
+        const auto deadline = Clock::now() + timeout;
+        for (;;) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (ends_[which] || Clock::now() >= deadline) {
+                    return ends_[which];
+                }
+            }
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+    }
+
+private:
+    void Watch() {
+        while (!stop_) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                for (int i = 0; i < 2; ++i) {
+                    if (!ends_[i] && Ended(pids_[i])) {
+                        ends_[i] = Clock::now();
+                    }
+                }
+                if (ends_[0] && ends_[1]) {
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+    }
+
+    const pid_t pids_[2];
+    mutable std::mutex mutex_;
+    std::optional<Clock::time_point> ends_[2];
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 class NoDisplay : public ::testing::Test {
 protected:
@@ -245,11 +290,12 @@ TEST_F(NoDisplay, ServedThroughVncOnLoopbackOnlyAndEndsWithTheProgram) {
     const pid_t orvane = static_cast<pid_t>(std::stol(found.out));
     // The main window takes the keys back once the message has gone; through the viewer that
     // can come after the key, and a user presses Escape again.
+    const EndTimes ends(orvane, served_->Pid());
     std::optional<Clock::time_point> orvaneEnded;
     for (int press = 0; press < 4 && !orvaneEnded; ++press) {
         desk.Activate(viewerWindow_);
         desk.Keys({"Escape"});
-        orvaneEnded = WhenEnded(orvane, kEndTimeout / 4);
+        orvaneEnded = ends.Of(0, kEndTimeout / 4);
     }
     if (!orvaneEnded) {
         const std::string shot = desk.ScreenshotOf(viewerWindow_, "still running");
@@ -257,16 +303,13 @@ TEST_F(NoDisplay, ServedThroughVncOnLoopbackOnlyAndEndsWithTheProgram) {
                << e2e::Run({"pgrep", "-af", folder_ + "/orvane"}, desk.Env()).out;
     }
     // run.sh ends within two seconds of Orvane, however busy the machine: its VNC server and
-    // window manager get a second after TERM before KILL. Polled every 10 ms.
-    std::optional<int> ended;
-    while (!(ended = served_->WaitFor(milliseconds(0))) &&
-           Clock::now() < *orvaneEnded + kEndTimeout) {
-        std::this_thread::sleep_for(milliseconds(10));
-    }
-    const auto delay =
-        std::chrono::duration_cast<milliseconds>(Clock::now() - *orvaneEnded).count();
+    // window manager get a second after TERM before KILL.
+    const std::optional<Clock::time_point> runEnded = ends.Of(1, kEndTimeout);
+    ASSERT_TRUE(runEnded) << "run.sh did not end after Orvane";
+    const auto delay = std::chrono::duration_cast<milliseconds>(*runEnded - *orvaneEnded).count();
     std::cout << "run.sh ended " << delay << " ms after Orvane\n";
     EXPECT_LE(delay, 2000) << "run.sh should end within two seconds of Orvane";
+    const std::optional<int> ended = served_->WaitFor(kEndTimeout);
     EXPECT_EQ(ended, std::optional<int>(0)) << "run.sh should end, with status 0, when Orvane ends";
     EXPECT_EQ(ListeningOn(port, desk.Env()), std::set<std::string>{})
         << "the VNC server should end with the command";
