@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -367,8 +368,9 @@ TEST_F(AccountStoreTest, EveryWriteLeavesTheStorePrivate) {
         const mode_t saved = ::umask(umask);
         for (const mode_t wide : {mode_t{0644}, mode_t{0666}, mode_t{0640}, mode_t{0604}}) {
             for (const auto& w : writes) {
-                SCOPED_TRACE(std::string(w.what) + " over mode " + std::to_string(wide) +
-                             ", umask " + std::to_string(umask));
+                char modes[32];
+                std::snprintf(modes, sizeof modes, " over mode %03o, umask %03o", wide, umask);
+                SCOPED_TRACE(w.what + std::string(modes));
                 SetStoreBytes(startBytes);
                 ASSERT_EQ(::chmod(store_.StorePath().c_str(), wide), 0);
                 w.write();

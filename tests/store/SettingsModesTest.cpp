@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -65,7 +66,9 @@ std::string ModesAfterFirstWrite(const mode_t umask, const std::string& configHo
 // verifier are 0700 and its file 0600, whatever the umask; folders that were there are left.
 TEST(SettingsModes, TheVerifierIsTheUsersAloneAlsoWhenItsFoldersAreMade) {
     for (const mode_t umask : {mode_t{022}, mode_t{0}, mode_t{077}}) {
-        SCOPED_TRACE("umask " + std::to_string(umask));
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%03o", umask);
+        SCOPED_TRACE(std::string("umask ") + octal);
         const test::TempFolder root;
         const fs::path r = root.path();
         ::chmod(root.path().c_str(), 0755);
