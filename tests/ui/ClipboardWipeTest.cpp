@@ -1,6 +1,7 @@
 // The copies of a password that the copy command makes for the clipboard: once the clipboard is
 // emptied, none is left in the program's memory. The store is written by the oracle in a forked
-// child, and the test holds the password only masked, so every copy found is the program's.
+// child, and the memory scan holds the password only masked, so every copy it finds is the
+// program's. (The wiping seam's test, which needs the clear text, runs after it.)
 #include <fcntl.h>
 #include <string.h>
 #include <sys/mman.h>
