@@ -8,7 +8,7 @@
 # 127.0.0.1 and ::1), on port ORVANE_VNC_PORT (5900). Qt's own "vnc" platform is not used for
 # this: in Qt 6.4 it takes size=, depth=, mmsize= and port= but no address, and always listens
 # on every network interface. The command ends when Orvane ends, and the VNC server and the
-# window manager with it; ending the command ends them all.
+# window manager with it, within about a second; ending the command ends them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +25,28 @@ if [ "${1:-}" = "--on-virtual-display" ]; then
     vnc=$!
     openbox --sm-disable > /dev/null 2>&1 &
     wm=$!
-    trap 'kill "$vnc" "$wm" 2> /dev/null || true; wait "$vnc" "$wm" 2> /dev/null || true' EXIT
+    # When Orvane ends: TERM to the VNC server and the window manager, a second for them to go,
+    # then KILL; the display goes after them (xvfb-run ends it). A server busy with a viewer, or
+    # slowed by a loaded machine, never holds the command up for longer.
+    ended() {  # true once the child $1 has ended (gone, or a zombie not yet reaped)
+        local state
+        { read -r _ _ state _ < "/proc/$1/stat"; } 2> /dev/null || return 0
+        [ "$state" = Z ]
+    }
+    stop() {
+        kill -TERM "$@" 2> /dev/null || true
+        local deadline=$((${EPOCHREALTIME/./} + 1000000)) pid
+        for pid in "$@"; do
+            while ! ended "$pid" && [ "${EPOCHREALTIME/./}" -lt "$deadline" ]; do
+                sleep 0.02
+            done
+        done
+        for pid in "$@"; do
+            ended "$pid" || kill -KILL "$pid" 2> /dev/null || true
+        done
+        wait "$@" 2> /dev/null || true
+    }
+    trap 'stop "$vnc" "$wm"' EXIT
     # x11vnc serves once its port listens: within a few seconds, 30 at the most.
     for _ in $(seq 300); do
         if listening || ! kill -0 "$vnc" 2> /dev/null; then break; fi

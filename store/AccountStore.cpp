@@ -111,6 +111,8 @@ std::uint64_t AccountStore::AppendRecord(const AccountRecord& record) {
     RecordFile store;
     if (existed) {
         store.OpenExisting(path);
+        // A store made wider by hand or by another program is narrowed as it is written.
+        store.KeepPrivate();
     } else {
         store.Create(path);
     }

@@ -61,6 +61,59 @@ private:
     int fd_;
 };
 
+// The words for an errno the user can do little about, after its number (kept for anyone who
+// looks it up): the program's own for those met in practice, the C library's (untranslated)
+// for the rest, the number alone for one nobody knows.
+const char* OtherFileErrorWords(const int errorNumber) {
+    switch (errorNumber) {
+        case EIO:
+            return "The disk or device failed to read or write";
+        case EISDIR:
+            return "Is a folder";
+        case ESPIPE:
+            return "Not a seekable file";
+        case ELOOP:
+            return "Too many symbolic links in the path, or a link where none may be";
+        case ETXTBSY:
+            return "The file is a program that is running";
+        case EBUSY:
+            return "The file or device is in use";
+        case EEXIST:
+            return "A file of that name exists already";
+        case EXDEV:
+            return "The files are on different file systems";
+        case EFBIG:
+        case EOVERFLOW:
+            return "The file is too large";
+        case EDQUOT:
+            return "Disk quota exceeded";
+        case ENXIO:
+        case ENODEV:
+            return "No such device, or no program at the other end of the pipe";
+        case ENOTEMPTY:
+            return "The folder is not empty";
+        case EAGAIN:
+            return "The file is busy for the moment";
+        case ENOLCK:
+            return "No locks available";
+        case EOPNOTSUPP:
+            return "Not supported by the file system";
+        case ESTALE:
+            return "The file is gone from the network file system";
+        default:
+            return ::strerrordesc_np(errorNumber);
+    }
+}
+
+std::string OtherFileErrorMessage(const int errorNumber) {
+    std::string message = "I/O error " + std::to_string(errorNumber);
+    if (const char* const words = OtherFileErrorWords(errorNumber)) {
+        message += ": ";
+        message += words;
+    }
+    return message;
+}
+
 }  // namespace
 
 std::string FileErrorMessage(int errorNumber, const std::string& path) {
@@ -82,7 +135,7 @@ std::string FileErrorMessage(int errorNumber, const std::string& path) {
         case ENOSPC:
             return kDiskFullMessage;
         default:
-            return "I/O error " + std::to_string(errorNumber);
+            return OtherFileErrorMessage(errorNumber);
     }
 }
 
@@ -216,10 +269,20 @@ void RecordFile::Adopt(const int fd, const std::string& path, const FileStep ste
     }
     regular_ = S_ISREG(info.st_mode);
     knownSize_ = static_cast<std::uint64_t>(info.st_size);
-    // A file that already existed keeps its mode when truncated; records are for its owner only.
-    if (step == FileStep::Create && regular_ && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0 &&
+    // A file that already existed keeps its mode when truncated.
+    if (step == FileStep::Create) {
+        KeepPrivate();
+    }
+}
+
+void RecordFile::KeepPrivate() {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        ThrowFileError(errno, path_);
+    }
+    if (S_ISREG(info.st_mode) && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0 &&
         ::fchmod(fd_, S_IRUSR | S_IWUSR) != 0) {
-        ThrowFileError(errno, path);
+        ThrowFileError(errno, path_);
     }
 }
 

@@ -11,7 +11,8 @@
 namespace orvane {
 
 // The message the user is shown for errno errorNumber from a step on path. ENOENT names a
-// missing file only when path's folder exists; otherwise the name itself is at fault.
+// missing file only when path's folder exists; otherwise the name itself is at fault. An errno
+// without a message of its own gives "I/O error N: " and words for it.
 std::string FileErrorMessage(int errorNumber, const std::string& path);
 [[noreturn]] void ThrowFileError(int errorNumber, const std::string& path);
 
@@ -115,6 +116,9 @@ public:
     void Sync();
     // Cuts the file back to its first `records` records (nothing for a device or a pipe).
     void Truncate(std::uint64_t records);
+    // Narrows a regular file that others may read or write to its owner's reading and writing
+    // (0600): records are for the owner alone, whatever made the file wider.
+    void KeepPrivate();
     void Close();
 
     bool IsOpen() const { return fd_ >= 0; }

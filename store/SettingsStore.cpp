@@ -26,16 +26,35 @@ namespace orvane {
 
 namespace {
 
-// The verifier allows guessing the master password offline: its file is the user's alone. A
-// folder made here is 0700; the file is made 0600 before Qt first writes it (Qt's writes keep
+// Makes folder and every missing folder above it, each 0700 (the default of the user's settings
+// folder itself). Qt would make them with the umask's mode, 0755 as a rule. A failure is left
+// to Qt, which meets it again when it writes, and reports it.
+void MakePrivateFolders(const std::string& folder) {
+    if (folder.empty()) {
+        return;
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+        const std::string::size_type slash = folder.find_last_of('/');
+        if (errno != ENOENT || slash == std::string::npos || slash == 0) {
+            return;
+        }
+        MakePrivateFolders(folder.substr(0, slash));
+        if (::mkdir(folder.c_str(), 0700) != 0) {
+            return;
+        }
+    }
+    ::chmod(folder.c_str(), 0700);  // the umask narrows mkdir's mode; 0700 it is, exactly
+}
+
+// The verifier allows guessing the master password offline: its file is the user's alone. The
+// folders made here are 0700; the file is made 0600 before Qt first writes it (Qt's writes keep
 // the mode of the file they replace), and an older, wider one is narrowed at the next write.
 void KeepPrivate(const std::string& file) {
     const std::string folder = file.substr(0, file.find_last_of('/'));
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return;  // Qt meets the same failure when it writes, and reports it
-    }
+    MakePrivateFolders(folder);
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
+        ::fchmod(fd, 0600);  // exactly, whatever the umask took away
         ::close(fd);
     } else {
         ::chmod(file.c_str(), 0600);
@@ -109,6 +128,14 @@ public:
         settings.setValue(ToQString(name), ToQString(text));
         settings.sync();
         Check("The settings could not be written");
+        // Whatever made the file (a run that knew no better, Qt under an odd umask), it leaves
+        // this write as the user's alone.
+        const std::string file = QFile::encodeName(settings.fileName()).toStdString();
+        struct stat info {};
+        if (::stat(file.c_str(), &info) != 0 ||
+            ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod(file.c_str(), 0600) != 0)) {
+            throw SettingsError("The settings could not be made private");
+        }
     }
 
 private:

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QScreen>
 
+#include "store/QtTextWipe.h"
+
 namespace orvane {
 
 QFont WindowFont() {
@@ -40,9 +42,12 @@ void SetPasswordMasked(QLineEdit& edit, const bool masked) {
 }
 
 void EmptyBoxes(const std::initializer_list<QLineEdit*> boxes) {
-    // setText, unlike clear(), also drops the undo history.
+    // setText, unlike clear(), also drops the undo history. The text the box gives up is wiped
+    // once nothing else holds it (a password on the clipboard still does, and wipes it itself).
     for (QLineEdit* const box : boxes) {
+        QString given = box->text();
         box->setText(QString());
+        WipeIfAlone(given);
     }
 }
 

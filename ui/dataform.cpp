@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <limits>
 
 #include "store/Charset.h"
 #include "store/FieldRules.h"
@@ -40,6 +41,13 @@ TForm2::TForm2(QWidget* parent)
     Label1->setBuddy(Edit1);
     Label3->setBuddy(Edit2);
     Label2->setBuddy(Edit3);
+
+    // Qt cuts what a box takes at 32767 characters by default: a longer paste would then be
+    // refused with that length, not its own. Without a cut, OK refuses it whole, by its length
+    // and the field's limit.
+    for (QLineEdit* const box : {Edit1, Edit2, Edit3}) {
+        box->setMaxLength(std::numeric_limits<int>::max());
+    }
 
     Edit3->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     SetPasswordMasked(*Edit3, true);

@@ -3,7 +3,7 @@
 // suite's own with openbox) connects to 127.0.0.1, and everything after that goes through the
 // viewer: keys typed into it, its screen read by OCR, its clipboard. The files are checked with
 // the oracle. Also: only loopback addresses listen on the port, another address of the machine
-// is refused, and the command ends when Orvane ends, its VNC server with it.
+// is refused, and the command ends within two seconds of Orvane, its VNC server with it.
 //
 // "Another address" is 127.0.0.2: a loopback address like 127.0.0.1 but not it, so a server
 // bound to every address would take it. The machine's network addresses are not dialled: tests
@@ -16,8 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -90,6 +94,66 @@ bool Refused(const char* address, const int port) {
     close(fd);
     return refused;
 }
+
+// True once the process pid has ended: gone, or a zombie its parent has yet to reap.
+bool Ended(const pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string number, name, state;
+    return !(stat >> number >> name >> state) || state == "Z";
+}
+
+// When each of two processes ended, noted by a thread of its own that looks every 5 ms: a key
+// press or a screenshot on the test's own thread would blur the times.
+class EndTimes {
+public:
+    EndTimes(const pid_t first, const pid_t second) : pids_{first, second} {
+        thread_ = std::thread([this] { Watch(); });
+    }
+    ~EndTimes() {
+        stop_ = true;
+        thread_.join();
+    }
+    EndTimes(const EndTimes&) = delete;
+    EndTimes& operator=(const EndTimes&) = delete;
+
+    // When the process (0: first, 1: second) ended, waiting up to timeout for it.
+    std::optional<Clock::time_point> Of(const int which, const milliseconds timeout) const {
+        const auto deadline = Clock::now() + timeout;
+        for (;;) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (ends_[which] || Clock::now() >= deadline) {
+                    return ends_[which];
+                }
+            }
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+    }
+
+private:
+    void Watch() {
+        while (!stop_) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                for (int i = 0; i < 2; ++i) {
+                    if (!ends_[i] && Ended(pids_[i])) {
+                        ends_[i] = Clock::now();
+                    }
+                }
+                if (ends_[0] && ends_[1]) {
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+    }
+
+    const pid_t pids_[2];
+    mutable std::mutex mutex_;
+    std::optional<Clock::time_point> ends_[2];
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 class NoDisplay : public ::testing::Test {
 protected:
@@ -219,20 +283,33 @@ TEST_F(NoDisplay, ServedThroughVncOnLoopbackOnlyAndEndsWithTheProgram) {
     desk.Screenshot("the viewer with the main window");
 
     desk.Step("exit");
+    // Orvane's own process: the built program run.sh starts, by its whole command line.
+    const std::string program = std::filesystem::canonical(folder_ + "/orvane").string();
+    const RunResult found = e2e::Run({"pgrep", "-f", "^" + program + "$"}, desk.Env());
+    ASSERT_EQ(found.status, 0) << "Orvane's process was not found";
+    const pid_t orvane = static_cast<pid_t>(std::stol(found.out));
     // The main window takes the keys back once the message has gone; through the viewer that
     // can come after the key, and a user presses Escape again.
-    std::optional<int> ended;
-    for (int press = 0; press < 4 && !ended; ++press) {
+    const EndTimes ends(orvane, served_->Pid());
+    std::optional<Clock::time_point> orvaneEnded;
+    for (int press = 0; press < 4 && !orvaneEnded; ++press) {
         desk.Activate(viewerWindow_);
         desk.Keys({"Escape"});
-        ended = served_->WaitFor(kEndTimeout / 4);
+        orvaneEnded = ends.Of(0, kEndTimeout / 4);
     }
-    if (!ended) {
+    if (!orvaneEnded) {
         const std::string shot = desk.ScreenshotOf(viewerWindow_, "still running");
-        ADD_FAILURE() << "after Escape the viewer shows \"" << desk.ReadText(shot)
-                      << "\"; running: "
-                      << e2e::Run({"pgrep", "-af", folder_ + "/orvane"}, desk.Env()).out;
+        FAIL() << "after Escape the viewer shows \"" << desk.ReadText(shot) << "\"; running: "
+               << e2e::Run({"pgrep", "-af", folder_ + "/orvane"}, desk.Env()).out;
     }
+    // run.sh ends within two seconds of Orvane, however busy the machine: its VNC server and
+    // window manager get a second after TERM before KILL.
+    const std::optional<Clock::time_point> runEnded = ends.Of(1, kEndTimeout);
+    ASSERT_TRUE(runEnded) << "run.sh did not end after Orvane";
+    const auto delay = std::chrono::duration_cast<milliseconds>(*runEnded - *orvaneEnded).count();
+    std::cout << "run.sh ended " << delay << " ms after Orvane\n";
+    EXPECT_LE(delay, 2000) << "run.sh should end within two seconds of Orvane";
+    const std::optional<int> ended = served_->WaitFor(kEndTimeout);
     EXPECT_EQ(ended, std::optional<int>(0)) << "run.sh should end, with status 0, when Orvane ends";
     EXPECT_EQ(ListeningOn(port, desk.Env()), std::set<std::string>{})
         << "the VNC server should end with the command";

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -313,7 +314,8 @@ TEST_F(AccountStoreTest, ResealingThatFailsLeavesTheStoreWhole) {
     const ScopedFileFault fault([&](FileStep step, const std::string& path) {
         return step == FileStep::Write && path == Path("hey.sde") && ++writes == 2 ? EIO : 0;
     });
-    EXPECT_EQ(MessageOf([&] { Reseal(key_, MakeKeyText("new")); }), "I/O error 5");
+    EXPECT_EQ(MessageOf([&] { Reseal(key_, MakeKeyText("new")); }),
+              "I/O error 5: The disk or device failed to read or write");
     EXPECT_EQ(StoreBytes(), before);
     EXPECT_EQ(LoadNames(), (Names{"One", "Two", "Three"}));
 }
@@ -335,6 +337,53 @@ TEST_F(AccountStoreTest, BackupAndRestoreCopyWholeRecords) {
 
     session_.Restore(Path("missing.bak"), GoOn);  // nothing to restore: the store stays
     EXPECT_EQ(StoreBytes(), old);
+}
+
+// A store others may read (made by hand, copied with a wide umask) is the owner's alone after
+// its next write of any kind, the append included; under any umask, no write makes it wider.
+TEST_F(AccountStoreTest, EveryWriteLeavesTheStorePrivate) {
+    using test::ReferenceAccount;
+    const std::vector<ReferenceAccount> start = {{"one", "u1", "p1"}, {"two", "u2", "p2"}};
+    const std::string startBytes =
+        test::ReferencePackStore(start, test::ReferenceKeyText("master"));
+    test::WriteBytes(Path("backup.bak"), startBytes);
+    const struct {
+        const char* what;
+        std::function<void()> write;
+        std::vector<ReferenceAccount> after;  // the store's accounts after the write
+    } writes[] = {
+        {"append", [&] { Add("three", "u3", "p3"); }, With(start, {"three", "u3", "p3"})},
+        {"filtered rewrite",
+         [&] {
+             ASSERT_TRUE(
+                 store_.CopyRecordsExcept(key_, Place(0, "one"), "hey.dat", CopyOrder::StoreFirst));
+             store_.ReplaceStore("hey.dat");
+         },
+         Without(start, 0)},
+        {"reseal", [&] { Reseal(key_, key_); }, start},
+        {"copy over the store",
+         [&] { store_.CopyAllRecords(Path("backup.bak"), store_.StorePath()); }, start},
+    };
+    for (const mode_t umask : {mode_t{022}, mode_t{0}}) {
+        const mode_t saved = ::umask(umask);
+        for (const mode_t wide : {mode_t{0644}, mode_t{0666}, mode_t{0640}, mode_t{0604}}) {
+            for (const auto& w : writes) {
+                char modes[32];
+                std::snprintf(modes, sizeof modes, " over mode %03o, umask %03o", wide, umask);
+                SCOPED_TRACE(w.what + std::string(modes));
+                SetStoreBytes(startBytes);
+                ASSERT_EQ(::chmod(store_.StorePath().c_str(), wide), 0);
+                w.write();
+                struct stat info {};
+                ASSERT_EQ(::stat(store_.StorePath().c_str(), &info), 0);
+                EXPECT_EQ(info.st_mode & 07777, 0600U);
+                EXPECT_EQ(
+                    test::ReferenceUnpackStore(StoreBytes(), test::ReferenceKeyText("master")),
+                    w.after);
+            }
+        }
+        ::umask(saved);
+    }
 }
 
 TEST_F(AccountStoreTest, RestoreFromPartialSourceLeavesTheOldStore) {
@@ -481,7 +530,7 @@ TEST_F(FilteredRewriteTest, FailureAtAnyStepLeavesOldOrNewStore) {
                 EXPECT_EQ(store, new_);
                 continue;
             }
-            EXPECT_EQ(message, "I/O error 5");
+            EXPECT_EQ(message, "I/O error 5: The disk or device failed to read or write");
             ASSERT_TRUE(store == old_ || store == new_);
             if (store == old_ && fs::exists(Path("hey.dat"))) {
                 const std::string temp = test::ReadBytes(Path("hey.dat"));

@@ -173,7 +173,7 @@ TEST_F(MasterKeyChangeTest, AnyFailureLeavesTheOldStoreAndVerifier) {
     {
         const ScopedFileFault fail(
             [](FileStep step, const std::string&) { return step == FileStep::Rename ? EIO : 0; });
-        EXPECT_EQ(Change(), "I/O error 5");
+        EXPECT_EQ(Change(), "I/O error 5: The disk or device failed to read or write");
     }
     EXPECT_EQ(journal_, Journal{"old verifier"});
     EXPECT_FALSE(KeyChangeMarked(store_));
@@ -200,7 +200,8 @@ TEST_F(MasterKeyChangeTest, AFailedRollbackIsReported) {
         return step == FileStep::Rename && ++renames == 2 ? EIO : 0;
     });
 
-    EXPECT_EQ(Change(), std::string(kSettingsWriteFailedMessage) + " / I/O error 5");
+    EXPECT_EQ(Change(), std::string(kSettingsWriteFailedMessage) +
+                            " / I/O error 5: The disk or device failed to read or write");
     EXPECT_EQ(StoreBytes(), ReferenceStore(kNewKey));
     EXPECT_EQ(settings_.values[kVerifierValueName], MakeVerifier(kOldKey));
 }

@@ -115,15 +115,15 @@ TEST(RecordFileErrors, SeamFailsEachStepAndTheFileIsClosed) {
     const Case cases[] = {
         {FileStep::Open, EACCES, kAccessDeniedMessage},
         {FileStep::Open, EROFS, kAccessDeniedMessage},
-        {FileStep::Size, EIO, "I/O error 5"},
-        {FileStep::Seek, EOVERFLOW, "I/O error 75"},
-        {FileStep::Read, EIO, "I/O error 5"},
+        {FileStep::Size, EIO, "I/O error 5: The disk or device failed to read or write"},
+        {FileStep::Seek, EOVERFLOW, "I/O error 75: The file is too large"},
+        {FileStep::Read, EIO, "I/O error 5: The disk or device failed to read or write"},
         {FileStep::Write, ENOSPC, kDiskFullMessage},
         {FileStep::Write, EPERM, kAccessDeniedMessage},
-        {FileStep::Sync, EIO, "I/O error 5"},
-        {FileStep::Close, EIO, "I/O error 5"},
-        {FileStep::Rename, EXDEV, "I/O error 18"},
-        {FileStep::Erase, EBUSY, "I/O error 16"},
+        {FileStep::Sync, EIO, "I/O error 5: The disk or device failed to read or write"},
+        {FileStep::Close, EIO, "I/O error 5: The disk or device failed to read or write"},
+        {FileStep::Rename, EXDEV, "I/O error 18: The files are on different file systems"},
+        {FileStep::Erase, EBUSY, "I/O error 16: The file or device is in use"},
         {FileStep::SyncFolder, EACCES, kAccessDeniedMessage},
     };
     for (const Case& c : cases) {
@@ -149,6 +149,74 @@ TEST(RecordFileErrors, SeamFailsEachStepAndTheFileIsClosed) {
                   c.message);
         EXPECT_EQ(test::OpenDescriptorCount(), openBefore);
     }
+}
+
+// Every errno the file layer may meet reads as words: the mapped ones by their own message, the
+// rest by their number (for anyone who looks it up) and what it means.
+TEST(RecordFileErrors, EveryErrorNumberReadsAsWords) {
+    const TempFolder folder;
+    const std::string inFolder = folder / "data.dat";
+    const std::string inNoFolder = folder / "missing/data.dat";
+    const struct {
+        int error;
+        std::string path;
+        std::string message;
+    } cases[] = {
+        // The messages of their own, unchanged.
+        {ENOENT, inFolder, "File not found"},
+        {ENOENT, inNoFolder, "Invalid filename"},
+        {ENOTDIR, inFolder, "Invalid filename"},
+        {ENAMETOOLONG, inFolder, "Invalid filename"},
+        {EINVAL, inFolder, "Invalid filename"},
+        {EMFILE, inFolder, "Too many open files"},
+        {ENFILE, inFolder, "Too many open files"},
+        {EACCES, inFolder, "File access denied"},
+        {EPERM, inFolder, "File access denied"},
+        {EROFS, inFolder, "File access denied"},
+        {ENOSPC, inFolder, "Disk full"},
+        // The others: the number, then words.
+        {EISDIR, inFolder, "I/O error 21: Is a folder"},
+        {ESPIPE, inFolder, "I/O error 29: Not a seekable file"},
+        {ELOOP, inFolder,
+         "I/O error 40: Too many symbolic links in the path, or a link where none may be"},
+        {EIO, inFolder, "I/O error 5: The disk or device failed to read or write"},
+        {ETXTBSY, inFolder, "I/O error 26: The file is a program that is running"},
+        {EBUSY, inFolder, "I/O error 16: The file or device is in use"},
+        {EEXIST, inFolder, "I/O error 17: A file of that name exists already"},
+        {EXDEV, inFolder, "I/O error 18: The files are on different file systems"},
+        {EFBIG, inFolder, "I/O error 27: The file is too large"},
+        {EDQUOT, inFolder, "I/O error 122: Disk quota exceeded"},
+        // One without words of the program's own: the C library's, in English.
+        {ENOMEDIUM, inFolder, "I/O error 123: No medium found"},
+        // One nobody knows: the number alone.
+        {4000, inFolder, "I/O error 4000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileErrorMessage(c.error, c.path), c.message) << c.error;
+    }
+}
+
+// Real failures: a folder or a pipe where a file of records should be.
+TEST(RecordFileErrors, AFolderOrAPipeInPlaceOfAFileGivesWords) {
+    const TempFolder folder;
+    std::filesystem::create_directory(folder / "folder");
+    EXPECT_EQ(MessageOf([&] {
+                  RecordFile file;
+                  file.OpenExisting(folder / "folder");
+              }),
+              "I/O error 21: Is a folder");
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const std::string readEnd = "/proc/self/fd/" + std::to_string(pipeEnds[0]);
+    EXPECT_EQ(MessageOf([&] {
+                  RecordFile file;
+                  file.OpenForReading(readEnd);
+                  AccountRecord record{};
+                  file.ReadRecord(record);
+              }),
+              "I/O error 29: Not a seekable file");
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
 }
 
 TEST(RecordFile, EndAndCountFollowTheByteSize) {
@@ -247,15 +315,16 @@ TEST(RecordFile, CreateExclusiveNeverFollowsALinkNorTakesAnExistingFile) {
     };
     const Case cases[] = {
         {"a free name", [](const std::string&) {}, "no error"},
-        {"a file", [](const std::string& path) { test::WriteBytes(path, "old"); }, "I/O error 17"},
+        {"a file", [](const std::string& path) { test::WriteBytes(path, "old"); },
+         "I/O error 17: A file of that name exists already"},
         {"a link to a file elsewhere",
          [&](const std::string& path) { ASSERT_EQ(::symlink(victim.c_str(), path.c_str()), 0); },
-         "I/O error 17"},
+         "I/O error 17: A file of that name exists already"},
         {"a link to nothing",
          [&](const std::string& path) {
              ASSERT_EQ(::symlink((elsewhere / "made").c_str(), path.c_str()), 0);
          },
-         "I/O error 17"},
+         "I/O error 17: A file of that name exists already"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -291,7 +360,7 @@ TEST(RecordFile, EraseIfPresentRemovesALinkNotItsFile) {
     EXPECT_EQ(test::ReadBytes(folder / "victim"), "keep me");
     EXPECT_EQ(MessageOf([&] { EraseIfPresent(folder / "link"); }), "no error") << "a free name";
     std::filesystem::create_directory(folder / "folder");
-    EXPECT_EQ(MessageOf([&] { EraseIfPresent(folder / "folder"); }), "I/O error 21");
+    EXPECT_EQ(MessageOf([&] { EraseIfPresent(folder / "folder"); }), "I/O error 21: Is a folder");
 }
 
 TEST(RecordFile, CreateUniqueMakesANewPrivateFileEachTime) {

@@ -159,7 +159,8 @@ TEST_F(SecretWipingTest, FindAccountWipesEveryFieldOnEveryPath) {
          3},
         {"partial record after the match", false, std::string(100, 'x'), 0, kReadBeyondEndMessage,
          true, 5},
-        {"close fails after the match", false, "", EIO, "I/O error 5", true, 5},
+        {"close fails after the match", false, "", EIO,
+         "I/O error 5: The disk or device failed to read or write", true, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -900,8 +900,8 @@ TEST_F(Session, AFailedAddLeavesNoPartOfItsRecord) {
          failing([](FileStep step) { return step == FileStep::Write ? ENOSPC : 0; }), "Disk full",
          kStart},
         {"the sync fails after the write",
-         failing([](FileStep step) { return step == FileStep::Sync ? EIO : 0; }), "I/O error 5",
-         kStart},
+         failing([](FileStep step) { return step == FileStep::Sync ? EIO : 0; }),
+         "I/O error 5: The disk or device failed to read or write", kStart},
         {"the write is cut short: 256 bytes reach the disk",
          [this](StoreSession& s) {
              return test::InChild([&] {
@@ -914,11 +914,12 @@ TEST_F(Session, AFailedAddLeavesNoPartOfItsRecord) {
                  return test::MessageOf([&] { s.Add("new", "a", "p"); });
              });
          },
-         "I/O error 27", kStart},
+         "I/O error 27: The file is too large", kStart},
         {"the cut fails too", failing([](FileStep step) {
              return step == FileStep::Sync || step == FileStep::Truncate ? EIO : 0;
          }),
-         "I/O error 5", Except({}, {{"new", "a", "p"}})},
+         "I/O error 5: The disk or device failed to read or write",
+         Except({}, {{"new", "a", "p"}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1007,7 +1008,8 @@ TEST_F(Session, BackupFailingAtAnyStepLeavesTheOldFileWhole) {
         std::size_t taken = 0;
         const ScopedFileFault fault(
             [&](FileStep, const std::string&) { return taken++ == k ? EIO : 0; });
-        EXPECT_EQ(test::MessageOf([&] { session.Backup(backup); }), "I/O error 5");
+        EXPECT_EQ(test::MessageOf([&] { session.Backup(backup); }),
+                  "I/O error 5: The disk or device failed to read or write");
         renamed = renamed || steps[k] == FileStep::SyncFolder;
         EXPECT_EQ(test::ReadBytes(backup), renamed ? Sealed(kStart) : old);
         EXPECT_EQ(test::FileNames(elsewhere.path()), std::vector<std::string>{"backup.bak"});

@@ -296,6 +296,37 @@ TEST_F(AccountCommands, AddWithATextTheStoreCannotHoldWritesNothingUntilItIsFixe
     EXPECT_EQ(w->Captions(), Captions{QString(189, 'n')});
 }
 
+// A paste of 100,000 characters into any box of Add: the field's own refusal, by the paste's
+// length and the field's limit, and nothing reaches the store.
+TEST_F(AccountCommands, APasteBeyondAFieldsLimitIsRefusedAndNothingIsStored) {
+    Start({{"bank", "b", "bpw"}});
+    const std::string before = StoreBytes();
+    const QString fields[] = {"Name", "Account", "Password"};
+    for (int b = 0; b < 3; ++b) {
+        SCOPED_TRACE(b);
+        host->shown.clear();
+        host->scripts.push_back([b](QDialog& dialog) {
+            TForm2& entry = EntryOf(dialog);
+            QLineEdit* const boxes[] = {entry.Edit1, entry.Edit2, entry.Edit3};
+            for (QLineEdit* box : boxes) {
+                Type(box, QStringLiteral("fine"));
+            }
+            QGuiApplication::clipboard()->setText(QString(100000, 'x'));
+            boxes[b]->selectAll();
+            QTest::keyClick(boxes[b], Qt::Key_V, Qt::ControlModifier);
+            QGuiApplication::clipboard()->clear();
+            EXPECT_EQ(Press(entry, entry.Button1), QDialog::Rejected);
+            return Press(entry, entry.Button2);
+        });
+        w->form1->Button1->click();
+        EXPECT_EQ(host->Texts(Kind::Message),
+                  Captions{"The " + fields[b] +
+                           " cannot be stored: it is 100000 characters long, at most 189 fit."});
+        EXPECT_EQ(StoreBytes(), before);
+        EXPECT_EQ(w->Captions(), Captions{"bank"});
+    }
+}
+
 TEST_F(AccountCommands, AddFileErrorIsReportedAndKeepsTheTypedTexts) {
     Start({{"bank", "b", "bpw"}});
     const std::string before = StoreBytes();

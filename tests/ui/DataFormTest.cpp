@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <limits>
 #include <vector>
 
 #include "DialogTestSupport.h"
@@ -61,7 +64,8 @@ TEST_F(DataForm, LooksAsTheCommandsExpect) {
     int previousBottom = 0;
     for (const auto& [label, edit] : rows) {
         EXPECT_EQ(edit->width(), 201);
-        EXPECT_EQ(edit->maxLength(), 32767) << "the boxes set no limit of their own";
+        EXPECT_EQ(edit->maxLength(), std::numeric_limits<int>::max())
+            << "the boxes set no limit of their own, and take away Qt's";
         EXPECT_GE(label->y(), previousBottom);
         EXPECT_GE(edit->y(), label->geometry().bottom());
         previousBottom = edit->geometry().bottom();
@@ -228,6 +232,40 @@ TEST_F(DataForm, OkRefusesTextsTheStoreCannotHold) {
             EXPECT_EQ(boxes[b]->text(), b == c.box ? c.text : QStringLiteral("fine"));
         }
     }
+}
+
+// A paste far beyond a field's limit goes into the box whole (Qt would cut it at 32767
+// characters), so OK refuses it by its own length and the field's limit.
+TEST_F(DataForm, APasteBeyondAFieldsLimitIsRefusedByItsOwnLengthAndTheLimit) {
+    const QString pasted(100000, QChar(0xE9));
+    const QString messages[] = {
+        "The Name cannot be stored: it is 100000 characters long, at most 189 fit.",
+        "The Account cannot be stored: it is 100000 characters long, at most 189 fit.",
+        "The Password cannot be stored: it is 100000 characters long, at most 189 fit.",
+    };
+    QLineEdit* const boxes[] = {form.Edit1, form.Edit2, form.Edit3};
+    for (int b = 0; b < 3; ++b) {
+        SCOPED_TRACE(b);
+        for (QLineEdit* box : boxes) {
+            box->setText("fine");
+        }
+        QGuiApplication::clipboard()->setText(pasted);
+        boxes[b]->selectAll();
+        QTest::keyClick(boxes[b], Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(boxes[b]->text(), pasted);
+        const MessageBoxAnswerer answerer;
+        bool openAfterOk = false;
+        EXPECT_EQ(RunModal(form,
+                           [&] {
+                               QTest::mouseClick(form.Button1, Qt::LeftButton);
+                               openAfterOk = form.isVisible();
+                               form.reject();
+                           }),
+                  QDialog::Rejected);
+        EXPECT_TRUE(openAfterOk);
+        EXPECT_EQ(answerer.Texts(), QStringList{messages[b]});
+    }
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST_F(DataForm, OkAcceptsTheLongestStorableTexts) {

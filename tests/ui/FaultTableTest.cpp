@@ -77,7 +77,7 @@ InjectedError ErrorFor(FileStep step) {
         case FileStep::Write:
             return {ENOSPC, "Disk full."};
         default:
-            return {EIO, "I/O error 5."};
+            return {EIO, "I/O error 5: The disk or device failed to read or write."};
     }
 }
 

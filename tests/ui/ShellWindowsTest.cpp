@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -191,6 +192,19 @@ TEST(Windows, PasswordDialogLooksAsDesigned) {
     EXPECT_EQ(pass.Button1->geometry(), QRect(16, 88, 89, 21));
     EXPECT_EQ(pass.Button2->text(), "&Cancel");
     EXPECT_EQ(pass.Button2->geometry(), QRect(216, 88, 89, 21));
+}
+
+// The password box sets no limit: a long paste is the password whole, never a password cut
+// short at Qt's default of 32767 characters that the user did not type.
+TEST(Windows, ThePasswordBoxTakesALongPasteWhole) {
+    Tpass pass;
+    const QString pasted(100000, 'k');
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(pass.Edit1, Qt::Key_V, Qt::ControlModifier);
+    QGuiApplication::clipboard()->clear();
+    SecretText taken;
+    pass.TakePassword(taken);
+    EXPECT_EQ(taken.str(), std::string(100000, 'k'));
 }
 
 TEST(Windows, AboutBoxTakesThePicturesSizeAndOpensModally) {
