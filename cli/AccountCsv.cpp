@@ -61,11 +61,12 @@ std::optional<std::string> Take(const std::string& utf8, const std::size_t field
 
 }  // namespace
 
-AccountRows ReadAccountRows(const CsvTable& table) {
-    if (table.records.empty()) {
+AccountRows ReadAccountRows(CsvReader& reader) {
+    CsvRecord headerRecord;
+    if (!reader.Next(headerRecord)) {
         throw CliFailure(kUsage, "The CSV file is empty: it needs a header line.");
     }
-    const std::vector<std::string>& header = table.records.front().fields;
+    const std::vector<std::string>& header = headerRecord.fields;
     std::array<std::size_t, 3> columns{};
     for (std::size_t field = 0; field < 3; ++field) {
         const std::optional<std::size_t> column = ColumnOf(header, kColumnNames[field]);
@@ -80,8 +81,8 @@ AccountRows ReadAccountRows(const CsvTable& table) {
     const std::optional<std::size_t> typeColumn = ColumnOf(header, {kTypeColumn});
 
     AccountRows rows;
-    for (std::size_t index = 1; index < table.records.size(); ++index) {
-        const CsvRecord& record = table.records[index];
+    CsvRecord record;
+    for (std::size_t index = 1; reader.Next(record); ++index) {
         const auto refuse = [&](const QString& reason) {
             rows.refused.push_back({index + 1, record.line, reason});
         };
@@ -103,8 +104,7 @@ AccountRows ReadAccountRows(const CsvTable& table) {
         for (std::size_t field = 0; field < 3 && why.isEmpty(); ++field) {
             std::optional<std::string> bytes = Take(record.fields[columns[field]], field, why);
             if (bytes) {
-                targets[field]->Assign(*bytes);
-                WipeText(*bytes);
+                *targets[field] = SecretText(std::move(*bytes));
             }
         }
         if (why.isEmpty() && account.password.empty()) {

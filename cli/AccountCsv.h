@@ -25,9 +25,10 @@ struct AccountRows {
     std::vector<RefusedRow> refused;
 };
 
-// The accounts of a parsed CSV file whose first record is its header. Throws CliFailure
-// (usage) for a file without a header that names a name, an account and a password column.
-AccountRows ReadAccountRows(const CsvTable& table);
+// The accounts of a CSV file whose first record is its header, read in one pass. Throws
+// CliFailure (usage) for a file without a header that names a name, an account and a password
+// column, and what the reader throws.
+AccountRows ReadAccountRows(CsvReader& reader);
 
 // The header line of an export.
 std::string AccountCsvHeader();

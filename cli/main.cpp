@@ -1,6 +1,4 @@
 // orvane-cli: the store of the windows from a terminal, over the same store session.
-#include <fcntl.h>
-
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -125,7 +123,9 @@ std::optional<int> PasswordFd(const QCommandLineParser& parser) {
     }
     bool ok = false;
     const int fd = parser.value(QStringLiteral("password-fd")).toInt(&ok);
-    if (!ok || fd < 0 || ::fcntl(fd, F_GETFD) < 0) {
+    // Only a descriptor the caller handed over: one the toolkit opened for itself is no source
+    // of passwords.
+    if (!ok || !WasOpenAtStart(fd)) {
         throw CliFailure(kUsage, "--password-fd names no open descriptor.");
     }
     return fd;
@@ -270,6 +270,7 @@ void EndOnFatalQtMessage(const QtMsgType type, const QMessageLogContext& context
 }  // namespace orvane::cli
 
 int main(int argc, char** argv) {
+    orvane::cli::NoteOpenDescriptors();
     orvane::KeepSecretsOutOfDumps();
     orvane::TwofishInitTables();
     std::unique_ptr<QCoreApplication> application;

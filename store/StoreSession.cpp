@@ -224,15 +224,18 @@ void StoreSession::ReadAccounts(
 }
 
 std::uint64_t StoreSession::AddAll(const std::vector<AccountFields>& accounts) {
-    std::vector<AccountRecord> records;
-    records.reserve(accounts.size());
-    for (const AccountFields& account : accounts) {
-        records.push_back(PackAccount(keyText_.str(), account.name.str(), account.account.str(),
-                                      account.password.str()));
-    }
     AccountStore store(folder_);
     const std::uint64_t first = RecordsIn(store);
-    store.CopyRecordsAppending(records, kFilteredTempName);
+    // Each record is sealed as it is written: a large import holds its rows once, not a second
+    // time as records.
+    store.CopyRecordsAppending(
+        accounts.size(),
+        [&](const std::uint64_t i) {
+            const AccountFields& account = accounts[static_cast<std::size_t>(i)];
+            return PackAccount(keyText_.str(), account.name.str(), account.account.str(),
+                               account.password.str());
+        },
+        kFilteredTempName);
     store.ReplaceStore(kFilteredTempName);
     return first;
 }
