@@ -41,6 +41,9 @@ namespace {
 constexpr const char* kPasswordChangedMessage = "Password changed and database updated.";
 constexpr const char* kPasswordsDifferMessage = "The two passwords differ. Nothing was changed.";
 constexpr int kDefaultClearAfter = 45;
+constexpr const char* kClipboardRefilledMessage =
+    "The clipboard was emptied, but a clipboard manager put the password back on it: empty it "
+    "and its history in the clipboard manager.";
 
 // --- Output ---
 
@@ -263,6 +266,19 @@ void StopCopy(int) {
     stopCopy = true;
 }
 
+// A clipboard manager that keeps the clipboard from going empty answers the emptying within
+// this time by taking it over with the last text it saw.
+constexpr int kClipboardSettleMs = 500;
+
+// True when, once a clipboard manager had the time to answer the emptying, the clipboard holds
+// text again.
+bool ClipboardRefilledWith(const QString& text) {
+    QEventLoop settle;
+    QTimer::singleShot(kClipboardSettleMs, &settle, &QEventLoop::quit);
+    settle.exec();
+    return QGuiApplication::clipboard()->text() == text;
+}
+
 int Copy(const Invocation& call) {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         throw CliFailure(kFileError,
@@ -306,13 +322,20 @@ int Copy(const Invocation& call) {
     });
     stopWatch.start(100);
     loop.exec();
-    if (clipboard->ownsClipboard() && clipboard->text() == copied) {
+    // The password, whoever serves it now (this command, or a clipboard manager that took it
+    // over), goes; another program's text stays.
+    int status = kOk;
+    if (clipboard->text() == copied) {
         EmptyClipboard();
-        QCoreApplication::processEvents();
-        Say(QStringLiteral("Clipboard emptied."));
+        if (ClipboardRefilledWith(copied)) {
+            Say(QString::fromLatin1(kClipboardRefilledMessage));
+            status = kFileError;
+        } else {
+            Say(QStringLiteral("Clipboard emptied."));
+        }
     }
     copied.fill(QChar(u'\0'));
-    return kOk;
+    return status;
 }
 
 QList<QCommandLineOption> AddOptions() {
@@ -629,7 +652,8 @@ const QList<CommandSpec>& Commands() {
         {"copy", "NAME", "Copies an account's password to the clipboard (needs a display).",
          "The command stays until the clipboard is emptied: after --clear-after seconds, when "
          "interrupted, or when another program takes the clipboard. The clipboard is emptied only "
-         "when it still holds the password.",
+         "when it still holds the password; when a clipboard manager puts it back, copy says so "
+         "and ends with status 5.",
          CopyOptions, Copy, 1},
         {"add", "NAME", "Adds an account; its password is asked for (twice at a terminal).",
          "At most 189 characters a field, all of the Western European character set "

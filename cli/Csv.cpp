@@ -66,9 +66,15 @@ void CsvReader::Append(std::string& field, const char c) const {
 bool CsvReader::Next(CsvRecord& record) {
     if (!started_) {
         started_ = true;
-        // A byte order mark: EF BB BF at the very start.
+        // A byte order mark: EF BB BF at the very start, however the source cuts its blocks.
+        while (!ended_ && fill_ < 3) {
+            const std::size_t got = source_(block_.data() + fill_, block_.size() - fill_);
+            ended_ = got == 0;
+            fill_ += got;
+            total_ += got;
+        }
         static constexpr unsigned char kMark[] = {0xEF, 0xBB, 0xBF};
-        if (Peek() == kMark[0] && fill_ - at_ >= 3 &&
+        if (fill_ >= 3 && static_cast<unsigned char>(block_[0]) == kMark[0] &&
             static_cast<unsigned char>(block_[at_ + 1]) == kMark[1] &&
             static_cast<unsigned char>(block_[at_ + 2]) == kMark[2]) {
             at_ += 3;
