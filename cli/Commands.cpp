@@ -678,7 +678,8 @@ const QList<CommandSpec>& Commands() {
          "matches the password. Exit status 0 only when all is well, 4 for a damaged store.",
          NoOptions, Check, 0},
         {"export", "", "Writes every account to a CSV file (mode 0600) in clear text.",
-         "Columns name,account,password, UTF-8. An existing file is replaced only with --force.",
+         "Columns name,account,password, UTF-8. An existing file is replaced only with --force; "
+         "a pipe, a device or a folder is refused. --csv - writes to standard output.",
          ExportOptions, Export, 0},
         {"import", "", "Adds the accounts of a CSV file in one rewrite of the store.",
          "Header name,account,password, title,username,password or "

@@ -25,7 +25,8 @@ constexpr const char* kExitStatuses =
     "  2  wrong password\n"
     "  3  store locked (the windows have it open) or changed meanwhile\n"
     "  4  store damaged\n"
-    "  5  file error (a file, the settings store or the display failed)\n";
+    "  5  file error (a file, the settings store or the display failed, or a clipboard manager\n"
+    "     put the copied password back)\n";
 
 void Print(const QString& text) {
     const QByteArray bytes = text.toUtf8();
