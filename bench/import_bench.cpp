@@ -64,8 +64,7 @@ int main(int argc, char** argv) {
     const orvane::test::TempFolder work("orvane-import-bench");
     const std::string csv = work / "accounts.csv";
     WriteCsv(csv, rows);
-    const double fileMb =
-        static_cast<double>(std::filesystem::file_size(csv)) / (1024.0 * 1024.0);
+    const double fileMb = static_cast<double>(std::filesystem::file_size(csv)) / (1024.0 * 1024.0);
     std::printf("Processor: %s, %ld cores\n", Processor().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("CSV file: %ld rows, %.1f MB\n", rows, fileMb);
 
