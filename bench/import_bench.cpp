@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     {
         const orvane::cli::CsvInput input(csv);
         orvane::cli::CsvReader reader(input.Source());
-        accounts = orvane::cli::ReadAccountRows(reader).accounts.size();
+        accounts = orvane::cli::ReadAccountRows(reader, input.KnownSize()).accounts.size();
     }
     const double readSeconds = std::chrono::duration<double>(Clock::now() - readStart).count();
     rusage after{};

@@ -61,7 +61,7 @@ std::optional<std::string> Take(const std::string& utf8, const std::size_t field
 
 }  // namespace
 
-AccountRows ReadAccountRows(CsvReader& reader) {
+AccountRows ReadAccountRows(CsvReader& reader, const std::uint64_t fileBytes) {
     CsvRecord headerRecord;
     if (!reader.Next(headerRecord)) {
         throw CliFailure(kUsage, "The CSV file is empty: it needs a header line.");
@@ -81,6 +81,9 @@ AccountRows ReadAccountRows(CsvReader& reader) {
     const std::optional<std::size_t> typeColumn = ColumnOf(header, {kTypeColumn});
 
     AccountRows rows;
+    // Each field takes its bytes and one of length; in the file it took at least as many (its
+    // Windows-1252 bytes are at most its UTF-8 ones, and a separator follows it).
+    rows.accounts.Reserve(static_cast<std::size_t>(fileBytes) + 3);
     CsvRecord record;
     for (std::size_t index = 1; reader.Next(record); ++index) {
         const auto refuse = [&](const QString& reason) {
@@ -98,23 +101,22 @@ AccountRows ReadAccountRows(CsvReader& reader) {
                        .arg(FromUtf8(record.fields[*typeColumn])));
             continue;
         }
-        AccountFields account;
-        SecretText* const targets[] = {&account.name, &account.account, &account.password};
+        std::array<SecretText, 3> fields;
         QString why;
         for (std::size_t field = 0; field < 3 && why.isEmpty(); ++field) {
             std::optional<std::string> bytes = Take(record.fields[columns[field]], field, why);
             if (bytes) {
-                *targets[field] = SecretText(std::move(*bytes));
+                fields[field] = SecretText(std::move(*bytes));
             }
         }
-        if (why.isEmpty() && account.password.empty()) {
+        if (why.isEmpty() && fields[2].empty()) {
             why = QStringLiteral("its password is empty");
         }
         if (!why.isEmpty()) {
             refuse(why);
             continue;
         }
-        rows.accounts.push_back(std::move(account));
+        rows.accounts.Add(fields[0].str(), fields[1].str(), fields[2].str());
     }
     return rows;
 }

@@ -610,7 +610,7 @@ int Import(const Invocation& call) {
     const QString path = CsvPath(call);
     const CsvInput input(LocalPath(path));
     CsvReader reader(input.Source());
-    const AccountRows rows = ReadAccountRows(reader);
+    const AccountRows rows = ReadAccountRows(reader, input.KnownSize());
     for (const RefusedRow& refused : rows.refused) {
         Say(QStringLiteral("Row %1 (line %2) not taken: %3")
                 .arg(refused.row)

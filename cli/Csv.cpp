@@ -175,6 +175,7 @@ CsvInput::CsvInput(const std::string& path) : path_(path) {
     if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > kMaxCsvBytes) {
         throw CliFailure(kUsage, "The CSV file is larger than 100 MB; nothing was imported.");
     }
+    knownSize_ = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
     // Opened; from here on a pipe is read as any file, waiting for what its writer sends.
     const int flags = ::fcntl(fd_, F_GETFL);
     if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {

@@ -76,10 +76,13 @@ public:
 
     // Reads from the file; throws CliFailure (file error) for a failed read.
     CsvReader::Source Source() const;
+    // The file's size in bytes; 0 for a pipe or a device, whose size is not known.
+    std::uint64_t KnownSize() const { return knownSize_; }
 
 private:
     std::string path_;
     int fd_ = -1;
+    std::uint64_t knownSize_ = 0;
 };
 
 // field as CSV writes it: in double quotes (quotes doubled) when it holds a comma, a quote, a

@@ -80,8 +80,8 @@ public:
         const std::string& keyText,
         const std::function<void(std::uint64_t record, const AccountFields& fields)>& visit) const;
     // Copies every record of the store (none when there is none) into tempName, then the
-    // records appended(0) to appended(count - 1), each made as it is written; the file is
-    // complete and synced when this returns, for ReplaceStore to put in place.
+    // records appended(0) to appended(count - 1), made in that order as they are written; the file
+    // is complete and synced when this returns, for ReplaceStore to put in place.
     void CopyRecordsAppending(std::uint64_t count,
                               const std::function<AccountRecord(std::uint64_t)>& appended,
                               const std::string& tempName);

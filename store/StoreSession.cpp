@@ -224,16 +224,30 @@ void StoreSession::ReadAccounts(
 }
 
 std::uint64_t StoreSession::AddAll(const std::vector<AccountFields>& accounts) {
+    AccountBatch batch;
+    for (const AccountFields& account : accounts) {
+        batch.Add(account.name.str(), account.account.str(), account.password.str());
+    }
+    return AddAll(batch);
+}
+
+std::uint64_t StoreSession::AddAll(const AccountBatch& accounts) {
     AccountStore store(folder_);
     const std::uint64_t first = RecordsIn(store);
-    // Each record is sealed as it is written: a large import holds its rows once, not a second
-    // time as records.
+    // Each record is sealed as it is written: the accounts are held once, in the batch, not a
+    // second time as records.
+    AccountBatch::Reader reader(accounts);
+    std::string_view name;
+    std::string_view account;
+    std::string_view password;
     store.CopyRecordsAppending(
         accounts.size(),
-        [&](const std::uint64_t i) {
-            const AccountFields& account = accounts[static_cast<std::size_t>(i)];
-            return PackAccount(keyText_.str(), account.name.str(), account.account.str(),
-                               account.password.str());
+        [&](std::uint64_t) {
+            reader.Next(name, account, password);
+            const SecretText fields[] = {SecretText(std::string(name)),
+                                         SecretText(std::string(account)),
+                                         SecretText(std::string(password))};
+            return PackAccount(keyText_.str(), fields[0].str(), fields[1].str(), fields[2].str());
         },
         kFilteredTempName);
     store.ReplaceStore(kFilteredTempName);

@@ -408,6 +408,32 @@ TEST_F(CliInputs, ImportRefusesEndlessHugeAndWriterlessInputsWithoutAsking) {
     }
 }
 
+// Accounts kept compactly until the one rewrite: every length from 0 to 189, in order, also
+// from a pipe, whose size is not known beforehand (the room then grows as rows come).
+TEST_F(CliInputs, ImportFromAPipeTakesEveryRowOfEveryLengthInOrder) {
+    Start({{"kept", "k", "k"}});
+    Accounts rows;
+    std::string csv = "name,account,password\n";
+    for (std::size_t i = 0; i < 3000; ++i) {
+        const std::string name = std::to_string(i) + std::string(i % 186, 'n');
+        const std::string account(i * 7 % 190, 'a');
+        const std::string password = std::string(1 + i * 13 % 189, 'p');
+        rows.push_back({name, account, password});
+        csv += name + "," + account + "," + password + "\n";
+    }
+    const std::string file = root_ / "rows.csv";
+    WriteBytes(file, csv);
+    const std::string passwords = root_ / "passwords";
+    WriteBytes(passwords, std::string(kPassword) + "\n");
+    const std::string command =
+        "cat '" + file + "' | XDG_CONFIG_HOME='" + config_ + "' '" + CliProgram() + "' --store '" +
+        folder_ + "' --password-fd 3 import --csv /dev/stdin 3<'" + passwords + "' 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    Accounts expected = {{"kept", "k", "k"}};
+    expected.insert(expected.end(), rows.begin(), rows.end());
+    EXPECT_EQ(StoreNow(), expected);
+}
+
 // --- CSV out ---
 
 TEST_F(CliInputs, ExportRefusesTargetsThatAreNoRegularFilesEvenWithForce) {
