@@ -116,7 +116,7 @@ void CheckExportTarget(const std::string& path, const bool replace) {
     }
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        // A dangling link would be replaced, not followed: it is refused like a file.
+        // A dangling link leads to nothing to write into; it stands as a file would.
         struct stat link {};
         if (::lstat(path.c_str(), &link) == 0 && !replace) {
             throw CliFailure(kFileError, path + " exists: give --force to replace it.");
@@ -138,7 +138,8 @@ ExportFile::ExportFile(const std::string& path, const bool replace)
     : path_(path), folder_(FolderOf(path)), replace_(replace) {
     buffer_.reserve(2 * kBlock);
     if (path == kStandardOutputName) {
-        fd_ = kStandardOutput;
+        toStandardOutput_ = true;
+        fd_ = STDOUT_FILENO;
         terminal_ = ::isatty(fd_) != 0;
         return;
     }
@@ -158,16 +159,14 @@ ExportFile::ExportFile(const std::string& path, const bool replace)
     if (fd_ < 0) {
         ThrowFileError(errno, path);
     }
+    // mkostemp makes it 0600 whatever the umask.
     named_ = pattern;
     eraseOnSignal_.emplace(named_);
-    if (::fchmod(fd_, 0600) != 0) {
-        ThrowFileError(errno, path);
-    }
 }
 
 ExportFile::~ExportFile() {
     WipeText(buffer_);
-    if (fd_ >= 0 && fd_ != kStandardOutput) {
+    if (fd_ >= 0 && !toStandardOutput_) {
         ::close(fd_);
     }
     if (!finished_ && !named_.empty()) {
@@ -232,7 +231,7 @@ void ExportFile::NameHidden() {
 
 void ExportFile::Finish() {
     Flush();
-    if (fd_ == kStandardOutput) {
+    if (toStandardOutput_) {
         finished_ = true;
         return;
     }

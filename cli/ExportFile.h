@@ -42,10 +42,9 @@ public:
     // file took the name meanwhile and replace is false, FileError for a failed step.
     void Finish();
 
-    bool ToStandardOutput() const { return fd_ == kStandardOutput; }
+    bool ToStandardOutput() const { return toStandardOutput_; }
 
 private:
-    static constexpr int kStandardOutput = 1;
     void Flush();
     int LinkInto(const std::string& target) const;
     void NameHidden();
@@ -54,6 +53,7 @@ private:
     std::string folder_;
     bool replace_;
     int fd_ = -1;
+    bool toStandardOutput_ = false;
     bool terminal_ = false;
     bool finished_ = false;
     std::string named_;  // the hidden name the file has, when it has one
