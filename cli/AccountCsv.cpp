@@ -61,11 +61,12 @@ std::optional<std::string> Take(const std::string& utf8, const std::size_t field
 
 }  // namespace
 
-AccountRows ReadAccountRows(const CsvTable& table) {
-    if (table.records.empty()) {
+AccountRows ReadAccountRows(CsvReader& reader, const std::uint64_t fileBytes) {
+    CsvRecord headerRecord;
+    if (!reader.Next(headerRecord)) {
         throw CliFailure(kUsage, "The CSV file is empty: it needs a header line.");
     }
-    const std::vector<std::string>& header = table.records.front().fields;
+    const std::vector<std::string>& header = headerRecord.fields;
     std::array<std::size_t, 3> columns{};
     for (std::size_t field = 0; field < 3; ++field) {
         const std::optional<std::size_t> column = ColumnOf(header, kColumnNames[field]);
@@ -80,8 +81,11 @@ AccountRows ReadAccountRows(const CsvTable& table) {
     const std::optional<std::size_t> typeColumn = ColumnOf(header, {kTypeColumn});
 
     AccountRows rows;
-    for (std::size_t index = 1; index < table.records.size(); ++index) {
-        const CsvRecord& record = table.records[index];
+    // Each field takes its bytes and one of length; in the file it took at least as many (its
+    // Windows-1252 bytes are at most its UTF-8 ones, and a separator follows it).
+    rows.accounts.Reserve(static_cast<std::size_t>(fileBytes) + 3);
+    CsvRecord record;
+    for (std::size_t index = 1; reader.Next(record); ++index) {
         const auto refuse = [&](const QString& reason) {
             rows.refused.push_back({index + 1, record.line, reason});
         };
@@ -97,24 +101,22 @@ AccountRows ReadAccountRows(const CsvTable& table) {
                        .arg(FromUtf8(record.fields[*typeColumn])));
             continue;
         }
-        AccountFields account;
-        SecretText* const targets[] = {&account.name, &account.account, &account.password};
+        std::array<SecretText, 3> fields;
         QString why;
         for (std::size_t field = 0; field < 3 && why.isEmpty(); ++field) {
             std::optional<std::string> bytes = Take(record.fields[columns[field]], field, why);
             if (bytes) {
-                targets[field]->Assign(*bytes);
-                WipeText(*bytes);
+                fields[field] = SecretText(std::move(*bytes));
             }
         }
-        if (why.isEmpty() && account.password.empty()) {
+        if (why.isEmpty() && fields[2].empty()) {
             why = QStringLiteral("its password is empty");
         }
         if (!why.isEmpty()) {
             refuse(why);
             continue;
         }
-        rows.accounts.push_back(std::move(account));
+        rows.accounts.Add(fields[0].str(), fields[1].str(), fields[2].str());
     }
     return rows;
 }

@@ -2,11 +2,13 @@
 
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "cli/Csv.h"
 #include "store/Account.h"
+#include "store/AccountBatch.h"
 
 // Accounts in CSV files: the export's own columns (name,account,password), and the columns of
 // the CSV exports users bring from other password managers (title/username/password,
@@ -21,13 +23,15 @@ struct RefusedRow {
 };
 
 struct AccountRows {
-    std::vector<AccountFields> accounts;  // Windows-1252, in the file's order
+    AccountBatch accounts;  // Windows-1252, in the file's order
     std::vector<RefusedRow> refused;
 };
 
-// The accounts of a parsed CSV file whose first record is its header. Throws CliFailure
-// (usage) for a file without a header that names a name, an account and a password column.
-AccountRows ReadAccountRows(const CsvTable& table);
+// The accounts of a CSV file whose first record is its header, read in one pass; fileBytes, the
+// file's size when known (0 otherwise), gives the accounts their room at once (they never take
+// more). Throws CliFailure (usage) for a file without a header that names a name, an account
+// and a password column, and what the reader throws.
+AccountRows ReadAccountRows(CsvReader& reader, std::uint64_t fileBytes);
 
 // The header line of an export.
 std::string AccountCsvHeader();

@@ -24,6 +24,7 @@
 #include "cli/AccountCsv.h"
 #include "cli/Csv.h"
 #include "cli/ExitStatus.h"
+#include "cli/ExportFile.h"
 #include "crypto/Wipe.h"
 #include "store/Charset.h"
 #include "store/FieldRules.h"
@@ -40,6 +41,9 @@ namespace {
 constexpr const char* kPasswordChangedMessage = "Password changed and database updated.";
 constexpr const char* kPasswordsDifferMessage = "The two passwords differ. Nothing was changed.";
 constexpr int kDefaultClearAfter = 45;
+constexpr const char* kClipboardRefilledMessage =
+    "The clipboard was emptied, but a clipboard manager put the password back on it: empty it "
+    "and its history in the clipboard manager.";
 
 // --- Output ---
 
@@ -50,6 +54,15 @@ void Out(const QString& text) {
 
 QString Shown(const std::string& bytes) {
     return FromWindows1252(bytes);
+}
+
+// Stored text as printed on standard output or error: a terminal gets its control characters
+// escaped, a pipe or a file the text itself.
+QString ShownOut(const std::string& bytes) {
+    return ForOutput(STDOUT_FILENO, Shown(bytes));
+}
+QString ShownErr(const std::string& bytes) {
+    return ForOutput(STDERR_FILENO, Shown(bytes));
 }
 
 QString Quoted(const QString& text) {
@@ -150,7 +163,7 @@ AccountPlace OneNamed(const StoreSession& session, const Invocation& call) {
         const AccountFields fields = session.Find(places[i]);
         Say(QStringLiteral("%1. %2 (account %3)")
                 .arg(i + 1)
-                .arg(Shown(fields.name.str()), Quoted(Shown(fields.account.str()))));
+                .arg(ShownErr(fields.name.str()), Quoted(ShownErr(fields.account.str()))));
     }
     throw CliFailure(kUsage, QStringLiteral("%1 accounts are named %2: pick one with --index N.")
                                  .arg(places.size())
@@ -177,53 +190,6 @@ SecretText AccountPassword(Terminal& terminal) {
 }
 
 // --- Files ---
-
-// Writes bytes to path as a new file of mode 0600, whole or not at all: written beside it under
-// a unique name, then linked to its name (which fails when a file has it) or, with replace,
-// renamed over it.
-void WriteNewFile(const std::string& path, const std::string& bytes, const bool replace) {
-    const std::string folder = FolderOf(path);
-    std::string pattern = folder + "/" + kUniqueNamePrefix + "XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        ThrowFileError(errno, pattern);
-    }
-    TemporaryFile temp(pattern);
-    const auto fail = [&](int error) {
-        ::close(fd);
-        ThrowFileError(error, path);
-    };
-    if (::fchmod(fd, 0600) != 0) {
-        fail(errno);
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            fail(written < 0 ? errno : ENOSPC);
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    if (::fsync(fd) != 0) {
-        fail(errno);
-    }
-    if (::close(fd) != 0) {
-        ThrowFileError(errno, path);
-    }
-    if (replace) {
-        RenameFile(pattern, path);
-        temp.Release();
-    } else if (::link(pattern.c_str(), path.c_str()) != 0) {
-        if (errno == EEXIST) {
-            throw CliFailure(kFileError, path + " exists: give --force to replace it.");
-        }
-        ThrowFileError(errno, path);
-    }
-    SyncFolder(folder);
-}
 
 std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -261,7 +227,7 @@ int List(const Invocation& call) {
         return kOk;
     }
     for (const QString& name : shown) {
-        Out(name);
+        Out(ForOutput(STDOUT_FILENO, name));
     }
     return kOk;
 }
@@ -280,10 +246,10 @@ int Show(const Invocation& call) {
         if (places.size() > 1) {
             Out(QStringLiteral("%1%2.").arg(i == 0 ? QString() : QStringLiteral("\n")).arg(i + 1));
         }
-        Out(QStringLiteral("Name: ") + Shown(fields.name.str()));
-        Out(QStringLiteral("Account: ") + Shown(fields.account.str()));
+        Out(QStringLiteral("Name: ") + ShownOut(fields.name.str()));
+        Out(QStringLiteral("Account: ") + ShownOut(fields.account.str()));
         if (reveal) {
-            QString password = Shown(fields.password.str());
+            QString password = ShownOut(fields.password.str());
             Out(QStringLiteral("Password: ") + password);
             password.fill(QChar(u'\0'));
         } else {
@@ -304,6 +270,19 @@ std::atomic<bool> stopCopy{false};
 
 void StopCopy(int) {
     stopCopy = true;
+}
+
+// A clipboard manager that keeps the clipboard from going empty answers the emptying within
+// this time by taking it over with the last text it saw.
+constexpr int kClipboardSettleMs = 500;
+
+// True when, once a clipboard manager had the time to answer the emptying, the clipboard holds
+// text again.
+bool ClipboardRefilledWith(const QString& text) {
+    QEventLoop settle;
+    QTimer::singleShot(kClipboardSettleMs, &settle, &QEventLoop::quit);
+    settle.exec();
+    return QGuiApplication::clipboard()->text() == text;
 }
 
 int Copy(const Invocation& call) {
@@ -349,13 +328,20 @@ int Copy(const Invocation& call) {
     });
     stopWatch.start(100);
     loop.exec();
-    if (clipboard->ownsClipboard() && clipboard->text() == copied) {
+    // The password, whoever serves it now (this command, or a clipboard manager that took it
+    // over), goes; another program's text stays.
+    int status = kOk;
+    if (clipboard->text() == copied) {
         EmptyClipboard();
-        QCoreApplication::processEvents();
-        Say(QStringLiteral("Clipboard emptied."));
+        if (ClipboardRefilledWith(copied)) {
+            Say(QString::fromLatin1(kClipboardRefilledMessage));
+            status = kFileError;
+        } else {
+            Say(QStringLiteral("Clipboard emptied."));
+        }
     }
     copied.fill(QChar(u'\0'));
-    return kOk;
+    return status;
 }
 
 QList<QCommandLineOption> AddOptions() {
@@ -416,8 +402,8 @@ QList<QCommandLineOption> RemoveOptions() {
 int Remove(const Invocation& call) {
     const std::unique_ptr<StoreSession> session = SignedInSession(call);
     const AccountPlace place = OneNamed(*session, call);
-    const QString question = QStringLiteral("You are about to delete ") + Shown(place.name.str()) +
-                             QStringLiteral(", are you sure?");
+    const QString question = QStringLiteral("You are about to delete ") +
+                             ShownErr(place.name.str()) + QStringLiteral(", are you sure?");
     if (!call.terminal.Confirm(question)) {
         throw CliFailure(kUsage, "Nothing was deleted.");
     }
@@ -538,7 +524,7 @@ int Check(const Invocation& call) {
         for (const std::uint64_t record : group.records) {
             records.push_back(QString::number(record + 1));
         }
-        groups.push_back(Quoted(Shown(group.name.str())) + QStringLiteral(" in records ") +
+        groups.push_back(Quoted(ShownOut(group.name.str())) + QStringLiteral(" in records ") +
                          records.join(QStringLiteral(", ")));
     }
     Out(QStringLiteral("Same-named records: ") +
@@ -587,25 +573,43 @@ QString CsvPath(const Invocation& call) {
 
 QList<QCommandLineOption> ExportOptions() {
     return {
-        {QStringLiteral("csv"), QStringLiteral("The CSV file to write."), QStringLiteral("FILE")},
+        {QStringLiteral("csv"), QStringLiteral("The CSV file to write (- for standard output)."),
+         QStringLiteral("FILE")},
         {QStringLiteral("force"), QStringLiteral("Replaces FILE when it exists.")}};
 }
 
 int Export(const Invocation& call) {
     const QString path = CsvPath(call);
+    const std::string target = LocalPath(path);
+    const bool replace = call.parser.isSet(QStringLiteral("force"));
+    // A target that cannot take the file asks for no password.
+    CheckExportTarget(target, replace);
     const std::unique_ptr<StoreSession> session = SignedInSession(call);
-    std::string text = AccountCsvHeader();
-    const ScopedTextWipe wipeText(text);
+    ExportFile file(target, replace);
+    std::string line = AccountCsvHeader();
+    const ScopedTextWipe wipeLine(line);
+    file.Write(line);
+    // Room for the longest line, so that it never grows and leaves a copy behind.
+    line.reserve(4096);
     std::uint64_t count = 0;
     session->ReadAccounts([&](std::uint64_t, const AccountFields& fields) {
-        AppendAccountCsvLine(fields, text);
+        WipeBytes(line.data(), line.size());
+        line.clear();
+        AppendAccountCsvLine(fields, line);
+        file.Write(line);
         ++count;
     });
-    WriteNewFile(LocalPath(path), text, call.parser.isSet(QStringLiteral("force")));
-    Say(QStringLiteral("%1 accounts exported to %2. The file holds every password in clear "
-                       "text: keep it safe and delete it when it is no longer needed.")
-            .arg(count)
-            .arg(path));
+    file.Finish();
+    if (file.ToStandardOutput()) {
+        Say(QStringLiteral("%1 accounts exported to standard output, every password in clear "
+                           "text.")
+                .arg(count));
+    } else {
+        Say(QStringLiteral("%1 accounts exported to %2. The file holds every password in clear "
+                           "text: keep it safe and delete it when it is no longer needed.")
+                .arg(count)
+                .arg(path));
+    }
     return kOk;
 }
 
@@ -616,18 +620,9 @@ QList<QCommandLineOption> ImportOptions() {
 
 int Import(const Invocation& call) {
     const QString path = CsvPath(call);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw CliFailure(kFileError,
-                         (path + QStringLiteral(": ") + file.errorString()).toStdString());
-    }
-    QByteArray bytes = file.readAll();
-    file.close();
-    std::string text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    bytes.fill('\0');
-    const ScopedTextWipe wipeText(text);
-    const CsvTable table = ParseCsv(text);
-    const AccountRows rows = ReadAccountRows(table);
+    const CsvInput input(LocalPath(path));
+    CsvReader reader(input.Source());
+    const AccountRows rows = ReadAccountRows(reader, input.KnownSize());
     for (const RefusedRow& refused : rows.refused) {
         Say(QStringLiteral("Row %1 (line %2) not taken: %3")
                 .arg(refused.row)
@@ -669,7 +664,8 @@ const QList<CommandSpec>& Commands() {
         {"copy", "NAME", "Copies an account's password to the clipboard (needs a display).",
          "The command stays until the clipboard is emptied: after --clear-after seconds, when "
          "interrupted, or when another program takes the clipboard. The clipboard is emptied only "
-         "when it still holds the password.",
+         "when it still holds the password; when a clipboard manager puts it back, copy says so "
+         "and ends with status 5.",
          CopyOptions, Copy, 1},
         {"add", "NAME", "Adds an account; its password is asked for (twice at a terminal).",
          "At most 189 characters a field, all of the Western European character set "
@@ -696,7 +692,8 @@ const QList<CommandSpec>& Commands() {
          "store, 5 for a store that is not a regular file.",
          NoOptions, Check, 0},
         {"export", "", "Writes every account to a CSV file (mode 0600) in clear text.",
-         "Columns name,account,password, UTF-8. An existing file is replaced only with --force.",
+         "Columns name,account,password, UTF-8. An existing file is replaced only with --force; "
+         "a pipe, a device or a folder is refused. --csv - writes to standard output.",
          ExportOptions, Export, 0},
         {"import", "", "Adds the accounts of a CSV file in one rewrite of the store.",
          "Header name,account,password, title,username,password or "

@@ -1,98 +1,206 @@
 #include "cli/Csv.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "cli/ExitStatus.h"
 #include "crypto/Error.h"
 #include "crypto/Wipe.h"
+#include "store/RecordFile.h"
 
 namespace orvane::cli {
 
 namespace {
 
-constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+// Room that a field of any account takes without growing (and leaving copies behind).
+constexpr std::size_t kFieldRoom = 1024;
 
 [[noreturn]] void Refuse(const std::size_t line, const std::string& what) {
     throw Error("The CSV file cannot be read: line " + std::to_string(line) + ": " + what);
 }
 
-// One record of text, from at; at is left after the record's line end.
-CsvRecord ParseRecord(const std::string& text, std::size_t& at, std::size_t& line) {
-    CsvRecord record;
-    record.line = line;
-    std::string field;
-    const auto endField = [&] {
-        record.fields.push_back(std::move(field));
+}  // namespace
+
+CsvRecord::~CsvRecord() {
+    for (std::string& field : fields) {
+        WipeText(field);
+    }
+}
+
+CsvReader::~CsvReader() {
+    WipeBytes(block_.data(), block_.size());
+}
+
+void CsvReader::Fill() {
+    WipeBytes(block_.data(), fill_);
+    at_ = 0;
+    fill_ = ended_ ? 0 : source_(block_.data(), block_.size());
+    ended_ = fill_ == 0;
+    total_ += fill_;
+    if (total_ > kMaxCsvBytes) {
+        throw CliFailure(kUsage, "The CSV file is larger than 100 MB; nothing was imported.");
+    }
+}
+
+int CsvReader::Peek() {
+    if (at_ == fill_) {
+        Fill();
+        if (fill_ == 0) {
+            return -1;
+        }
+    }
+    return static_cast<unsigned char>(block_[at_]);
+}
+
+void CsvReader::Append(std::string& field, const char c) const {
+    if (field.size() == kMaxCsvFieldBytes) {
+        throw CliFailure(kUsage, "The CSV file cannot be read: line " + std::to_string(line_) +
+                                     ": a field is longer than 64 KiB; nothing was imported.");
+    }
+    field.push_back(c);
+}
+
+bool CsvReader::Next(CsvRecord& record) {
+    if (!started_) {
+        started_ = true;
+        // A byte order mark: EF BB BF at the very start, however the source cuts its blocks.
+        while (!ended_ && fill_ < 3) {
+            const std::size_t got = source_(block_.data() + fill_, block_.size() - fill_);
+            ended_ = got == 0;
+            fill_ += got;
+            total_ += got;
+        }
+        static constexpr unsigned char kMark[] = {0xEF, 0xBB, 0xBF};
+        if (fill_ >= 3 && static_cast<unsigned char>(block_[0]) == kMark[0] &&
+            static_cast<unsigned char>(block_[at_ + 1]) == kMark[1] &&
+            static_cast<unsigned char>(block_[at_ + 2]) == kMark[2]) {
+            at_ += 3;
+        }
+    }
+    // Empty lines between records.
+    for (int c = Peek(); c == '\n' || c == '\r'; c = Peek()) {
+        Skip();
+        if (c == '\r' && Peek() == '\n') {
+            Skip();
+        }
+        ++line_;
+    }
+    if (Peek() < 0) {
+        return false;
+    }
+    record.line = line_;
+    // Room for the fields of a common file, so that they are not moved about.
+    record.fields.reserve(16);
+    std::size_t count = 0;
+    const auto nextField = [&]() -> std::string& {
+        if (count == record.fields.size()) {
+            record.fields.emplace_back().reserve(kFieldRoom);
+        }
+        std::string& field = record.fields[count++];
+        WipeBytes(field.data(), field.size());
         field.clear();
+        return field;
     };
     for (;;) {
-        if (at < text.size() && text[at] == '"') {
-            const std::size_t opened = line;
-            ++at;
+        std::string& field = nextField();
+        if (Peek() == '"') {
+            const std::size_t opened = line_;
+            Skip();
             for (;;) {
-                if (at >= text.size()) {
+                const int c = Peek();
+                if (c < 0) {
                     Refuse(opened, "a quoted field is not closed");
                 }
-                const char c = text[at++];
+                Skip();
                 if (c == '"') {
-                    if (at < text.size() && text[at] == '"') {
-                        field.push_back('"');
-                        ++at;
+                    if (Peek() == '"') {
+                        Append(field, '"');
+                        Skip();
                         continue;
                     }
                     break;
                 }
-                line += c == '\n' ? 1 : 0;
-                field.push_back(c);
+                line_ += c == '\n' ? 1 : 0;
+                Append(field, static_cast<char>(c));
             }
-            if (at < text.size() && text[at] != ',' && text[at] != '\n' && text[at] != '\r') {
-                Refuse(line, "a quoted field goes on after its closing quote");
+            const int after = Peek();
+            if (after >= 0 && after != ',' && after != '\n' && after != '\r') {
+                Refuse(line_, "a quoted field goes on after its closing quote");
             }
         } else {
-            while (at < text.size() && text[at] != ',' && text[at] != '\n' && text[at] != '\r') {
-                if (text[at] == '"') {
-                    Refuse(line, "a quote inside a field that does not start with one");
+            for (int c = Peek(); c >= 0 && c != ',' && c != '\n' && c != '\r'; c = Peek()) {
+                if (c == '"') {
+                    Refuse(line_, "a quote inside a field that does not start with one");
                 }
-                field.push_back(text[at++]);
+                Append(field, static_cast<char>(c));
+                Skip();
             }
         }
-        endField();
-        if (at < text.size() && text[at] == ',') {
-            ++at;
+        if (Peek() == ',') {
+            Skip();
             continue;
         }
         // The record's end: CRLF, LF, a lone CR, or the end of the text.
-        if (at < text.size() && text[at] == '\r') {
-            ++at;
+        if (Peek() == '\r') {
+            Skip();
         }
-        if (at < text.size() && text[at] == '\n') {
-            ++at;
+        if (Peek() == '\n') {
+            Skip();
         }
-        ++line;
-        return record;
+        ++line_;
+        // Fields of a longer record before it are wiped and dropped.
+        while (record.fields.size() > count) {
+            WipeText(record.fields.back());
+            record.fields.pop_back();
+        }
+        return true;
     }
 }
 
-}  // namespace
-
-CsvTable::~CsvTable() {
-    for (CsvRecord& record : records) {
-        for (std::string& field : record.fields) {
-            WipeText(field);
-        }
+CsvInput::CsvInput(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const auto fail = [&](const int error) {
+        throw CliFailure(kFileError, path + ": " + FileErrorMessage(error, path));
+    };
+    if (fd_ < 0) {
+        fail(errno);
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        fail(errno);
+    }
+    if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > kMaxCsvBytes) {
+        throw CliFailure(kUsage, "The CSV file is larger than 100 MB; nothing was imported.");
+    }
+    knownSize_ = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
+    // Opened; from here on a pipe is read as any file, waiting for what its writer sends.
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        fail(errno);
     }
 }
 
-CsvTable ParseCsv(const std::string& text) {
-    CsvTable table;
-    std::size_t at = text.rfind(kByteOrderMark, 0) == 0 ? 3 : 0;
-    std::size_t line = 1;
-    while (at < text.size()) {
-        if (text[at] == '\n' || text[at] == '\r') {
-            at += text.compare(at, 2, "\r\n") == 0 ? 2U : 1U;
-            ++line;
-            continue;
-        }
-        table.records.push_back(ParseRecord(text, at, line));
+CsvInput::~CsvInput() {
+    if (fd_ >= 0) {
+        ::close(fd_);
     }
-    return table;
+}
+
+CsvReader::Source CsvInput::Source() const {
+    return [this](char* data, const std::size_t size) -> std::size_t {
+        for (;;) {
+            const ssize_t got = ::read(fd_, data, size);
+            if (got >= 0) {
+                return static_cast<std::size_t>(got);
+            }
+            if (errno != EINTR) {
+                throw CliFailure(kFileError, path_ + ": " + FileErrorMessage(errno, path_));
+            }
+        }
+    };
 }
 
 std::string CsvField(const std::string& field) {

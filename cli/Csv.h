@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,27 +12,78 @@
 // are (UTF-8 for orvane-cli); a UTF-8 byte order mark at the start is skipped.
 namespace orvane::cli {
 
+// The most a CSV file may hold, and one field of it: an account's fields are short, so more is
+// a mistake (or /dev/zero), refused before it fills the memory.
+inline constexpr std::uint64_t kMaxCsvBytes = 100'000'000;
+inline constexpr std::size_t kMaxCsvFieldBytes = 64 * 1024;
+
+// One record; its fields are wiped whenever they are replaced and when it goes: a file of
+// accounts holds passwords.
 struct CsvRecord {
+    CsvRecord() = default;
+    ~CsvRecord();
+    CsvRecord(const CsvRecord&) = delete;
+    CsvRecord& operator=(const CsvRecord&) = delete;
+
     std::size_t line = 0;  // the line of the file it starts on, from 1
     std::vector<std::string> fields;
 };
 
-// The records of a whole file, every field wiped when they go: a file of accounts holds
-// passwords.
-class CsvTable {
+// The records of CSV text read a block at a time, in one pass: what is held is one block and
+// one record.
+class CsvReader {
 public:
-    CsvTable() = default;
-    ~CsvTable();
-    CsvTable(const CsvTable&) = delete;
-    CsvTable& operator=(const CsvTable&) = delete;
-    CsvTable(CsvTable&&) = default;
+    // Fills at most size bytes at data and answers how many; 0 at the end of the text.
+    using Source = std::function<std::size_t(char* data, std::size_t size)>;
 
-    std::vector<CsvRecord> records;
+    explicit CsvReader(Source source) : source_(std::move(source)) {}
+    ~CsvReader();
+    CsvReader(const CsvReader&) = delete;
+    CsvReader& operator=(const CsvReader&) = delete;
+
+    // The next record into record; false at the end of the text. Empty lines between records
+    // are skipped. Throws Error naming the line of a quoted field left open, or of a quote in
+    // the middle of an unquoted field or after a closing one; CliFailure (usage) for text over
+    // kMaxCsvBytes or a field over kMaxCsvFieldBytes.
+    bool Next(CsvRecord& record);
+
+private:
+    int Peek();  // the next byte (0 to 255), or -1 at the end
+    void Skip() { ++at_; }
+    void Fill();
+    void Append(std::string& field, char c) const;
+
+    Source source_;
+    std::array<char, 64 * 1024> block_{};
+    std::size_t at_ = 0;
+    std::size_t fill_ = 0;
+    std::uint64_t total_ = 0;
+    bool ended_ = false;
+    bool started_ = false;
+    std::size_t line_ = 1;
 };
 
-// Parses text; throws Error naming the line of a quoted field left open, or of a quote in the
-// middle of an unquoted field or after a closing one. Empty lines between records are skipped.
-CsvTable ParseCsv(const std::string& text);
+// A CSV file opened for a CsvReader. Opening never waits: a pipe without a writer reads as
+// empty, where a blocking open would wait for one for ever; a pipe with one is read as it comes
+// (process substitution, <(...), keeps working). Throws CliFailure: file error when it cannot be
+// opened, usage for a regular file over kMaxCsvBytes.
+class CsvInput {
+public:
+    explicit CsvInput(const std::string& path);
+    ~CsvInput();
+    CsvInput(const CsvInput&) = delete;
+    CsvInput& operator=(const CsvInput&) = delete;
+
+    // Reads from the file; throws CliFailure (file error) for a failed read.
+    CsvReader::Source Source() const;
+    // The file's size in bytes; 0 for a pipe or a device, whose size is not known.
+    std::uint64_t KnownSize() const { return knownSize_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::uint64_t knownSize_ = 0;
+};
 
 // field as CSV writes it: in double quotes (quotes doubled) when it holds a comma, a quote, a
 // line break or leading or trailing blanks; as it is otherwise.

@@ -1,12 +1,16 @@
 #include "cli/Terminal.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "cli/ExitStatus.h"
 #include "crypto/Wipe.h"
@@ -60,7 +64,8 @@ private:
     bool active_ = false;
 };
 
-void WriteAll(int fd, const QByteArray& bytes) {
+// False when fd takes nothing (a descriptor open for reading alone, a closed pipe).
+bool WriteAll(int fd, const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t written =
@@ -69,10 +74,11 @@ void WriteAll(int fd, const QByteArray& bytes) {
             continue;
         }
         if (written <= 0) {
-            return;
+            return false;
         }
         done += written;
     }
+    return true;
 }
 
 // The Windows-1252 bytes of a typed UTF-8 password, or the reason they cannot be had: for an
@@ -95,36 +101,120 @@ SecretText ToPasswordBytes(std::string& typed, const char* fieldName) {
 
 }  // namespace
 
-std::optional<std::string> ReadLineFrom(const int fd) {
+LineReader::~LineReader() {
+    WipeBytes(buffer_.data(), buffer_.size());
+}
+
+// The line of length bytes at start_, followed by skip bytes of line end; both wiped from the
+// buffer as they are taken.
+std::optional<std::string> LineReader::Take(const std::size_t length, const std::size_t skip) {
     std::string line;
-    // Room for any password typed, so that growing leaves no copy of it behind.
-    line.reserve(1024);
+    // Room for the longest line, so that nothing grows and leaves a copy behind.
+    line.reserve(kMaxLineBytes + 1);
+    line.assign(buffer_.data() + start_, length);
+    if (!line.empty() && line.back() == '\r') {
+        line.back() = '\0';
+        line.pop_back();
+    }
+    WipeBytes(buffer_.data() + start_, length + skip);
+    start_ += length + skip;
+    return line;
+}
+
+std::optional<std::string> LineReader::Next() {
     for (;;) {
-        char byte = 0;
-        const ssize_t got = ::read(fd, &byte, 1);
+        const char* const from = buffer_.data() + start_;
+        const std::size_t held = fill_ - start_;
+        const void* const end = std::memchr(from, '\n', held);
+        const std::size_t length =
+            end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - from) : held;
+        if (length > kMaxLineBytes) {
+            throw CliFailure(kUsage, "An input line is longer than 4096 bytes; nothing was done.");
+        }
+        if (end != nullptr) {
+            return Take(length, 1);
+        }
+        if (ended_) {
+            return held == 0 ? std::nullopt : Take(held, 0);
+        }
+        // What is left of the buffer moves to its start; at least kMaxLineBytes are free then.
+        if (start_ > 0) {
+            std::memmove(buffer_.data(), from, held);
+            WipeBytes(buffer_.data() + held, fill_ - held);
+            start_ = 0;
+            fill_ = held;
+        }
+        const ssize_t got = ::read(fd_, buffer_.data() + fill_, buffer_.size() - fill_);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got < 0) {
-            WipeText(line);
             throw CliFailure(kFileError,
                              std::string("Cannot read the password: ") + std::strerror(errno));
         }
-        if (got == 0) {
-            if (line.empty()) {
-                return std::nullopt;
-            }
-            return line;
-        }
-        if (byte == '\n') {
-            if (!line.empty() && line.back() == '\r') {
-                line.back() = '\0';
-                line.pop_back();
-            }
-            return line;
-        }
-        line.push_back(byte);
+        fill_ += static_cast<std::size_t>(got);
+        ended_ = got == 0;
     }
+}
+
+namespace {
+
+// The descriptors open at the start of main, in increasing order.
+std::optional<std::vector<int>>& StartDescriptors() {
+    static std::optional<std::vector<int>> open;
+    return open;
+}
+
+}  // namespace
+
+void NoteOpenDescriptors() {
+    std::vector<int> open;
+    if (DIR* const folder = ::opendir("/proc/self/fd")) {
+        while (const dirent* const entry = ::readdir(folder)) {
+            char* end = nullptr;
+            const long fd = std::strtol(entry->d_name, &end, 10);
+            if (end != entry->d_name && *end == '\0' && fd != ::dirfd(folder)) {
+                open.push_back(static_cast<int>(fd));
+            }
+        }
+        ::closedir(folder);
+    } else {
+        // No /proc: every descriptor below the usual limit is asked.
+        for (int fd = 0; fd < 1024; ++fd) {
+            if (::fcntl(fd, F_GETFD) >= 0) {
+                open.push_back(fd);
+            }
+        }
+    }
+    std::sort(open.begin(), open.end());
+    StartDescriptors() = std::move(open);
+}
+
+bool WasOpenAtStart(const int fd) {
+    if (fd < 0 || ::fcntl(fd, F_GETFD) < 0) {
+        return false;
+    }
+    const std::optional<std::vector<int>>& open = StartDescriptors();
+    return !open || std::binary_search(open->begin(), open->end(), fd);
+}
+
+QString EscapeControls(const QString& text, const bool keepLineEnds) {
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool lineEnd = u == u'\n' || u == u'\r';
+        if ((u < 0x20 || (u >= 0x7F && u <= 0x9F)) && !(keepLineEnds && lineEnd)) {
+            shown += QStringLiteral("\\x%1").arg(static_cast<unsigned>(u), 2, 16, QLatin1Char('0'));
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+QString ForOutput(const int fd, const QString& text) {
+    return ::isatty(fd) ? EscapeControls(text) : text;
 }
 
 void Say(const QString& text) {
@@ -134,22 +224,45 @@ void Say(const QString& text) {
 Terminal::Terminal(const std::optional<int> passwordFd, const bool yes)
     : passwordFd_(passwordFd), yes_(yes) {}
 
-std::optional<std::string> Terminal::ReadTerminal(const QString& prompt, const bool echo) {
+LineReader& Terminal::ReaderOf(const int fd) {
+    return readers_.try_emplace(fd, fd).first->second;
+}
+
+// Echo goes off before the prompt shows: whoever sees the prompt may type at once.
+std::optional<std::string> Terminal::AskOn(const int fd, const QString& prompt) {
+    const NoEcho quiet(fd);
+    // A terminal handed over for reading alone takes no prompt; standard error then does.
+    if (!WriteAll(fd, prompt.toUtf8())) {
+        WriteAll(STDERR_FILENO, prompt.toUtf8());
+    }
+    return ReaderOf(fd).Next();
+}
+
+std::optional<std::string> Terminal::ReadTerminal(const QString& prompt) {
     const TerminalDevice tty;
     if (tty.fd() < 0) {
         throw CliFailure(kUsage,
                          "There is no terminal to ask on: give the password with --password-fd N");
     }
-    WriteAll(tty.fd(), prompt.toUtf8());
-    if (echo) {
-        return ReadLineFrom(tty.fd());
-    }
     const NoEcho quiet(tty.fd());
-    return ReadLineFrom(tty.fd());
+    WriteAll(tty.fd(), prompt.toUtf8());
+    // The device is opened for this question alone: a reader of its own, gone with it.
+    LineReader reader(tty.fd());
+    return reader.Next();
+}
+
+bool Terminal::Interactive() const {
+    return !passwordFd_ || ::isatty(*passwordFd_);
 }
 
 std::optional<std::string> Terminal::ReadSecret(const QString& prompt) {
-    return passwordFd_ ? ReadLineFrom(*passwordFd_) : ReadTerminal(prompt, false);
+    if (!passwordFd_) {
+        return ReadTerminal(prompt);
+    }
+    if (::isatty(*passwordFd_)) {
+        return AskOn(*passwordFd_, prompt);
+    }
+    return ReaderOf(*passwordFd_).Next();
 }
 
 std::optional<SecretText> Terminal::Password(const QString& prompt) {
@@ -165,8 +278,14 @@ std::optional<SecretText> Terminal::NewPassword(const QString& prompt) {
     if (!first) {
         return std::nullopt;
     }
-    if (!passwordFd_) {
-        std::optional<std::string> again = ReadSecret(QStringLiteral("Again: "));
+    if (Interactive()) {
+        std::optional<std::string> again;
+        try {
+            again = ReadSecret(QStringLiteral("Again: "));
+        } catch (...) {
+            WipeText(*first);
+            throw;
+        }
         const bool same = again && *again == *first;
         if (again) {
             WipeText(*again);
@@ -181,6 +300,8 @@ std::optional<SecretText> Terminal::NewPassword(const QString& prompt) {
 
 bool Terminal::Confirm(const QString& question) {
     if (yes_) {
+        // A script's log still tells what was agreed to.
+        Say(question + QStringLiteral(" yes (--yes)"));
         return true;
     }
     const TerminalDevice tty;
@@ -189,7 +310,8 @@ bool Terminal::Confirm(const QString& question) {
         return false;
     }
     WriteAll(tty.fd(), (question + QStringLiteral(" [y/N] ")).toUtf8());
-    const std::optional<std::string> answer = ReadLineFrom(tty.fd());
+    LineReader reader(tty.fd());
+    const std::optional<std::string> answer = reader.Next();
     return answer && (*answer == "y" || *answer == "Y" || *answer == "yes");
 }
 
@@ -197,7 +319,7 @@ QString Terminal::Line(const QString& prompt) {
     if (::isatty(STDIN_FILENO)) {
         WriteAll(STDERR_FILENO, prompt.toUtf8());
     }
-    const std::optional<std::string> line = ReadLineFrom(STDIN_FILENO);
+    const std::optional<std::string> line = ReaderOf(STDIN_FILENO).Next();
     return line ? QString::fromUtf8(line->data(), static_cast<qsizetype>(line->size())) : QString();
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <array>
+#include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -11,20 +14,50 @@
 // command line or the environment, which other users' processes can read.
 namespace orvane::cli {
 
+// The longest line taken from a descriptor or the terminal; a longer one is refused before it
+// is kept whole.
+inline constexpr std::size_t kMaxLineBytes = 4096;
+
+// Lines of one descriptor, read a block at a time; what is read beyond a line waits for the
+// next call. Every byte it held is wiped: the lines are passwords.
+class LineReader {
+public:
+    explicit LineReader(int fd) : fd_(fd) {}
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // The next line without its end ("\n", or "\r\n"), or nothing at the end of the input.
+    // Throws CliFailure: usage for a line over kMaxLineBytes, file error for a failed read.
+    std::optional<std::string> Next();
+
+private:
+    std::optional<std::string> Take(std::size_t length, std::size_t skip);
+
+    int fd_;
+    // Twice the longest line: once a line is too long to fit, it is refused.
+    std::array<char, 2 * kMaxLineBytes> buffer_{};
+    std::size_t start_ = 0;
+    std::size_t fill_ = 0;
+    bool ended_ = false;
+};
+
 class Terminal {
 public:
     // passwordFd: the descriptor passwords come from, or nothing for the terminal. yes: every
     // question is answered yes without asking.
     Terminal(std::optional<int> passwordFd, bool yes);
 
-    // One password: the next line of the descriptor, or typed at the terminal after prompt.
-    // Nothing at the end of the input. Throws CliFailure for a character outside Windows-1252.
+    // One password: the next line of the descriptor, or typed at the terminal after prompt
+    // (also when the descriptor is a terminal). Nothing at the end of the input. Throws
+    // CliFailure for a character outside Windows-1252.
     std::optional<SecretText> Password(const QString& prompt);
-    // An account's password: from the descriptor once, at the terminal twice, the two typings
+    // An account's password: from the descriptor once, at a terminal twice, the two typings
     // compared. Throws CliFailure when they differ, or with the windows' message when the store
     // cannot hold it.
     std::optional<SecretText> NewPassword(const QString& prompt);
-    // True for yes: --yes, or "y" typed at the terminal. Without either, no.
+    // True for yes: --yes (the question is still printed, on standard error, with the answer),
+    // or "y" typed at the terminal. Without either, no.
     bool Confirm(const QString& question);
     // One line of standard input (a field that is no secret), prompted on the terminal when
     // standard input is one; an empty string at the end of the input.
@@ -33,15 +66,29 @@ public:
 private:
     // The next password as typed (UTF-8), or nothing at the end of the input.
     std::optional<std::string> ReadSecret(const QString& prompt);
-    std::optional<std::string> ReadTerminal(const QString& prompt, bool echo);
+    std::optional<std::string> ReadTerminal(const QString& prompt);
+    // Asks on the terminal fd (the prompt written to it, echo off) and reads its next line.
+    std::optional<std::string> AskOn(int fd, const QString& prompt);
+    bool Interactive() const;
+    LineReader& ReaderOf(int fd);
 
     std::optional<int> passwordFd_;
     bool yes_;
+    // One reader a descriptor: --password-fd 0 and standard input share their lines.
+    std::map<int, LineReader> readers_;
 };
 
-// Reads one line from fd, a byte at a time so that nothing after it is taken: the line without
-// its end ("\n", or "\r\n"), or nothing at the end of the input.
-std::optional<std::string> ReadLineFrom(int fd);
+// Notes which descriptors are open; called first thing in main, before the toolkit opens its
+// own. WasOpenAtStart then tells whether the caller handed fd over (true for any open fd when
+// nothing was noted).
+void NoteOpenDescriptors();
+bool WasOpenAtStart(int fd);
+
+// text with each control character (C0, DEL and C1) written as \xNN: a terminal shows such a
+// name instead of obeying it. keepLineEnds leaves CR and LF as they are (lines of a file).
+QString EscapeControls(const QString& text, bool keepLineEnds = false);
+// text as it may go to fd: escaped when fd is a terminal, unchanged for a pipe or a file.
+QString ForOutput(int fd, const QString& text);
 
 // Writes text, UTF-8, to standard error, followed by a line break.
 void Say(const QString& text);

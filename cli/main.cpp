@@ -1,6 +1,4 @@
 // orvane-cli: the store of the windows from a terminal, over the same store session.
-#include <fcntl.h>
-
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -28,7 +26,8 @@ constexpr const char* kExitStatuses =
     "  3  store locked (the windows or another orvane-cli have it open, or no lock can be had\n"
     "     and going on was declined), or it or the master password changed meanwhile\n"
     "  4  store damaged\n"
-    "  5  file error (a file, the settings store or the display failed)\n";
+    "  5  file error (a file, the settings store or the display failed, or a clipboard manager\n"
+    "     put the copied password back)\n";
 
 void Print(const QString& text) {
     const QByteArray bytes = text.toUtf8();
@@ -126,7 +125,9 @@ std::optional<int> PasswordFd(const QCommandLineParser& parser) {
     }
     bool ok = false;
     const int fd = parser.value(QStringLiteral("password-fd")).toInt(&ok);
-    if (!ok || fd < 0 || ::fcntl(fd, F_GETFD) < 0) {
+    // Only a descriptor the caller handed over: one the toolkit opened for itself is no source
+    // of passwords.
+    if (!ok || !WasOpenAtStart(fd)) {
         throw CliFailure(kUsage, "--password-fd names no open descriptor.");
     }
     return fd;
@@ -281,6 +282,7 @@ void EndOnFatalQtMessage(const QtMsgType type, const QMessageLogContext& context
 }  // namespace orvane::cli
 
 int main(int argc, char** argv) {
+    orvane::cli::NoteOpenDescriptors();
     orvane::KeepSecretsOutOfDumps();
     orvane::TwofishInitTables();
     std::unique_ptr<QCoreApplication> application;

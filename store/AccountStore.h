@@ -79,9 +79,11 @@ public:
     void ReadAllAccounts(
         const std::string& keyText,
         const std::function<void(std::uint64_t record, const AccountFields& fields)>& visit) const;
-    // Copies every record of the store (none when there is none) into tempName, then appended;
-    // the file is complete and synced when this returns, for ReplaceStore to put in place.
-    void CopyRecordsAppending(const std::vector<AccountRecord>& appended,
+    // Copies every record of the store (none when there is none) into tempName, then the
+    // records appended(0) to appended(count - 1), made in that order as they are written; the file
+    // is complete and synced when this returns, for ReplaceStore to put in place.
+    void CopyRecordsAppending(std::uint64_t count,
+                              const std::function<AccountRecord(std::uint64_t)>& appended,
                               const std::string& tempName);
     // The folder as the system names it ("." for the current one).
     std::string FolderPath() const { return folder_.empty() ? "." : folder_; }

@@ -22,13 +22,14 @@ void AccountStore::ReadAllAccounts(
     });
 }
 
-void AccountStore::CopyRecordsAppending(const std::vector<AccountRecord>& appended,
+void AccountStore::CopyRecordsAppending(const std::uint64_t count,
+                                        const std::function<AccountRecord(std::uint64_t)>& appended,
                                         const std::string& tempName) {
     RecordFile temp;
     BeginRewrite(tempName, temp);
     ReadAllRecords(StorePath(), [&](const AccountRecord& record) { temp.WriteRecord(record); });
-    for (const AccountRecord& record : appended) {
-        temp.WriteRecord(record);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        temp.WriteRecord(appended(i));
     }
     // Complete and on the disk before it can replace the store.
     temp.Sync();

@@ -151,6 +151,10 @@ ScopedFileFault::~ScopedFileFault() {
     Hook() = std::move(previous_);
 }
 
+int InjectedFault(const FileStep step, const std::string& path) {
+    return Fault(step, path);
+}
+
 bool FileExists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;

@@ -48,6 +48,10 @@ private:
     FileFaultHook previous_;
 };
 
+// What the installed fault hook answers for a step on path (0 without a hook), for file steps
+// taken outside this layer.
+int InjectedFault(FileStep step, const std::string& path);
+
 // True when a file (of any kind) of that name exists. Never fails.
 bool FileExists(const std::string& path);
 // Deletes a closed file.

@@ -230,16 +230,33 @@ void StoreSession::ReadAccounts(
 }
 
 std::uint64_t StoreSession::AddAll(const std::vector<AccountFields>& accounts) {
-    CheckKeyInForce();
-    std::vector<AccountRecord> records;
-    records.reserve(accounts.size());
+    AccountBatch batch;
     for (const AccountFields& account : accounts) {
-        records.push_back(PackAccount(keyText_.str(), account.name.str(), account.account.str(),
-                                      account.password.str()));
+        batch.Add(account.name.str(), account.account.str(), account.password.str());
     }
+    return AddAll(batch);
+}
+
+std::uint64_t StoreSession::AddAll(const AccountBatch& accounts) {
+    CheckKeyInForce();
     AccountStore store(folder_);
     const std::uint64_t first = RecordsIn(store);
-    store.CopyRecordsAppending(records, kFilteredTempName);
+    // Each record is sealed as it is written: the accounts are held once, in the batch, not a
+    // second time as records.
+    AccountBatch::Reader reader(accounts);
+    std::string_view name;
+    std::string_view account;
+    std::string_view password;
+    store.CopyRecordsAppending(
+        accounts.size(),
+        [&](std::uint64_t) {
+            reader.Next(name, account, password);
+            const SecretText fields[] = {SecretText(std::string(name)),
+                                         SecretText(std::string(account)),
+                                         SecretText(std::string(password))};
+            return PackAccount(keyText_.str(), fields[0].str(), fields[1].str(), fields[2].str());
+        },
+        kFilteredTempName);
     store.ReplaceStore(kFilteredTempName);
     return first;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/Account.h"
+#include "store/AccountBatch.h"
 #include "store/FolderLock.h"
 #include "store/NameList.h"
 #include "store/SecretText.h"
@@ -104,6 +105,7 @@ public:
     // or the one with all of them, whole. A field that does not fit is refused before anything
     // is written. Returns the place of the first one added.
     std::uint64_t AddAll(const std::vector<AccountFields>& accounts);
+    std::uint64_t AddAll(const AccountBatch& accounts);
     // What a check found: the store read under the key text of the password asked for, and how
     // the verifier stands to it. Needs no sign-in and writes nothing, neither the store nor the
     // settings (a first use registers nothing); the texts of a sign-in are left as they are.

@@ -226,5 +226,34 @@ TEST_F(CliBeside, CopyPutsThePasswordOnTheClipboardAndEmptiesItAfterTheTimeGiven
     ExpectClipboard("text of another program");
 }
 
+// A clipboard manager that keeps the clipboard from going empty: it takes it over again with
+// the last text it saw. copy reads the clipboard back after emptying it and says so.
+TEST_F(CliBeside, CopySaysSoWhenAClipboardManagerPutsThePasswordBack) {
+    test::WriteBytes(app_ + "/data.dat",
+                     test::ReferencePackStore({kBeta}, ReferenceKeyText(kPassword)));
+    std::filesystem::create_directories(desk_->ConfigFolder() + "/tovik");
+    test::WriteBytes(
+        desk_->ConfigFolder() + "/tovik/pro.conf",
+        "[General]\nButt=\"" + ReferenceVerifier(ReferenceKeyText(kPassword)) + "\"\n");
+
+    desk_->Step("copied");
+    std::unique_ptr<Process> copy =
+        StartCli({"copy", kBeta.name, "--clear-after", "2"}, {kPassword});
+    ExpectClipboard(kBeta.password);
+
+    desk_->Step("emptied, and the manager puts the password back");
+    if (!Eventually([&] { return !desk_->Clipboard(); }, kWait)) {
+        desk_->Fail("copy did not empty the clipboard");
+    }
+    desk_->OfferClipboard(kBeta.password);
+    const std::optional<int> status = copy->WaitFor(kWait);
+    ASSERT_TRUE(status) << "copy did not end";
+    const std::string log = test::TryReadBytes(CliLog()).value_or("");
+    EXPECT_EQ(*status, 5) << log;
+    EXPECT_NE(log.find("a clipboard manager put the password back on it"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Clipboard emptied."), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace orvane::e2e

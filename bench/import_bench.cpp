@@ -1,0 +1,114 @@
+// The import of a large CSV file, in time and peak memory: the file's rows read into accounts
+// (the CSV reader and the field rules, in this process), then the whole `orvane-cli import`
+// into an empty store as a child, measured by wait4 (wall time, processor time, peak resident
+// memory).
+//
+// Usage: import_bench ORVANE_CLI [ROWS]   (1,000,000 rows of 32 bytes by default)
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "cli/AccountCsv.h"
+#include "cli/Csv.h"
+#include "tests/support/Files.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Processor() {
+    std::ifstream info("/proc/cpuinfo");
+    for (std::string line; std::getline(info, line);) {
+        if (line.rfind("model name", 0) == 0) {
+            return line.substr(line.find(':') + 2);
+        }
+    }
+    return "unknown";
+}
+
+double Seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+double MegaBytes(const long kiloBytes) {
+    return static_cast<double>(kiloBytes) / 1024.0;
+}
+
+// rows lines of 32 bytes each ("n0000001,u0000001,p0000001-xyz\r\n") after the header.
+void WriteCsv(const std::string& path, const long rows) {
+    std::FILE* const file = std::fopen(path.c_str(), "w");
+    std::fputs("name,account,password\r\n", file);
+    for (long i = 0; i < rows; ++i) {
+        std::fprintf(file, "n%07ld,u%07ld,p%07ld-xyz\r\n", i, i, i);
+    }
+    std::fclose(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "Usage: import_bench ORVANE_CLI [ROWS]\n");
+        return 1;
+    }
+    const std::string program = argv[1];
+    const long rows = argc > 2 ? std::atol(argv[2]) : 1'000'000;
+    const orvane::test::TempFolder work("orvane-import-bench");
+    const std::string csv = work / "accounts.csv";
+    WriteCsv(csv, rows);
+    const double fileMb = static_cast<double>(std::filesystem::file_size(csv)) / (1024.0 * 1024.0);
+    std::printf("Processor: %s, %ld cores\n", Processor().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("CSV file: %ld rows, %.1f MB\n", rows, fileMb);
+
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const auto readStart = Clock::now();
+    std::size_t accounts = 0;
+    {
+        const orvane::cli::CsvInput input(csv);
+        orvane::cli::CsvReader reader(input.Source());
+        accounts = orvane::cli::ReadAccountRows(reader, input.KnownSize()).accounts.size();
+    }
+    const double readSeconds = std::chrono::duration<double>(Clock::now() - readStart).count();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    std::printf("read_csv      %8.2f s  peak %7.1f MB (this process)  %zu accounts\n", readSeconds,
+                MegaBytes(after.ru_maxrss), accounts);
+
+    const std::string app = work / "app";
+    std::filesystem::create_directories(app);
+    const std::string passwords = work / "passwords";
+    orvane::test::WriteBytes(passwords, "benchmark\n");
+    const std::string config = work / "config";
+    const auto importStart = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        dup2(open(passwords.c_str(), O_RDONLY), 3);
+        dup2(open("/dev/null", O_WRONLY), 2);
+        execl(program.c_str(), program.c_str(), "--store", app.c_str(), "--password-fd", "3",
+              "import", "--csv", csv.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    const double wall = std::chrono::duration<double>(Clock::now() - importStart).count();
+    const auto storeBytes = std::filesystem::exists(app + "/data.dat")
+                                ? std::filesystem::file_size(app + "/data.dat")
+                                : 0;
+    std::printf(
+        "orvane-cli_import %8.2f s  peak %7.1f MB  (processor %.2f s, exit %d, store %.1f MB)\n",
+        wall, MegaBytes(usage.ru_maxrss), Seconds(usage.ru_utime) + Seconds(usage.ru_stime),
+        WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+        static_cast<double>(storeBytes) / (1024.0 * 1024.0));
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}

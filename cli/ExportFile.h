@@ -1,0 +1,64 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The file an export writes: every password in clear text, so no name shows it before it is
+// whole, and an interrupted export leaves nothing behind.
+namespace orvane::cli {
+
+// The name the export of path writes to standard output.
+inline constexpr const char* kStandardOutputName = "-";
+
+// While it lives, SIGINT, SIGTERM and SIGHUP first erase path, then end the process as they
+// would have. One at a time; the handlers before it come back when it goes.
+class EraseOnSignal {
+public:
+    explicit EraseOnSignal(const std::string& path);
+    ~EraseOnSignal();
+    EraseOnSignal(const EraseOnSignal&) = delete;
+    EraseOnSignal& operator=(const EraseOnSignal&) = delete;
+};
+
+// Throws CliFailure unless path can take an export: usage when what holds the name (through
+// links) is no regular file (a pipe, a device, a folder), whatever replace says; file error when
+// a file holds it and replace is false. Standard output always can.
+void CheckExportTarget(const std::string& path, bool replace);
+
+// An export on its way to path (or standard output). The file is made in path's folder with
+// mode 0600 and no name (O_TMPFILE) and linked to path by Finish; where the file system cannot
+// make a file without a name, it has a unique hidden name, erased on failure and on SIGINT,
+// SIGTERM and SIGHUP (SIGKILL leaves it). Finish replaces an existing file only with replace.
+class ExportFile {
+public:
+    ExportFile(const std::string& path, bool replace);
+    ~ExportFile();
+    ExportFile(const ExportFile&) = delete;
+    ExportFile& operator=(const ExportFile&) = delete;
+
+    // Appends bytes (UTF-8); on a terminal, control characters other than line ends escaped.
+    void Write(const std::string& bytes);
+    // Writes out what is left and gives the file its name. Throws CliFailure (file error) when a
+    // file took the name meanwhile and replace is false, FileError for a failed step.
+    void Finish();
+
+    bool ToStandardOutput() const { return toStandardOutput_; }
+
+private:
+    void Flush();
+    int LinkInto(const std::string& target) const;
+    void NameHidden();
+
+    std::string path_;
+    std::string folder_;
+    bool replace_;
+    int fd_ = -1;
+    bool toStandardOutput_ = false;
+    bool terminal_ = false;
+    bool finished_ = false;
+    std::string named_;  // the hidden name the file has, when it has one
+    std::optional<EraseOnSignal> eraseOnSignal_;
+    std::string buffer_;
+};
+
+}  // namespace orvane::cli

@@ -1,0 +1,181 @@
+// The export's file below the executable: written with no name, or, where the file system
+// makes no file without one (forced through the fault seam of the file layer), under a hidden
+// name that a failure and the signals that end a run take away. The signal cases run in a
+// forked child that the seam makes signal itself in the middle of the writing.
+#include "cli/ExportFile.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/Csv.h"
+#include "cli/ExitStatus.h"
+#include "store/RecordFile.h"
+#include "store/StoreErrors.h"
+#include "tests/support/Files.h"
+
+namespace orvane::cli {
+namespace {
+
+using test::FileNames;
+using test::ReadBytes;
+
+const std::string kBlock(64 * 1024, 'p');
+
+// The seam: no file without a name in folder (as on a file system that refuses O_TMPFILE),
+// and onWrite called at each block written.
+ScopedFileFault NoUnnamedFiles(const std::string& folder, std::function<int(int)> onWrite) {
+    auto writes = std::make_shared<int>(0);
+    return ScopedFileFault([folder, onWrite, writes](FileStep step, const std::string& path) {
+        if (step == FileStep::Create && path == folder) {
+            return EOPNOTSUPP;
+        }
+        return step == FileStep::Write ? onWrite(++*writes) : 0;
+    });
+}
+
+bool HasHiddenFile(const std::string& folder) {
+    for (const std::string& name : FileNames(folder)) {
+        if (name.rfind(kUniqueNamePrefix, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(ExportFile, WithoutUnnamedFilesTheHiddenFileGoesWithTheSignalThatEndsTheRun) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const test::TempFolder folder("orvane-export");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            try {
+                const ScopedFileFault seam = NoUnnamedFiles(folder.path(), [&](int write) {
+                    if (write == 2) {
+                        // The hidden file holds the first block now; no hidden file: status 3.
+                        if (!HasHiddenFile(folder.path())) {
+                            ::_exit(3);
+                        }
+                        ::raise(signal);
+                    }
+                    return 0;
+                });
+                ExportFile file(folder / "accounts.csv", false);
+                for (int i = 0; i < 3; ++i) {
+                    file.Write(kBlock);
+                }
+                file.Finish();
+                ::_exit(0);
+            } catch (...) {
+                ::_exit(4);
+            }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << signal << ": exit " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(FileNames(folder.path()), std::vector<std::string>{}) << "signal " << signal;
+    }
+}
+
+TEST(ExportFile, AFailedWriteLeavesNothingAndAFinishedOneIsTheFileAlone) {
+    for (const bool unnamed : {true, false}) {
+        const test::TempFolder folder("orvane-export");
+        const std::string target = folder / "accounts.csv";
+        const auto seam = [&](std::function<int(int)> onWrite) {
+            if (unnamed) {
+                return ScopedFileFault([onWrite](FileStep step, const std::string&) {
+                    return step == FileStep::Write ? onWrite(0) : 0;
+                });
+            }
+            return NoUnnamedFiles(folder.path(), onWrite);
+        };
+        {
+            const ScopedFileFault full = seam([](int) { return ENOSPC; });
+            EXPECT_THROW(
+                {
+                    ExportFile file(target, false);
+                    file.Write(kBlock);
+                    file.Write(kBlock);
+                },
+                FileError);
+        }
+        EXPECT_EQ(FileNames(folder.path()), std::vector<std::string>{}) << unnamed;
+
+        const ScopedFileFault none = seam([](int) { return 0; });
+        {
+            ExportFile file(target, false);
+            file.Write("first\n");
+            file.Finish();
+        }
+        EXPECT_EQ(ReadBytes(target), "first\n");
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600U) << unnamed;
+        // Over it only when told; then in one rename.
+        EXPECT_THROW(
+            {
+                ExportFile file(target, false);
+                file.Write("second\n");
+                file.Finish();
+            },
+            CliFailure);
+        EXPECT_EQ(ReadBytes(target), "first\n");
+        {
+            ExportFile file(target, true);
+            file.Write("second\n");
+            file.Finish();
+        }
+        EXPECT_EQ(ReadBytes(target), "second\n");
+        EXPECT_EQ(FileNames(folder.path()), std::vector<std::string>{"accounts.csv"}) << unnamed;
+    }
+}
+
+// --- The CSV reader ---
+
+// The records of text as the reader gives them when its source hands over block bytes a time.
+std::vector<std::vector<std::string>> Records(const std::string& text, std::size_t block) {
+    std::size_t at = 0;
+    CsvReader reader([&](char* data, std::size_t size) {
+        const std::size_t count = std::min({size, block, text.size() - at});
+        std::copy_n(text.data() + at, count, data);
+        at += count;
+        return count;
+    });
+    std::vector<std::vector<std::string>> records;
+    CsvRecord record;
+    while (reader.Next(record)) {
+        records.push_back(record.fields);
+        records.back().push_back("@" + std::to_string(record.line));
+    }
+    return records;
+}
+
+TEST(CsvReader, GivesTheSameRecordsHoweverTheSourceCutsItsBlocks) {
+    const std::string text =
+        "\xEF\xBB\xBFname,account,password\r\n"
+        "\r\n"
+        "\"a, \"\"b\"\"\",\"two\r\nlines\",\r\n"
+        "x,,\"\"\n"
+        "last,row,end";
+    const std::vector<std::vector<std::string>> expected = {
+        {"name", "account", "password", "@1"},
+        {"a, \"b\"", "two\r\nlines", "", "@3"},
+        {"x", "", "", "@5"},
+        {"last", "row", "end", "@6"},
+    };
+    for (const std::size_t block : {1U, 2U, 3U, 5U, 64U * 1024U}) {
+        EXPECT_EQ(Records(text, block), expected) << "blocks of " << block;
+    }
+}
+
+}  // namespace
+}  // namespace orvane::cli
