@@ -24,11 +24,11 @@
 
 #include "ScriptedModalHost.h"
 #include "ShellTestSupport.h"
+#include "store/Charset.h"
 #include "store/RecordFile.h"
 #include "tests/support/Clipboard.h"
 #include "tests/support/Files.h"
 #include "ui/AccountList.h"
-#include "store/Charset.h"
 #include "ui/Clipboard.h"
 
 namespace orvane::test {
@@ -151,7 +151,9 @@ protected:
         if (!accounts.empty()) {
             WriteBytes(StorePath(), Sealed(accounts));
         }
-        host->scripts.push_back(TypePassword(QString::fromLatin1(kMaster)));
+        for (auto& script : SignInWith(QString::fromLatin1(kMaster))) {
+            host->scripts.push_back(script);
+        }
         w->form1->show();
         ASSERT_TRUE(w->form1->isVisible());
         host->shown.clear();
