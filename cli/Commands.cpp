@@ -89,9 +89,15 @@ PasswordPrompt MasterPrompt(Terminal& terminal) {
 }
 
 void SignIn(StoreSession& session, Terminal& terminal) {
-    const bool signedIn = session.SignIn(MasterPrompt(terminal), [&terminal] {
-        return terminal.Confirm(QString::fromLatin1(kRegisterAnywayQuestion));
-    });
+    bool signedIn = false;
+    try {
+        signedIn = session.SignIn(
+            MasterPrompt(terminal),
+            [&terminal] { return terminal.Confirm(QString::fromLatin1(kRegisterAnywayQuestion)); },
+            [&terminal] { return terminal.Password(QStringLiteral("Again: ")); });
+    } catch (const MasterPasswordRefused& refused) {
+        throw CliFailure(kUsage, refused.what());
+    }
     if (!signedIn) {
         throw CliFailure(kUsage, "No master password was given; nothing was done.");
     }
@@ -420,6 +426,8 @@ int ChangePassword(const Invocation& call) {
         change = session->ChangeMasterPassword(
             [&terminal] { return terminal.Password(QStringLiteral("New master password: ")); },
             [&terminal] { return terminal.Password(QStringLiteral("Again: ")); });
+    } catch (const MasterPasswordRefused& refused) {
+        throw CliFailure(kUsage, refused.what());
     } catch (const VerifierNotWritten& failure) {
         if (!failure.RollbackFailure().empty()) {
             Say(QString::fromStdString(failure.RollbackFailure()));
@@ -427,6 +435,9 @@ int ChangePassword(const Invocation& call) {
         throw CliFailure(kFileError, kSettingsWriteFailedMessage);
     }
     switch (change) {
+        case StoreSession::PasswordChange::StoreDoesNotOpen:
+            // Under the password in force the store does not read whole, as check says.
+            throw CliFailure(kStoreDamaged, kStoreDoesNotOpenMessage);
         case StoreSession::PasswordChange::Cancelled:
             throw CliFailure(kUsage, "No new password was given; nothing was changed.");
         case StoreSession::PasswordChange::Differs:
@@ -465,10 +476,18 @@ int Restore(const Invocation& call) {
                                          FileErrorMessage(ENOENT, source) +
                                          "; nothing was restored.");
     }
-    const bool restored =
-        session->Restore(source, [&call](const StoreSession::RestoreQuestion& question) {
-            return call.terminal.Confirm(RestoreQuestionText(question, call.arguments.at(0)));
-        });
+    bool restored = false;
+    try {
+        // --yes answers the question, never the backup's password.
+        restored = session->Restore(
+            source,
+            [&call](const StoreSession::RestoreQuestion& question) {
+                return call.terminal.Confirm(RestoreQuestionText(question, call.arguments.at(0)));
+            },
+            [&call] { return call.terminal.Password(QStringLiteral("Backup password: ")); });
+    } catch (const BackupPasswordWrong& wrong) {
+        throw CliFailure(kWrongPassword, wrong.what());
+    }
     if (!restored) {
         throw CliFailure(kUsage, "Nothing was restored.");
     }
@@ -677,13 +696,18 @@ const QList<CommandSpec>& Commands() {
         {"rm", "NAME", "Deletes an account, after a question (--yes answers it).", "",
          RemoveOptions, Remove, 1},
         {"passwd", "", "Changes the master password and re-seals every account.",
-         "The new password is asked for twice (from --password-fd: the next two lines).", NoOptions,
-         ChangePassword, 0},
+         "The new password is asked for twice (from --password-fd: the next two lines). It cannot "
+         "be empty or hold a NUL character. A store that does not open with the current password "
+         "is refused (status 4): re-sealing it would lose its accounts.",
+         NoOptions, ChangePassword, 0},
         {"backup", "FILE", "Copies the store to FILE (asks before replacing a file).", "",
          NoOptions, Backup, 1},
         {"restore", "FILE", "Replaces the store by the backup FILE, after a question.",
-         "A file that is not a store is refused; a failure leaves the old store.", NoOptions,
-         Restore, 1},
+         "A file that is not a store is refused; a failure leaves the old store. A backup that "
+         "does not open with the current password asks for the password it was made with (from "
+         "--password-fd: the next line; --yes never gives it), and its accounts are re-sealed "
+         "under the current one; a wrong password (status 2) or none changes nothing.",
+         NoOptions, Restore, 1},
         {"check", "", "Reads the whole store and reports what is wrong; changes nothing.",
          "Reports the record count, trailing bytes, slots that are not Base64, fields that do not "
          "unseal to text, same-named records, the files of an unfinished change of password, the "

@@ -36,23 +36,27 @@ bool IsOddByte(const unsigned char byte) {
            byte == 0x90 || byte == 0x9D;
 }
 
-bool StoreDoubtsKeyText(const AccountStore& store, const std::string& keyText) {
+bool ReadStoreDoubtsKeyText(const AccountStore& store, const std::string& keyText) {
     if (!store.StoreExists()) {
         return false;
     }
     std::vector<AccountRecord> records;
+    RecordFile file;
+    file.OpenForReading(store.StorePath());
+    while (records.size() < kRecordsJudged && !file.AtEnd()) {
+        records.push_back(file.NextRecord());
+    }
+    file.Close();
+    return RecordsDoubtKeyText(records, keyText);
+}
+
+bool StoreDoubtsKeyText(const AccountStore& store, const std::string& keyText) {
     try {
-        RecordFile file;
-        file.OpenForReading(store.StorePath());
-        while (records.size() < kRecordsJudged && !file.AtEnd()) {
-            records.push_back(file.NextRecord());
-        }
-        file.Close();
+        return ReadStoreDoubtsKeyText(store, keyText);
     } catch (const FileError&) {
         // Nothing to judge by: the sign-in goes on, and reading the list reports the failure.
         return false;
     }
-    return RecordsDoubtKeyText(records, keyText);
 }
 
 bool RecordsDoubtKeyText(const std::span<const AccountRecord> records, const std::string& keyText) {

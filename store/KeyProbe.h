@@ -15,6 +15,9 @@ namespace orvane {
 // real store with an odd tab in a field, a store too small to judge, a missing one or one whose
 // slots do not decode is never doubted.
 bool StoreDoubtsKeyText(const AccountStore& store, const std::string& keyText);
+// The same judgement for a verb about to re-seal the store: a store that cannot be read throws
+// its file error instead of passing unjudged.
+bool ReadStoreDoubtsKeyText(const AccountStore& store, const std::string& keyText);
 // The same judgement of records already read (the first of a backup, say).
 bool RecordsDoubtKeyText(std::span<const AccountRecord> records, const std::string& keyText);
 
