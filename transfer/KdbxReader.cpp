@@ -104,7 +104,8 @@ Header ReadHeader(Cursor& cursor, const ByteView file) {
     // A file too short to tell is not a database, unless it begins as one.
     const std::uint8_t signature[8] = {0x03, 0xD9, 0xA2, 0x9A, 0x67, 0xFB, 0x4B, 0xB5};
     const std::size_t known = std::min<std::size_t>(file.size(), 8);
-    if (!std::equal(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(known), signature)) {
+    if (file.empty() ||
+        !std::equal(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(known), signature)) {
         if (file.size() >= 8 && LittleEndian(file.subspan(0, 4)) == kSignature1 &&
             LittleEndian(file.subspan(4, 4)) == kKeePass1Signature2) {
             throw KdbxNotKdbx(
@@ -397,12 +398,12 @@ SecureBytes Inflated(const Header& header, const SecureBytes& data, const KdbxRe
 
 KdbxDocument ReadVersion4(Cursor& cursor, const Header& header, const ByteView composite,
                           const KdbxReadLimits& limits) {
-    const OuterCipher cipher = CipherOf(header);
     const ByteView hash = cursor.Take(32);
     const ByteView headerMac = cursor.Take(32);
     if (!SameBytes(hash, Sha256({header.bytes}))) {
         Damaged("its header does not match its checksum");
     }
+    const OuterCipher cipher = CipherOf(header);
     const SecureBytes transformed = Transform(header, composite, limits);
     const std::uint8_t one = 1;
     const SecureBytes hmacKey = Sha512({header.masterSeed, transformed, ByteView(&one, 1)});
