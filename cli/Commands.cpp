@@ -25,6 +25,7 @@
 #include "cli/Csv.h"
 #include "cli/ExitStatus.h"
 #include "cli/ExportFile.h"
+#include "cli/KdbxCommands.h"
 #include "crypto/Wipe.h"
 #include "store/Charset.h"
 #include "store/FieldRules.h"
@@ -585,19 +586,26 @@ int Check(const Invocation& call) {
 QString CsvPath(const Invocation& call) {
     const QString path = call.parser.value(QStringLiteral("csv"));
     if (path.isEmpty()) {
-        throw CliFailure(kUsage, "Name the CSV file with --csv FILE.");
+        throw CliFailure(kUsage,
+                         "Name the CSV file with --csv FILE (or a KeePass database with "
+                         "--kdbx FILE).");
     }
     return path;
 }
 
 QList<QCommandLineOption> ExportOptions() {
-    return {
-        {QStringLiteral("csv"), QStringLiteral("The CSV file to write (- for standard output)."),
-         QStringLiteral("FILE")},
-        {QStringLiteral("force"), QStringLiteral("Replaces FILE when it exists.")}};
+    return QList<QCommandLineOption>{
+               {QStringLiteral("csv"),
+                QStringLiteral("The CSV file to write (- for standard output)."),
+                QStringLiteral("FILE")},
+               {QStringLiteral("force"), QStringLiteral("Replaces FILE when it exists.")}} +
+           KdbxExportOptions();
 }
 
 int Export(const Invocation& call) {
+    if (call.parser.isSet(QStringLiteral("kdbx"))) {
+        return ExportKdbx(call, [&call] { return SignedInSession(call); });
+    }
     const QString path = CsvPath(call);
     const std::string target = LocalPath(path);
     const bool replace = call.parser.isSet(QStringLiteral("force"));
@@ -633,11 +641,16 @@ int Export(const Invocation& call) {
 }
 
 QList<QCommandLineOption> ImportOptions() {
-    return {
-        {QStringLiteral("csv"), QStringLiteral("The CSV file to read."), QStringLiteral("FILE")}};
+    return QList<QCommandLineOption>{{QStringLiteral("csv"),
+                                      QStringLiteral("The CSV file to read."),
+                                      QStringLiteral("FILE")}} +
+           KdbxImportOptions();
 }
 
 int Import(const Invocation& call) {
+    if (call.parser.isSet(QStringLiteral("kdbx"))) {
+        return ImportKdbx(call, [&call] { return SignedInSession(call); });
+    }
     const QString path = CsvPath(call);
     const CsvInput input(LocalPath(path));
     CsvReader reader(input.Source());
@@ -715,15 +728,26 @@ const QList<CommandSpec>& Commands() {
          "verifier matches the password. Exit status 0 only when all is well, 4 for a damaged "
          "store, 5 for a store that is not a regular file.",
          NoOptions, Check, 0},
-        {"export", "", "Writes every account to a CSV file (mode 0600) in clear text.",
-         "Columns name,account,password, UTF-8. An existing file is replaced only with --force; "
-         "a pipe, a device or a folder is refused. --csv - writes to standard output.",
+        {"export", "", "Writes every account to a CSV file or a KeePass database (mode 0600).",
+         "--csv FILE: columns name,account,password, UTF-8, every password in clear text; --csv - "
+         "writes to standard output. --kdbx FILE: a KeePass database (KDBX 4, Argon2id, ChaCha20) "
+         "that KeePassXC, KeePass 2 and others open; its password is asked for twice after the "
+         "master password (from --password-fd: the next two lines). Control characters other "
+         "than tab and line breaks cannot be held by it: they are left out and the accounts "
+         "named. An existing file is replaced only with --force; a pipe, a device or a folder is "
+         "refused.",
          ExportOptions, Export, 0},
-        {"import", "", "Adds the accounts of a CSV file in one rewrite of the store.",
-         "Header name,account,password, title,username,password or "
+        {"import", "", "Adds the accounts of a CSV file or a KeePass database in one rewrite.",
+         "--csv FILE: header name,account,password, title,username,password or "
          "name,login_username,login_password; other columns (url...) are ignored. Rows that "
-         "cannot be stored are reported by number and left out; the others are added. Exit "
-         "status 1 when a row was left out.",
+         "cannot be stored are reported by number and left out; the others are added. "
+         "--kdbx FILE: a KeePass database (KDBX 3.1 or 4) opened with its password alone, asked "
+         "for after the master password; every entry outside the recycle bin becomes an account "
+         "(Title, UserName, Password). Entries that cannot be stored are named by title and left "
+         "out. Exit status 1 when a row or an entry was left out, or the file is not a KeePass "
+         "database this program reads; 2 when the password does not open it (also when it needs "
+         "a key file or a hardware key); 4 when it is damaged or cut short. Nothing is added "
+         "then.",
          ImportOptions, Import, 0},
     };
     return commands;

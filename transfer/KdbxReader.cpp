@@ -475,6 +475,14 @@ KdbxDocument ReadKdbx(const ByteView file, const ByteView passwordUtf8,
                                : ReadVersion3(cursor, header, composite, limits);
 }
 
+void CheckKdbxHeader(const ByteView file) {
+    Cursor cursor(file);
+    const Header header = ReadHeader(cursor, file);
+    if (header.IsVersion4() && !SameBytes(cursor.Take(32), Sha256({header.bytes}))) {
+        Damaged("its header does not match its checksum");
+    }
+}
+
 std::vector<std::uint8_t> ReadDatabaseFile(const std::string& path, const std::size_t maxBytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {

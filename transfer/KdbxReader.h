@@ -27,6 +27,11 @@ struct KdbxReadLimits {
 // document. Throws KdbxNotKdbx, KdbxUnsupported, KdbxWrongKey, KdbxTruncated or KdbxDamaged.
 KdbxDocument ReadKdbx(ByteView file, ByteView passwordUtf8, const KdbxReadLimits& limits = {});
 
+// Checks what can be checked without the password: the file is a KDBX database of a version
+// this program reads, with a whole header (and, for version 4, one that matches its SHA-256).
+// Throws as ReadKdbx.
+void CheckKdbxHeader(ByteView file);
+
 // The bytes of the file at path, refused (KdbxUnsupported) beyond maxBytes before they are read;
 // FileError with the file layer's messages.
 std::vector<std::uint8_t> ReadDatabaseFile(const std::string& path, std::size_t maxBytes);
