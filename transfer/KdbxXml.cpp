@@ -117,12 +117,19 @@ private:
             }
             sawRoot_ = true;
         }
+        // Only a group of the tree (in Root or in a group of it) counts as "Group" on the path;
+        // one anywhere else is gone through under another name, so that nothing in it counts.
         const bool inGroup = Parent("Group");
-        if (name == QLatin1String("Group") && (Parent("Root") || inGroup)) {
-            const std::optional<std::size_t> parent =
-                groupStack_.empty() ? std::nullopt : std::optional(groupStack_.back());
-            groups_.push_back({{}, parent});
-            groupStack_.push_back(groups_.size() - 1);
+        QString pushed = name.toString();
+        if (name == QLatin1String("Group")) {
+            if (Parent("Root") || inGroup) {
+                const std::optional<std::size_t> parent =
+                    groupStack_.empty() ? std::nullopt : std::optional(groupStack_.back());
+                groups_.push_back({{}, parent});
+                groupStack_.push_back(groups_.size() - 1);
+            } else {
+                pushed = QStringLiteral("#group");
+            }
         } else if (name == QLatin1String("UUID") && inGroup) {
             groups_[groupStack_.back()].uuid = FromBase64(QString::fromStdString(Text().str()));
             return;
@@ -167,7 +174,7 @@ private:
             Text();
             return;
         }
-        path_.push_back(name.toString());
+        path_.push_back(std::move(pushed));
     }
 
     void End() {
@@ -176,7 +183,7 @@ private:
         }
         const QString name = path_.back();
         path_.pop_back();
-        if (name == QLatin1String("Group") && (Parent("Root") || Parent("Group"))) {
+        if (name == QLatin1String("Group")) {
             groupStack_.pop_back();
         } else if (name == QLatin1String("History")) {
             --historyDepth_;

@@ -11,6 +11,7 @@
 #include "KdbxFixture.h"
 #include "transfer/KdbxErrors.h"
 #include "transfer/KdbxReader.h"
+#include "transfer/KdbxXml.h"
 
 namespace orvane::test {
 namespace {
@@ -121,6 +122,40 @@ TEST(KdbxReader, ReadsEveryFormatAndLeavesOutTheRecycleBinAndHistories) {
 TEST(KdbxReader, AnEmptyDatabaseHasNoEntries) {
     const Fixture fixture = WriteFixture(FixtureGroup{"Root", {}, {}, false}, kPassword);
     EXPECT_TRUE(Read(fixture.bytes).entries.empty());
+}
+
+// Documents no writer makes: each is read, or refused as damaged, and no entry comes from
+// outside the group tree.
+TEST(KdbxDocument, OddDocumentsAreReadOrRefused) {
+    const std::string entry = "<Entry><String><Key>Title</Key><Value>T</Value></String></Entry>";
+    const std::vector<std::tuple<const char*, std::string, std::size_t>> table = {
+        {"group outside Root",
+         "<KeePassFile><Group><UUID>AAAA</UUID>" + entry +
+             "</Group>"
+             "</KeePassFile>",
+         0},
+        {"group in an entry",
+         "<KeePassFile><Root><Group><Entry><Group><UUID>AAAA</UUID>" + entry +
+             "</Group></Entry></Group></Root></KeePassFile>",
+         1},
+        {"entry in a history only",
+         "<KeePassFile><Root><Group><History>" + entry + "</History></Group></Root></KeePassFile>",
+         0},
+        {"no groups", "<KeePassFile><Root>" + entry + "</Root></KeePassFile>", 0},
+    };
+    const std::uint8_t key[64] = {};
+    for (const auto& [what, xml, entries] : table) {
+        SCOPED_TRACE(what);
+        kdbx::InnerStream stream(kdbx::InnerStream::kChaCha20, key);
+        EXPECT_EQ(kdbx::ReadDocument(View(xml), stream).entries.size(), entries);
+    }
+    for (const std::string bad : {"<KeePassFile><Root>", "<Other/>", "",
+                                  "<KeePassFile><Meta><RecycleBinUUID>!!</RecycleBinUUID>"
+                                  "</Meta></KeePassFile>"}) {
+        SCOPED_TRACE(bad);
+        kdbx::InnerStream stream(kdbx::InnerStream::kChaCha20, key);
+        EXPECT_THROW(kdbx::ReadDocument(View(bad), stream), KdbxDamaged);
+    }
 }
 
 // --- Faults ---
