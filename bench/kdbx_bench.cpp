@@ -5,6 +5,7 @@
 //
 // Usage: kdbx_bench [ITERATIONS] [RUNS]   (10 iterations and 5 runs by default)
 #include <botan/argon2.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,11 @@ std::string Processor() {
     return "unknown";
 }
 
+double Median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 double Median(const int runs, const std::function<void()>& work) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -48,8 +54,32 @@ double Median(const int runs, const std::function<void()>& work) {
         work();
         times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return Median(times);
+}
+
+// Processor time (user and system) of this process and its waited-for children so far.
+double ProcessorSeconds() {
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        for (const timeval& t : {usage.ru_utime, usage.ru_stime}) {
+            total += static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+        }
+    }
+    return total;
+}
+
+struct Times {
+    std::vector<double> wall, processor;
+};
+
+void Measure(Times& times, const std::function<void()>& work) {
+    const double processor = ProcessorSeconds();
+    const auto start = Clock::now();
+    work();
+    times.wall.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    times.processor.push_back(ProcessorSeconds() - processor);
 }
 
 ByteView View(const std::string& text) {
@@ -62,6 +92,7 @@ void RunArgon2Tool(const std::uint64_t iterations) {
     if (pipe(input) != 0) {
         std::abort();
     }
+    std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(input[0], 0);
@@ -104,17 +135,25 @@ int main(int argc, char** argv) {
     const std::string salt = kSalt;
     parameters.salt.assign(salt.begin(), salt.end());
     const std::string password = kPassword;
-    const double ours = Median(runs, [&] { Argon2(parameters, View(password)); });
-    const double tool = Median(runs, [&] { RunArgon2Tool(iterations); });
     std::vector<std::uint8_t> out(32);
-    const double botan = Median(runs, [&] {
-        Botan::argon2(out.data(), out.size(), password.data(), password.size(),
-                      parameters.salt.data(), parameters.salt.size(), nullptr, 0, nullptr, 0, 2,
-                      kLanes, kMemory / 1024, iterations);
-    });
-    std::printf("kdf (libargon2, in process)   %8.3f s\n", ours);
-    std::printf("argon2 tool (whole process)   %8.3f s\n", tool);
-    std::printf("Botan 2 Argon2id (for choice) %8.3f s\n", botan);
+    // In turns, so that the other builds' load falls on all three alike.
+    Times ours, tool, botan;
+    for (int i = 0; i < runs; ++i) {
+        Measure(ours, [&] { Argon2(parameters, View(password)); });
+        Measure(tool, [&] { RunArgon2Tool(iterations); });
+        Measure(botan, [&] {
+            Botan::argon2(out.data(), out.size(), password.data(), password.size(),
+                          parameters.salt.data(), parameters.salt.size(), nullptr, 0, nullptr, 0, 2,
+                          kLanes, kMemory / 1024, iterations);
+        });
+    }
+    std::printf("                               wall       processor\n");
+    std::printf("kdf (libargon2, in process)   %8.3f s  %8.3f s\n", Median(ours.wall),
+                Median(ours.processor));
+    std::printf("argon2 tool (whole process)   %8.3f s  %8.3f s\n", Median(tool.wall),
+                Median(tool.processor));
+    std::printf("Botan 2 Argon2id (for choice) %8.3f s  %8.3f s\n", Median(botan.wall),
+                Median(botan.processor));
 
     // 10,000 accounts of realistic length, written and read under a negligible key derivation.
     constexpr int kAccounts = 10000;
@@ -143,7 +182,9 @@ int main(int argc, char** argv) {
         "import_10000 (read, rules)    %8.3f s  %zu accounts (its key derivation %.4f s "
         "left out)\n",
         readAll - kdf, read, kdf);
-    std::printf("RATIO kdf_vs_argon2 %.3f (goal <= 1.1)\n", ours / tool);
-    std::printf("RATIO botan_argon2_vs_argon2 %.3f\n", botan / tool);
+    std::printf("RATIO kdf_vs_argon2 %.3f (goal <= 1.1)\n", Median(ours.wall) / Median(tool.wall));
+    std::printf("RATIO kdf_vs_argon2_processor %.3f\n",
+                Median(ours.processor) / Median(tool.processor));
+    std::printf("RATIO botan_argon2_vs_argon2 %.3f\n", Median(botan.wall) / Median(tool.wall));
     return 0;
 }
