@@ -21,6 +21,7 @@
 #include "store/RecordFile.h"
 #include "store/StoreSession.h"
 #include "tests/support/Child.h"
+#include "tests/support/Settings.h"
 
 namespace orvane {
 namespace {
@@ -80,18 +81,11 @@ protected:
     StoreSession session_{folder_.path(), [] { return std::unique_ptr<SettingsStore>(); }};
     // Restore judges the backup under the key text of a sign-in: a session signed in with the
     // password the records are sealed under, its verifier held in memory.
-    class VerifierInMemory final : public SettingsStore {
-    public:
-        bool KeyExists() override { return true; }
-        void OpenKey(bool) override {}
-        bool ValueExists(const std::string&) override { return true; }
-        std::string ReadText(const std::string&) override {
-            return test::ReferenceVerifier(test::ReferenceKeyText("master"));
-        }
-        void WriteText(const std::string&, const std::string&) override {}
-    };
     bool Restore(const std::string& path) {
-        StoreSession session(folder_.path(), [] { return std::make_unique<VerifierInMemory>(); });
+        StoreSession session(folder_.path(), [] {
+            return std::make_unique<test::VerifierInMemory>(
+                test::ReferenceVerifier(test::ReferenceKeyText("master")));
+        });
         EXPECT_TRUE(session.SignIn([] { return std::optional(SecretText("master")); }));
         return session.Restore(path, GoOn);
     }

@@ -591,18 +591,11 @@ TEST_F(Session, RestoreFromAReadOnlyBackup) {
     ASSERT_EQ(::chmod(folder_.path().c_str(), 0777), 0);
     // "nobody" cannot read root's settings file: the verifier comes from memory, so that the
     // session signs in and judges the backup under the password in force.
-    class VerifierInMemory final : public SettingsStore {
-    public:
-        bool KeyExists() override { return true; }
-        void OpenKey(bool) override {}
-        bool ValueExists(const std::string&) override { return true; }
-        std::string ReadText(const std::string&) override {
-            return ReferenceVerifier(ReferenceKeyText("master"));
-        }
-        void WriteText(const std::string&, const std::string&) override {}
-    };
     const auto restore = [&] {
-        StoreSession session(folder_.path(), [] { return std::make_unique<VerifierInMemory>(); });
+        StoreSession session(folder_.path(), [] {
+            return std::make_unique<test::VerifierInMemory>(
+                ReferenceVerifier(ReferenceKeyText("master")));
+        });
         return test::MessageOf([&] {
             ASSERT_TRUE(session.SignIn(Answer("master")));
             session.Restore(backup, GoOn);
