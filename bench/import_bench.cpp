@@ -16,8 +16,8 @@
 #include <fstream>
 #include <string>
 
-#include "cli/AccountCsv.h"
-#include "cli/Csv.h"
+#include "transfer/AccountCsv.h"
+#include "transfer/Csv.h"
 #include "tests/support/Files.h"
 
 namespace {
@@ -73,9 +73,8 @@ int main(int argc, char** argv) {
     const auto readStart = Clock::now();
     std::size_t accounts = 0;
     {
-        const orvane::cli::CsvInput input(csv);
-        orvane::cli::CsvReader reader(input.Source());
-        accounts = orvane::cli::ReadAccountRows(reader, input.KnownSize()).accounts.size();
+        const orvane::transfer::CsvInput input(csv);
+        accounts = orvane::transfer::ReadCsvAccounts(input).accounts.size();
     }
     const double readSeconds = std::chrono::duration<double>(Clock::now() - readStart).count();
     rusage after{};
