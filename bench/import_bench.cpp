@@ -16,9 +16,9 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/Files.h"
 #include "transfer/AccountCsv.h"
 #include "transfer/Csv.h"
-#include "tests/support/Files.h"
 
 namespace {
 

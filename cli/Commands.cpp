@@ -608,7 +608,8 @@ int Export(const Invocation& call) {
         if (file.ToStandardOutput() && ::isatty(STDOUT_FILENO) != 0) {
             // A terminal shows control characters escaped; line ends stay.
             file.FilterWith([](const std::string& bytes) {
-                QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+                QString text =
+                    QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
                 QByteArray shown = EscapeControls(text, true).toUtf8();
                 std::string out(shown.constData(), static_cast<std::size_t>(shown.size()));
                 text.fill(QChar(u'\0'));

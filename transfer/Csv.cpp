@@ -20,7 +20,8 @@ namespace {
 constexpr std::size_t kFieldRoom = 1024;
 
 [[noreturn]] void Refuse(const std::size_t line, const std::string& what) {
-    throw ImportRefused("The CSV file cannot be read: line " + std::to_string(line) + ": " + what);
+    throw ImportRefused("The CSV file cannot be read: line " + std::to_string(line) + ": " + what +
+                        "; nothing was imported.");
 }
 
 }  // namespace

@@ -56,18 +56,30 @@ ItemKind KindNamed(const QString& value) {
         const char* word;
         ItemKind kind;
     } kWords[] = {
-        {"login", ItemKind::Login},          {"logins", ItemKind::Login},
-        {"password", ItemKind::Login},       {"passwords", ItemKind::Login},
-        {"web form", ItemKind::Login},       {"note", ItemKind::Note},
-        {"notes", ItemKind::Note},           {"secure note", ItemKind::Note},
-        {"securenote", ItemKind::Note},      {"secure notes", ItemKind::Note},
-        {"card", ItemKind::Card},            {"cards", ItemKind::Card},
-        {"credit card", ItemKind::Card},     {"creditcard", ItemKind::Card},
-        {"payment card", ItemKind::Card},    {"identity", ItemKind::Identity},
-        {"identities", ItemKind::Identity},  {"passport", ItemKind::Identity},
-        {"driver license", ItemKind::Identity}, {"social security number", ItemKind::Identity},
-        {"ssh key", ItemKind::Other},        {"sshkey", ItemKind::Other},
-        {"folder", ItemKind::Other},         {"bank account", ItemKind::Other},
+        {"login", ItemKind::Login},
+        {"logins", ItemKind::Login},
+        {"password", ItemKind::Login},
+        {"passwords", ItemKind::Login},
+        {"web form", ItemKind::Login},
+        {"note", ItemKind::Note},
+        {"notes", ItemKind::Note},
+        {"secure note", ItemKind::Note},
+        {"securenote", ItemKind::Note},
+        {"secure notes", ItemKind::Note},
+        {"card", ItemKind::Card},
+        {"cards", ItemKind::Card},
+        {"credit card", ItemKind::Card},
+        {"creditcard", ItemKind::Card},
+        {"payment card", ItemKind::Card},
+        {"identity", ItemKind::Identity},
+        {"identities", ItemKind::Identity},
+        {"passport", ItemKind::Identity},
+        {"driver license", ItemKind::Identity},
+        {"social security number", ItemKind::Identity},
+        {"ssh key", ItemKind::Other},
+        {"sshkey", ItemKind::Other},
+        {"folder", ItemKind::Other},
+        {"bank account", ItemKind::Other},
         {"document", ItemKind::Other},
     };
     for (const auto& entry : kWords) {
@@ -154,10 +166,10 @@ QString ImportedAccounts::LeftOutSummary() const {
 }
 
 QString ImportedAccounts::Summary() const {
-    QString text = QStringLiteral("%1 %2 imported")
-                       .arg(accounts.size())
-                       .arg(accounts.size() == 1 ? QStringLiteral("account")
-                                                 : QStringLiteral("accounts"));
+    QString text =
+        QStringLiteral("%1 %2 imported")
+            .arg(accounts.size())
+            .arg(accounts.size() == 1 ? QStringLiteral("account") : QStringLiteral("accounts"));
     if (!leftOut.empty()) {
         text += QStringLiteral("; %1 left out: %2").arg(leftOut.size()).arg(LeftOutSummary());
     }

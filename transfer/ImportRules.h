@@ -25,15 +25,15 @@ enum class LeftOut {
     Note,
     Card,
     Identity,
-    OtherKind,       // another kind of item the file names (an SSH key, a folder...)
-    NoLoginFields,   // neither a user name nor a password: not a login
+    OtherKind,      // another kind of item the file names (an SSH key, a folder...)
+    NoLoginFields,  // neither a user name nor a password: not a login
     NameTooLong,
     AccountTooLong,
     PasswordTooLong,
-    NameCharset,     // a character outside Windows-1252
+    NameCharset,  // a character outside Windows-1252
     AccountCharset,
     PasswordCharset,
-    ExtraFields,     // a row with more fields than its header
+    ExtraFields,  // a row with more fields than its header
 };
 inline constexpr std::size_t kLeftOutKinds = 12;
 

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "transfer/Csv.h"
-#include "transfer/TransferErrors.h"
 #include "store/RecordFile.h"
 #include "store/StoreErrors.h"
 #include "tests/support/Files.h"
+#include "transfer/Csv.h"
+#include "transfer/TransferErrors.h"
 
 namespace orvane::transfer {
 namespace {

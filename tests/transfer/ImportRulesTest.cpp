@@ -39,20 +39,50 @@ TEST(ImportRules, EachCandidateIsTakenOrLeftOutForItsReason) {
         {"a login", u"Mail"_qs, u"me"_qs, u"pw"_qs, {}, ItemKind::Login, false, {}},
         {"user name only", u"Mail"_qs, u"me"_qs, {}, {}, ItemKind::Unknown, false, {}},
         {"password only", u"Mail"_qs, {}, u"pw"_qs, {}, ItemKind::Unknown, false, {}},
-        {"neither", u"Mail"_qs, {}, {}, u"https://a.example"_qs, ItemKind::Unknown, false,
+        {"neither",
+         u"Mail"_qs,
+         {},
+         {},
+         u"https://a.example"_qs,
+         ItemKind::Unknown,
+         false,
          LeftOut::NoLoginFields},
         {"neither, own layout", {}, {}, {}, {}, ItemKind::Unknown, true, {}},
         {"a note", u"N"_qs, u"me"_qs, u"pw"_qs, {}, ItemKind::Note, false, LeftOut::Note},
         {"a card", u"C"_qs, u"me"_qs, {}, {}, ItemKind::Card, false, LeftOut::Card},
         {"an identity", u"I"_qs, u"me"_qs, {}, {}, ItemKind::Identity, false, LeftOut::Identity},
         {"another kind", u"K"_qs, u"me"_qs, {}, {}, ItemKind::Other, false, LeftOut::OtherKind},
-        {"long name", QString(190, u'n'), u"me"_qs, u"pw"_qs, {}, ItemKind::Login, false,
+        {"long name",
+         QString(190, u'n'),
+         u"me"_qs,
+         u"pw"_qs,
+         {},
+         ItemKind::Login,
+         false,
          LeftOut::NameTooLong},
-        {"long password", u"P"_qs, u"me"_qs, QString(190, u'p'), {}, ItemKind::Login, true,
+        {"long password",
+         u"P"_qs,
+         u"me"_qs,
+         QString(190, u'p'),
+         {},
+         ItemKind::Login,
+         true,
          LeftOut::PasswordTooLong},
-        {"account outside", u"A"_qs, u"\u2713"_qs, u"pw"_qs, {}, ItemKind::Login, false,
+        {"account outside",
+         u"A"_qs,
+         u"\u2713"_qs,
+         u"pw"_qs,
+         {},
+         ItemKind::Login,
+         false,
          LeftOut::AccountCharset},
-        {"password outside", u"A"_qs, u"me"_qs, u"\u2713"_qs, {}, ItemKind::Login, false,
+        {"password outside",
+         u"A"_qs,
+         u"me"_qs,
+         u"\u2713"_qs,
+         {},
+         ItemKind::Login,
+         false,
          LeftOut::PasswordCharset},
     };
     for (const auto& c : cases) {
@@ -69,7 +99,8 @@ TEST(ImportRules, EachCandidateIsTakenOrLeftOutForItsReason) {
         EXPECT_EQ(batch.size(), refusal ? 0U : 1U) << c.what;
         if (refusal) {
             EXPECT_EQ(refusal->kind, *c.leftOut) << c.what;
-            EXPECT_FALSE(refusal->reason.contains(u"\u2713"_qs) && c.password.contains(u"\u2713"_qs))
+            EXPECT_FALSE(refusal->reason.contains(u"\u2713"_qs) &&
+                         c.password.contains(u"\u2713"_qs))
                 << "a password in the reason: " << c.what;
         }
     }
