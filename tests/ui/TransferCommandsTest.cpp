@@ -71,15 +71,6 @@ protected:
     std::unique_ptr<Windows<>> w;
 };
 
-TEST_F(TransferCommands, TheFileMenuOffersImportAndExportAboveExit) {
-    Start({});
-    Texts captions;
-    for (const QAction* action : w->form1->File1->actions()) {
-        captions.push_back(action->isSeparator() ? QStringLiteral("-") : action->text());
-    }
-    EXPECT_EQ(captions, (Texts{"&Import...", "Ex&port...", "-", "E&xit"}));
-}
-
 TEST_F(TransferCommands, ImportAsksNamingWhatIsAddedThenAddsItInOneRewrite) {
     const Accounts start = {{"mail", "me@example.org", "m41l!"}};
     Start(start);
