@@ -1,5 +1,7 @@
 #include "store/AccountStore.h"
 
+#include <QByteArrayView>
+#include <QCryptographicHash>
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -221,18 +223,39 @@ bool AccountStore::IsStoreFile(const std::string& path) const {
     return SameFile(path, StorePath());
 }
 
-bool AccountStore::ResealInto(const std::string& oldKeyText, const std::string& newKeyText,
-                              const std::string& tempName) {
+std::optional<std::string> AccountStore::ResealInto(const std::string& oldKeyText,
+                                                    const std::string& newKeyText,
+                                                    const std::string& tempName) {
     if (!StoreExists()) {
-        return false;
+        return std::nullopt;
     }
     RecordFile store;
-    RecordFile temp;
     store.OpenExisting(StorePath());
+    return ResealRecords(store, oldKeyText, newKeyText, tempName);
+}
+
+std::string AccountStore::ResealFrom(const std::string& sourcePath, const std::string& oldKeyText,
+                                     const std::string& newKeyText, const std::string& tempName) {
+    if (SameFile(sourcePath, StorePath())) {
+        throw Error(kCopyOntoItselfMessage);
+    }
+    RecordFile source;
+    source.OpenForReading(sourcePath);
+    if (!source.IsRegular()) {
+        throw NotRegularFile(sourcePath);
+    }
+    return ResealRecords(source, oldKeyText, newKeyText, tempName);
+}
+
+std::string AccountStore::ResealRecords(RecordFile& source, const std::string& oldKeyText,
+                                        const std::string& newKeyText,
+                                        const std::string& tempName) {
+    RecordFile temp;
     BeginRewrite(tempName, temp);
+    QCryptographicHash digest(QCryptographicHash::Sha256);
     AccountRecord read;
-    while (!store.AtEnd()) {
-        store.ReadRecord(read);
+    while (!source.AtEnd()) {
+        source.ReadRecord(read);
         const SecretText name(UnpackField(oldKeyText, read.name));
         const SecretText account(UnpackField(oldKeyText, read.account));
         const SecretText password(UnpackField(oldKeyText, read.password));
@@ -241,11 +264,30 @@ bool AccountStore::ResealInto(const std::string& oldKeyText, const std::string& 
         built.account = PackField(newKeyText, account.str());
         built.password = PackField(newKeyText, password.str());
         temp.WriteRecord(built);
+        digest.addData(QByteArrayView(reinterpret_cast<const char*>(&built), sizeof built));
     }
-    store.Close();
+    source.Close();
     temp.Sync();
     temp.Close();
-    return true;
+    return digest.result().toStdString();
+}
+
+std::optional<std::string> AccountStore::StoreDigest() const {
+    if (!StoreExists()) {
+        return std::nullopt;
+    }
+    RecordFile store;
+    store.OpenForReading(StorePath());
+    if (!store.IsRegular() || store.ByteSize() % kRecordSize != 0) {
+        return std::nullopt;
+    }
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    while (!store.AtEnd()) {
+        const AccountRecord& record = store.NextRecord();
+        digest.addData(QByteArrayView(reinterpret_cast<const char*>(&record), sizeof record));
+    }
+    store.Close();
+    return digest.result().toStdString();
 }
 
 namespace {

@@ -68,9 +68,17 @@ public:
     // True when path names the store file (the same file, when both exist).
     bool IsStoreFile(const std::string& path) const;
     // Re-seals every field from oldKeyText to newKeyText into tempName, complete and synced;
-    // the store is untouched. False (and nothing written) when there is no store.
-    bool ResealInto(const std::string& oldKeyText, const std::string& newKeyText,
-                    const std::string& tempName);
+    // the store is untouched. Returns the SHA-256 of what was written (StoreDigest's once it is
+    // in place); nothing (and nothing written) when there is no store.
+    std::optional<std::string> ResealInto(const std::string& oldKeyText,
+                                          const std::string& newKeyText,
+                                          const std::string& tempName);
+    // The same from the records of sourcePath (a backup), which is only read.
+    std::string ResealFrom(const std::string& sourcePath, const std::string& oldKeyText,
+                           const std::string& newKeyText, const std::string& tempName);
+    // The SHA-256 of the store's bytes; nothing when there is no store or it is not made of
+    // whole records (a file no rewrite wrote).
+    std::optional<std::string> StoreDigest() const;
     // Appends the unpacked names in file order to names; on a failure the names read so far
     // stay in names and the error is thrown.
     void LoadNames(const std::string& keyText, NameList& names) const;
@@ -92,6 +100,9 @@ private:
     // Opens file for the new store that the rewrite through tempName builds: "tempName" beside
     // the store, or a file of a unique name beside the file a linked store points to.
     void BeginRewrite(const std::string& tempName, RecordFile& file);
+    // Re-seals the records of the open source into tempName; the SHA-256 of what was written.
+    std::string ResealRecords(RecordFile& source, const std::string& oldKeyText,
+                              const std::string& newKeyText, const std::string& tempName);
 
     std::string folder_;
     // The rewrites begun and not yet in the store's place, by their temporary's name. The

@@ -17,24 +17,28 @@ namespace orvane {
 
 namespace {
 
-// The mark: one record, the verifier the change moves from in its first slot and the one it
-// moves to in its second, each as it is (length, then text), synced with its folder before the
-// re-sealed store may replace the old one. Verifiers are no secret: the settings store holds
-// them.
+// The mark: one record, the verifier the change moves from in its first slot, the one it moves
+// to in its second and the SHA-256 of the re-sealed store in its third, each as it is (length,
+// then bytes), synced with its folder before the re-sealed store may replace the old one. The
+// digest tells a later start for certain whether the replacement happened, however small the
+// store. Verifiers and the digest of sealed records are no secret. A mark of the older form has
+// no digest (its third slot is empty).
 struct KeyChangeMark {
     std::string from;
     std::string to;
+    std::string storeDigest;
 };
 
 void WriteKeyChangeMark(const AccountStore& store, const KeyChangeMark& change) {
     AccountRecord mark{};
-    for (const auto& [slot, verifier] :
-         {std::pair{&mark.name, &change.from}, std::pair{&mark.account, &change.to}}) {
-        if (verifier->empty() || verifier->size() >= kSlotSize) {
-            throw Error("The verifier does not fit the change mark");
+    for (const auto& [slot, text] :
+         {std::pair{&mark.name, &change.from}, std::pair{&mark.account, &change.to},
+          std::pair{&mark.password, &change.storeDigest}}) {
+        if (text->empty() || text->size() >= kSlotSize) {
+            throw Error("The change mark cannot hold its texts");
         }
-        slot->bytes[0] = static_cast<std::uint8_t>(verifier->size());
-        std::copy(verifier->begin(), verifier->end(), slot->bytes + 1);
+        slot->bytes[0] = static_cast<std::uint8_t>(text->size());
+        std::copy(text->begin(), text->end(), slot->bytes + 1);
     }
     // Made anew, never through a link: whatever holds the name is removed first.
     const std::string path = store.PathOf(kKeyChangeMarkName);
@@ -64,7 +68,7 @@ std::optional<KeyChangeMark> ReadKeyChangeMark(const AccountStore& store) {
         const auto text = [](const FieldSlot& slot) {
             return std::string(reinterpret_cast<const char*>(slot.bytes + 1), slot.bytes[0]);
         };
-        KeyChangeMark change{text(mark.name), text(mark.account)};
+        KeyChangeMark change{text(mark.name), text(mark.account), text(mark.password)};
         file.Close();
         if (change.from.empty() || change.to.empty()) {
             return std::nullopt;
@@ -131,13 +135,18 @@ bool ChangeMasterKey(AccountStore& store, SettingsStore& settings, const std::st
     // the erasing of the mark): the change goes on as if it had worked, and that failure is
     // thrown once the verifier has moved too.
     std::exception_ptr unsynced;
-    if (storeExists && store.ResealInto(oldKeyText, newKeyText, kResealTempName)) {
+    std::optional<std::string> resealed;
+    if (storeExists) {
+        resealed = store.ResealInto(oldKeyText, newKeyText, kResealTempName);
+    }
+    if (resealed) {
         // A failure up to the replacement leaves the store as it was ("hey.sde" holds what was
         // re-sealed). From the replacement on, the mark tells a later start which verifier the
         // store is under, should the program die before the settings store follows.
         try {
             if (keyExists) {
-                WriteKeyChangeMark(store, {MakeVerifier(oldKeyText), MakeVerifier(newKeyText)});
+                WriteKeyChangeMark(store,
+                                   {MakeVerifier(oldKeyText), MakeVerifier(newKeyText), *resealed});
             }
             store.ReplaceStore(kResealTempName);
         } catch (const StoreReplacedError&) {
@@ -190,13 +199,13 @@ void FinishKeyChange(AccountStore& store, SettingsStore& settings, const std::st
     if (!KeyChangeMarked(store)) {
         return;
     }
-    // With "hey.sde" still there the store was never replaced: the change did not happen, and
-    // its mark, whole or cut short, goes. One that cannot be removed (not a file) stays.
-    if (ResealPending(store)) {
+    const std::optional<KeyChangeMark> mark = ReadKeyChangeMark(store);
+    // A mark of the older form: with "hey.sde" still there the store was never replaced, and
+    // the mark, whole or cut short, goes. One that cannot be removed (not a file) stays.
+    if ((!mark || mark->storeDigest.empty()) && ResealPending(store)) {
         DropKeyChangeMark(store);
         return;
     }
-    const std::optional<KeyChangeMark> mark = ReadKeyChangeMark(store);
     if (!mark) {
         return;  // not ours: left alone
     }
@@ -215,6 +224,24 @@ void FinishKeyChange(AccountStore& store, SettingsStore& settings, const std::st
         return;  // the settings belong to neither side of the change: left alone
     }
     const std::string typed = MakeVerifier(keyText);
+    if (!mark->storeDigest.empty()) {
+        // The store's own bytes say whether the re-sealed one replaced it.
+        if (store.StoreDigest() != mark->storeDigest) {
+            // It never did: the change did not happen, and what it left goes.
+            EraseIfPresent(store.PathOf(kResealTempName));
+            EraseKeyChangeMark(store);
+            return;
+        }
+        if (typed == mark->to) {
+            settings.OpenKey(true);
+            settings.WriteText(kVerifierValueName, mark->to);
+            EraseKeyChangeMark(store);
+        } else if (typed == mark->from) {
+            // The old password still passes the verifier, but the store has moved on.
+            throw SignInRefused(kWrongPasswordMessage);
+        }
+        return;
+    }
     if (typed == mark->to && !StoreDoubtsKeyText(store, keyText)) {
         // The store was replaced under the new key text, which was typed: the settings follow.
         settings.OpenKey(true);

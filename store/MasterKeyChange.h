@@ -12,8 +12,8 @@ namespace orvane {
 //  1. With a store and the settings key present, the old verifier is written back first, so an
 //     unwritable settings store is found before any record is touched.
 //  2. The store is re-sealed into "hey.sde" (ResealInto).
-//  3. The mark "hey.key" records the old and the new verifier (when the key exists), then
-//     "hey.sde" replaces the store.
+//  3. The mark "hey.key" records the old and the new verifier and the SHA-256 of "hey.sde"
+//     (when the key exists), then "hey.sde" replaces the store.
 //  4. Only then is the new verifier written, and the mark erased. Should the write fail, the
 //     mark is erased and the store re-sealed back under oldKeyText.
 // Should the program die between 3 and 4, FinishKeyChange at the next sign-in moves the verifier
@@ -28,12 +28,15 @@ bool ChangeMasterKey(AccountStore& store, SettingsStore& settings, const std::st
 
 // Completes a change of master password that the program did not live to finish, once the
 // sign-in's password is typed (keyText) and before it is checked. The mark is honoured only
-// when the settings hold its old verifier, keyText is its new one and the store reads as text
-// under keyText: then the verifier becomes the new one. A mark whose change is done (the
-// settings hold its new verifier) or never happened ("hey.sde" still there) is erased; anything
-// else is left alone, and never stops a sign-in. Typing the old password while the store has
-// moved to the new one throws SignInRefused with the wrong-password message. Throws
-// SettingsError, or the file error of erasing the mark.
+// when the settings hold its old verifier and keyText is its new one: then the verifier becomes
+// the new one. Whether the store was replaced is told by its SHA-256 against the mark's; a mark
+// of the older form, without it, is honoured only when the store reads as text under keyText.
+// A mark whose change is done (the settings hold its new verifier) or never happened (the
+// store's digest is not the mark's, or "hey.sde" is still there beside a mark of the older
+// form) is erased, with the "hey.sde" the change left; anything else is left alone, and never
+// stops a sign-in. Typing the old password while the store has moved to the new one throws
+// SignInRefused with the wrong-password message. Throws SettingsError, or the file error of
+// reading the store or erasing the mark.
 void FinishKeyChange(AccountStore& store, SettingsStore& settings, const std::string& keyText);
 // True while the mark of a change of master password is there (one look at the folder).
 bool KeyChangeMarked(const AccountStore& store);

@@ -12,7 +12,8 @@ QString RestoreQuestionText(const StoreSession::RestoreQuestion& question, const
     if (!question.opensUnderPassword) {
         text += QStringLiteral(
             " Its accounts do not open with the current master password: it may have been made "
-            "before a change of password.");
+            "before a change of password. The password it was made with is asked for next, and "
+            "its accounts are sealed under the current one.");
     }
     return text + QStringLiteral(" Go on?");
 }

@@ -5,6 +5,15 @@
 
 namespace orvane {
 
+void CheckNewMasterPassword(const std::string& password) {
+    if (password.empty()) {
+        throw MasterPasswordRefused(kEmptyMasterPasswordMessage);
+    }
+    if (password.find('\0') != std::string::npos) {
+        throw MasterPasswordRefused(kNulInMasterPasswordMessage);
+    }
+}
+
 VerifierState JudgeVerifier(SettingsStore& settings, const std::string& keyText) {
     try {
         if (!settings.KeyExists()) {

@@ -24,6 +24,10 @@ enum class VerifierState {
 bool CheckSignIn(const std::string& keyText, SettingsStore& settings,
                  const std::function<bool()>& mayRegister = {});
 
+// The rule for a master password about to be registered or changed to: not empty and without a
+// NUL byte. Throws MasterPasswordRefused with the message that says which.
+void CheckNewMasterPassword(const std::string& password);
+
 // Reads the verifier without writing anything and tells how it stands to keyText.
 VerifierState JudgeVerifier(SettingsStore& settings, const std::string& keyText);
 

@@ -88,6 +88,36 @@ public:
 // the command line ("orvane-cli"), or anything else, this process included.
 enum class LockHolder { Unknown, Windows, Cli };
 
+// A master password that cannot be registered or changed to: an empty one, one holding a NUL
+// byte (neither can be typed into the password dialog again), or two entries that differ.
+// Nothing was written.
+inline constexpr const char* kEmptyMasterPasswordMessage = "The master password cannot be empty.";
+inline constexpr const char* kNulInMasterPasswordMessage =
+    "The master password cannot hold a NUL character.";
+inline constexpr const char* kRegistrationDiffersMessage =
+    "The two passwords differ. Nothing was registered.";
+
+class MasterPasswordRefused : public Error {
+public:
+    using Error::Error;
+};
+
+// The store's fields do not read as text under the key text in force: re-sealing them would
+// seal them a second time, readable under no password.
+inline constexpr const char* kStoreDoesNotOpenMessage =
+    "The accounts in data.dat do not open with the current master password. Nothing was "
+    "changed.";
+
+// The password given for a backup that does not open under the current one does not open it
+// either; nothing was restored.
+inline constexpr const char* kBackupPasswordWrongMessage =
+    "The accounts of the backup do not open with that password either. Nothing was restored.";
+
+class BackupPasswordWrong : public Error {
+public:
+    BackupPasswordWrong() : Error(kBackupPasswordWrongMessage) {}
+};
+
 // Another run of the program holds the store's folder; this one must end without touching it.
 // Each front end words the message from the holder.
 class StoreBusy : public Error {

@@ -54,7 +54,8 @@ std::unique_ptr<SettingsStore> StoreSession::OpenSettings() const {
     return settings;
 }
 
-bool StoreSession::SignIn(const PasswordPrompt& askPassword, const Question& registerAnyway) {
+bool StoreSession::SignIn(const PasswordPrompt& askPassword, const Question& registerAnyway,
+                          const PasswordPrompt& askAgain) {
     End();
     AccountStore store(folder_);
     for (;;) {
@@ -75,9 +76,25 @@ bool StoreSession::SignIn(const PasswordPrompt& askPassword, const Question& reg
         }
         // On first use a typing error would become the master password, sealing later accounts
         // under another key than the store's: a password the store plainly does not open is
-        // registered only when the user says so.
+        // registered only when the user says so, and any only once typed twice alike.
+        bool cancelled = false;
         const auto mayRegister = [&] {
-            return !StoreDoubtsKeyText(store, keyText.str()) || !registerAnyway || registerAnyway();
+            CheckNewMasterPassword(password->str());
+            if (StoreDoubtsKeyText(store, keyText.str()) && registerAnyway && !registerAnyway()) {
+                return false;
+            }
+            if (!askAgain) {
+                return true;
+            }
+            const std::optional<SecretText> again = askAgain();
+            if (!again) {
+                cancelled = true;
+                return false;
+            }
+            if (again->str() != password->str()) {
+                throw MasterPasswordRefused(kRegistrationDiffersMessage);
+            }
+            return true;
         };
         bool accepted = false;
         try {
@@ -90,6 +107,9 @@ bool StoreSession::SignIn(const PasswordPrompt& askPassword, const Question& reg
             masterPassword_ = std::move(*password);
             keyText_ = std::move(keyText);
             return true;
+        }
+        if (cancelled) {
+            return false;
         }
     }
 }
@@ -151,7 +171,8 @@ void StoreSession::Backup(const std::string& targetPath) {
 }
 
 bool StoreSession::Restore(const std::string& sourcePath,
-                           const std::function<bool(const RestoreQuestion&)>& goOn) {
+                           const std::function<bool(const RestoreQuestion&)>& goOn,
+                           const PasswordPrompt& askBackupPassword) {
     CheckKeyInForce();
     AccountStore store(folder_);
     if (!FileExists(sourcePath)) {
@@ -170,8 +191,25 @@ bool StoreSession::Restore(const std::string& sourcePath,
         if (!goOn(question)) {
             return false;
         }
-        // Copied beside the store first, so that a source failing halfway leaves the old store.
-        store.CopyAllRecords(sourcePath, store.StorePath());
+        if (backup.opensUnderKeyText) {
+            // Copied beside the store first, so that a source failing halfway leaves the old
+            // store.
+            store.CopyAllRecords(sourcePath, store.StorePath());
+            return true;
+        }
+        // Copied as it is, the file would give a store the password in force signs in to but
+        // cannot read, and the next change of password would seal it twice.
+        const std::optional<SecretText> backupPassword =
+            askBackupPassword ? askBackupPassword() : std::nullopt;
+        if (!backupPassword) {
+            return false;
+        }
+        const SecretText backupKeyText(MakeKeyText(backupPassword->str()));
+        if (!CheckBackup(sourcePath, backupKeyText.str()).opensUnderKeyText) {
+            throw BackupPasswordWrong();
+        }
+        store.ResealFrom(sourcePath, backupKeyText.str(), keyText_.str(), kFilteredTempName);
+        store.ReplaceStore(kFilteredTempName);
     } catch (const NotRegularFile&) {
         throw Error(sourcePath + " is not a backup file: not a regular file");
     }
@@ -181,6 +219,11 @@ bool StoreSession::Restore(const std::string& sourcePath,
 StoreSession::PasswordChange StoreSession::ChangeMasterPassword(
     const PasswordPrompt& askNewPassword, const PasswordPrompt& askAgain) {
     CheckKeyInForce();
+    // Re-sealing is only for what opens: fields that are not text under the key text in force
+    // (a backup of before an earlier change, restored as it was) would be sealed a second time.
+    if (ReadStoreDoubtsKeyText(AccountStore(folder_), keyText_.str(), Evidence::Any)) {
+        return PasswordChange::StoreDoesNotOpen;
+    }
     // The key text is empty only while the new password is asked for; the old one stays in
     // force until the store and the verifier have both moved.
     const SecretText oldKeyText = std::exchange(keyText_, SecretText());
@@ -189,6 +232,7 @@ StoreSession::PasswordChange StoreSession::ChangeMasterPassword(
     try {
         newPassword = askNewPassword();
         if (newPassword) {
+            CheckNewMasterPassword(newPassword->str());
             again = askAgain();
         }
     } catch (...) {

@@ -47,12 +47,16 @@ public:
 
     // The sign-in. Forgets the texts of an earlier sign-in, asks for the password, settles a
     // change of master password that an earlier run did not live to finish, and checks the
-    // password against the verifier. On first use the password is registered; but when the
-    // store plainly does not open under it, only if registerAnyway (when given) says yes, and
-    // otherwise the password is asked for again. False when the user cancelled. Throws
-    // SignInRefused with the message to show (wrong password, settings store failing), or the
-    // file error that settling the earlier change met.
-    bool SignIn(const PasswordPrompt& askPassword, const Question& registerAnyway = {});
+    // password against the verifier. On first use the password is registered, once it passes
+    // CheckNewMasterPassword, and, when the store plainly does not open under it, only if
+    // registerAnyway (when given) says yes (otherwise the password is asked for again); then
+    // askAgain (when given) asks for it a second time. False when the user cancelled, at either
+    // question. Throws MasterPasswordRefused, registering nothing, for a password the rule
+    // refuses or a second entry that differs (kRegistrationDiffersMessage); SignInRefused with
+    // the message to show (wrong password, settings store failing), or the file error that
+    // settling the earlier change met.
+    bool SignIn(const PasswordPrompt& askPassword, const Question& registerAnyway = {},
+                const PasswordPrompt& askAgain = {});
 
     // Appends the store's names in file order, each with its record's place; on a failure the
     // names read so far stay.
@@ -84,17 +88,27 @@ public:
     // Puts a copy of sourcePath in the store's place once goOn agrees; a source that fails
     // halfway leaves the old store. A file that is not a store (not a regular file, empty, not
     // whole records, a slot that is not Base64 text) is refused with an error naming it, before
-    // anything is asked; so is the store itself. False when goOn declined (nothing changed);
-    // true otherwise, a missing source included, which changes nothing either.
+    // anything is asked; so is the store itself. A file whose accounts do not open under the
+    // password in force is restored only with the password it was made with, which
+    // askBackupPassword asks for after goOn: its records are then re-sealed under the key text
+    // in force on their way into the store, in the one rewrite that replaces it. Throws
+    // BackupPasswordWrong, changing nothing, when the file does not open under that password
+    // either. False when goOn declined or no password was given (nothing changed); true
+    // otherwise, a missing source included, which changes nothing either.
     bool Restore(const std::string& sourcePath,
-                 const std::function<bool(const RestoreQuestion&)>& goOn);
+                 const std::function<bool(const RestoreQuestion&)>& goOn,
+                 const PasswordPrompt& askBackupPassword = {});
 
-    enum class PasswordChange { Cancelled, Differs, NoStore, Resealed };
+    enum class PasswordChange { Cancelled, Differs, NoStore, Resealed, StoreDoesNotOpen };
     // Asks for the new password, then for it again (the key text is empty while they are asked
     // for), and moves the verifier and every record to it, keeping them in agreement. Cancel at
-    // either question, or two entries that differ (Differs), change nothing. The new password is
-    // in force once this returns NoStore or Resealed, or throws StoreReplacedError. Throws
-    // VerifierNotWritten when the settings store fails: the old password then stays in force.
+    // either question, or two entries that differ (Differs), change nothing. A store whose
+    // fields plainly do not read as text under the key text in force (StoreDoesNotOpen) is
+    // refused before anything is asked: re-sealing would lose it. A new password that
+    // CheckNewMasterPassword refuses throws MasterPasswordRefused, changing nothing. The new
+    // password is in force once this returns NoStore or Resealed, or throws
+    // StoreReplacedError. Throws VerifierNotWritten when the settings store fails: the old
+    // password then stays in force.
     PasswordChange ChangeMasterPassword(const PasswordPrompt& askNewPassword,
                                         const PasswordPrompt& askAgain);
 

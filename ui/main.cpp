@@ -28,6 +28,9 @@
 namespace orvane {
 namespace {
 
+// The password dialog's caption when a first password is asked for again.
+constexpr const char* kConfirmRegistrationCaption = "Confirm Database Password";
+
 // Items are not highlighted under the mouse (no hot tracking).
 class NoHotTrackDelegate : public QStyledItemDelegate {
 public:
@@ -293,13 +296,24 @@ void TForm1::FormShow() {
     // Cancel, a refused password or a failure to settle an earlier change of master password
     // ends the program before the window appears.
     try {
-        const bool signedIn = session_.SignIn([this] { return pass->Ask(); },
-                                              [this] {
-                                                  return CurrentModalHost().Confirm(
-                                                      this, QString::fromLatin1(kApplicationTitle),
-                                                      QString::fromLatin1(kRegisterAnywayQuestion),
-                                                      ModalHost::Default::No);
-                                              });
+        bool signedIn = false;
+        // A first password that cannot be registered (empty, a NUL, two entries that differ)
+        // is said so, and the sign-in starts again.
+        for (bool registered = false; !registered;) {
+            try {
+                signedIn = session_.SignIn(
+                    [this] { return pass->Ask(); },
+                    [this] {
+                        return CurrentModalHost().Confirm(
+                            this, QString::fromLatin1(kApplicationTitle),
+                            QString::fromLatin1(kRegisterAnywayQuestion), ModalHost::Default::No);
+                    },
+                    [this] { return pass->Ask(QString::fromLatin1(kConfirmRegistrationCaption)); });
+                registered = true;
+            } catch (const MasterPasswordRefused& refused) {
+                CurrentModalHost().ShowMessage(this, QString::fromLatin1(refused.what()));
+            }
+        }
         if (!signedIn) {
             EndProgram();
             return;

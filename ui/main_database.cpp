@@ -24,6 +24,7 @@ namespace {
 constexpr const char* kPasswordChangedMessage = "Password changed and database updated.";
 constexpr const char* kConfirmPasswordCaption = "Confirm New Password";
 constexpr const char* kPasswordsDifferMessage = "The two passwords differ. Nothing was changed.";
+constexpr const char* kBackupPasswordCaption = "Backup Password";
 
 constexpr const char* kBackupFilesFilter = "Database Backup Files (*.bak)";
 // Shown as "All Files (*.*)", which means every file, dotted or not. Qt takes a filter's
@@ -91,6 +92,9 @@ void TForm1::Changedatabasepassword1Click() {
         change = session_.ChangeMasterPassword(
             [this] { return pass->Ask(); },
             [this] { return pass->Ask(QString::fromLatin1(kConfirmPasswordCaption)); });
+    } catch (const MasterPasswordRefused& refused) {
+        CurrentModalHost().ShowMessage(this, QString::fromLatin1(refused.what()));
+        return;
     } catch (const VerifierNotWritten& failure) {
         if (failure.RollbackFailure().empty()) {
             EndProgramWithMessage(QString::fromLatin1(kSettingsWriteFailedMessage));
@@ -103,6 +107,9 @@ void TForm1::Changedatabasepassword1Click() {
     }
     if (change == StoreSession::PasswordChange::Differs) {
         CurrentModalHost().ShowMessage(this, QString::fromLatin1(kPasswordsDifferMessage));
+    }
+    if (change == StoreSession::PasswordChange::StoreDoesNotOpen) {
+        CurrentModalHost().ShowMessage(this, QString::fromLatin1(kStoreDoesNotOpenMessage));
     }
     if (change == StoreSession::PasswordChange::Resealed) {
         CurrentModalHost().ShowMessage(this, QString::fromLatin1(kPasswordChangedMessage));
@@ -129,11 +136,19 @@ void TForm1::Restoredatabase1Click() {
     const QString file = QFile::decodeName(QByteArray::fromStdString(*source));
     ReplaceThenShow(
         [this, &source, &file] {
-            return session_.Restore(*source, [this, &file](const StoreSession::RestoreQuestion& q) {
-                return CurrentModalHost().Confirm(this, QStringLiteral("Confirm"),
-                                                  RestoreQuestionText(q, file),
-                                                  ModalHost::Default::No);
-            });
+            return session_.Restore(
+                *source,
+                [this, &file](const StoreSession::RestoreQuestion& q) {
+                    return CurrentModalHost().Confirm(this, QStringLiteral("Confirm"),
+                                                      RestoreQuestionText(q, file),
+                                                      ModalHost::Default::No);
+                },
+                [this]() -> std::optional<SecretText> {
+                    if (pass == nullptr) {
+                        return std::nullopt;
+                    }
+                    return pass->Ask(QString::fromLatin1(kBackupPasswordCaption));
+                });
         },
         [this] { SignInAgain(); });
 }

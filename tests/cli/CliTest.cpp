@@ -311,8 +311,8 @@ TEST_F(Cli, PasswdReSealsEveryRecordOnlyWhenTheNewPasswordIsTypedTheSameTwice) {
 }
 
 TEST_F(Cli, TheFirstUseRegistersThePasswordAsTheWindowsDo) {
-    // No verifier, no store: the password given becomes the master password.
-    const CliResult added = Run({"add", "alpha", "--account", "al"}, {kPassword, "pw"});
+    // No verifier, no store: the password given twice becomes the master password.
+    const CliResult added = Run({"add", "alpha", "--account", "al"}, {kPassword, kPassword, "pw"});
     EXPECT_EQ(added.status, 0) << added.err;
     EXPECT_EQ(StoreUnder(), (Accounts{{"alpha", "al", "pw"}}));
     EXPECT_NE(Settings().value_or("").find(ReferenceVerifier(ReferenceKeyText(kPassword))),
@@ -330,10 +330,89 @@ TEST_F(Cli, TheFirstUseRegistersThePasswordAsTheWindowsDo) {
     const CliResult refused = Run({"list"}, {kOtherPassword});
     EXPECT_EQ(refused.status, 1) << refused.err;
     EXPECT_FALSE(Settings()) << "registered without a yes";
-    const CliResult retyped = Run({"list"}, {kOtherPassword, kPassword});
+    const CliResult retyped = Run({"list"}, {kOtherPassword, kPassword, kPassword});
     EXPECT_EQ(retyped.status, 0) << retyped.err;
     EXPECT_NE(Settings().value_or("").find(ReferenceVerifier(ReferenceKeyText(kPassword))),
               std::string::npos);
+}
+
+// The first use asks for the password twice, with or without a store beside it: entries that
+// differ, a missing second line, an empty password or one holding a NUL register nothing and
+// write nothing, with the message and status 1.
+TEST_F(Cli, TheFirstUseTakesOnlyAPasswordTypedTheSameTwice) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"two that differ",
+         {kPassword, kOtherPassword},
+         "The two passwords differ. Nothing was registered."},
+        {"no second line", {kPassword}, "No master password was given; nothing was done."},
+        {"an empty line", {"", ""}, "The master password cannot be empty."},
+        {"a NUL",
+         {std::string("Blue\0Harbor", 11), std::string("Blue\0Harbor", 11)},
+         "The master password cannot hold a NUL character."},
+    };
+    for (const bool withStore : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (withStore ? " beside a store" : " alone"));
+            fs::remove(store_);
+            if (withStore) {
+                WriteStore(kStart);
+            }
+            const std::optional<std::string> before = StoreBytes();
+            const CliResult result = Run({"list"}, c.lines);
+            EXPECT_EQ(result.status, 1) << result.err;
+            EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+            EXPECT_FALSE(Settings()) << "nothing registered";
+            EXPECT_EQ(StoreBytes(), before);
+        }
+        const CliResult same = Run({"list"}, {kPassword, kPassword});
+        EXPECT_EQ(same.status, 0) << same.err;
+        EXPECT_EQ(same.out, withStore ? "alpha\nBeta\nMail\nMail\n" : "");
+        fs::remove(SettingsFile());
+    }
+}
+
+// passwd refuses an empty password and one holding a NUL, and a store that does not open with
+// the password in force (status 4: under it, the store cannot be read); nothing changes.
+TEST_F(Cli, PasswdRefusesWhatWouldLoseTheAccounts) {
+    Start();
+    const std::optional<std::string> settings = Settings();
+    const std::string nul("Quiet\0Lantern", 13);
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"an empty password", {kPassword, "", ""}, 1, "The master password cannot be empty."},
+        {"a NUL", {kPassword, nul, nul}, 1, "The master password cannot hold a NUL character."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = StoreBytes().value();
+        const CliResult result = Run({"passwd"}, c.lines);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(StoreBytes(), before);
+        EXPECT_EQ(Settings(), settings);
+    }
+
+    // The store of another password (a backup of before a change, copied in by hand).
+    WriteStore(kStart, "an older password");
+    const std::string foreign = StoreBytes().value();
+    const CliResult refused = Run({"passwd"}, {kPassword, kOtherPassword, kOtherPassword});
+    EXPECT_EQ(refused.status, 4) << refused.err;
+    EXPECT_NE(refused.err.find("The accounts in data.dat do not open with the current master "
+                               "password. Nothing was changed."),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(StoreBytes(), foreign);
+    EXPECT_EQ(Settings(), settings);
 }
 
 // --- The folder lock ---
@@ -529,6 +608,39 @@ TEST_F(Cli, BackupCopiesTheStoreAndRestorePutsItBackAfterTheQuestion) {
     const CliResult missing = Run({"restore", root_ / "none.bak", "--yes"});
     EXPECT_EQ(missing.status, 5);
     EXPECT_EQ(StoreBytes(), saidBytes);
+}
+
+// A backup made before a change of password is restored only with the password it was made
+// with (the next line of --password-fd; --yes answers the question only), its accounts
+// re-sealed under the current one; a wrong or missing password changes nothing. A change after
+// that keeps every account readable.
+TEST_F(Cli, AnOlderBackupIsRestoredWithItsPasswordAndSurvivesTheNextChange) {
+    Start();
+    const std::string backup = root_ / "last-month.bak";
+    ASSERT_EQ(Run({"backup", backup}).status, 0);
+    ASSERT_EQ(Run({"passwd"}, {kPassword, kOtherPassword, kOtherPassword}).status, 0);
+    const std::string changed = StoreBytes().value();
+
+    const CliResult none = Run({"restore", backup, "--yes"}, {kOtherPassword});
+    EXPECT_EQ(none.status, 1) << none.err;
+    EXPECT_NE(none.err.find("Nothing was restored."), std::string::npos) << none.err;
+    EXPECT_EQ(StoreBytes(), changed);
+    const CliResult wrong = Run({"restore", backup, "--yes"}, {kOtherPassword, "Blue-Harbor8"});
+    EXPECT_EQ(wrong.status, 2) << wrong.err;
+    EXPECT_NE(wrong.err.find("The accounts of the backup do not open with that password either. "
+                             "Nothing was restored."),
+              std::string::npos)
+        << wrong.err;
+    EXPECT_EQ(StoreBytes(), changed);
+
+    const CliResult restored = Run({"restore", backup, "--yes"}, {kOtherPassword, kPassword});
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(StoreUnder(kOtherPassword), kStart);
+    EXPECT_EQ(Run({"list"}, {kOtherPassword}).out, "alpha\nBeta\nMail\nMail\n");
+
+    const std::string third = "Third-Password9";
+    ASSERT_EQ(Run({"passwd"}, {kOtherPassword, third, third}).status, 0);
+    EXPECT_EQ(StoreUnder(third), kStart);
 }
 
 // --- check ---

@@ -47,7 +47,8 @@ grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$folder/$id.
     fail "metainfo does not launch $id.desktop"
 
 # The command line finds the store beside itself, wherever the folder went.
-printf 'portable\nsecret\n' > "$work/passwords"
+# The first use asks for the master password twice, then the account's password.
+printf 'portable\nportable\nsecret\n' > "$work/passwords"
 XDG_CONFIG_HOME=$work/config "$folder/orvane-cli" --password-fd 3 add Mail --account me \
     3< "$work/passwords" < /dev/null 2> "$work/cli.log" || fail "orvane-cli add: $(cat "$work/cli.log")"
 [ "$(stat -c %s "$folder/data.dat")" = 768 ] || fail "orvane-cli did not write data.dat beside itself"

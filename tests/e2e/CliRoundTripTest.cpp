@@ -147,7 +147,8 @@ protected:
 TEST_F(CliBeside, AnAccountAddedByEitherIsListedByTheOther) {
     desk_->Step("first use from the command line");
     const auto [added, addLog] =
-        Cli({"add", kGamma.name, "--account", kGamma.account}, {kPassword, kGamma.password});
+        Cli({"add", kGamma.name, "--account", kGamma.account},
+            {kPassword, kPassword, kGamma.password});  // a first password is typed twice
     ASSERT_EQ(added, 0) << addLog;
     ASSERT_TRUE(StoreIs({kGamma}));
 

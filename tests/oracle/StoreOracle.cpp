@@ -60,7 +60,15 @@ std::string UnpackSlot(const std::string& slot, const std::string& keyText,
 }  // namespace
 
 std::string Sha1(const std::string& bytes) {
-    const auto hash = Botan::HashFunction::create_or_throw("SHA-1");
+    return Digest("SHA-1", bytes);
+}
+
+std::string Sha256(const std::string& bytes) {
+    return Digest("SHA-256", bytes);
+}
+
+std::string Digest(const std::string& algorithm, const std::string& bytes) {
+    const auto hash = Botan::HashFunction::create_or_throw(algorithm);
     hash->update(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     const auto digest = hash->final();
     return std::string(digest.begin(), digest.end());

@@ -10,7 +10,9 @@
 // program's own code, so a check against it cannot share a fault with the program.
 namespace orvane::test {
 
+std::string Digest(const std::string& algorithm, const std::string& bytes);
 std::string Sha1(const std::string& bytes);
+std::string Sha256(const std::string& bytes);
 std::string TextbookBase64(const std::string& bytes);
 std::string FillRuleBase64(const std::string& bytes);
 std::string ReferenceKeyText(const std::string& password);

@@ -225,6 +225,24 @@ struct Rewrite {
 // The file Backup replaces; it holds kBackup before each run.
 constexpr const char* kBackupCopy = "copy.bak";
 
+// The change of master password, over the first `records` accounts of kBefore. A store of one
+// short record is too small for any judgement of its text: only the change mark can tell the
+// next start which key text it is under.
+Rewrite ChangeOfMasterPassword(const char* what, const std::size_t records) {
+    const Accounts store(kBefore.begin(), kBefore.begin() + static_cast<std::ptrdiff_t>(records));
+    return {what,
+            store,
+            true,
+            [](StoreSession& session) {
+                const PasswordPrompt answer = [] {
+                    return std::optional(SecretText(kNewPassword));
+                };
+                session.ChangeMasterPassword(answer, answer);
+            },
+            kStoreFileName,
+            store};
+}
+
 std::vector<Rewrite> Rewrites(const std::string& backupPath) {
     return {
         {"Append", With(kBefore, {"Zeta", "z", "pz"}), false,
@@ -241,11 +259,10 @@ std::vector<Rewrite> Rewrites(const std::string& backupPath) {
          [backupPath](StoreSession& session) {
              session.Restore(backupPath, [](const StoreSession::RestoreQuestion&) { return true; });
          }},
-        {"Change of master password", kBefore, true,
-         [](StoreSession& session) {
-             const PasswordPrompt answer = [] { return std::optional(SecretText(kNewPassword)); };
-             session.ChangeMasterPassword(answer, answer);
-         }},
+        ChangeOfMasterPassword("Change of master password", kBefore.size()),
+        ChangeOfMasterPassword("Change, 1-record store", 1),
+        ChangeOfMasterPassword("Change, 2-record store", 2),
+        ChangeOfMasterPassword("Change, 3-record store", 3),
         {"Backup", kBefore, false,
          [backupPath](StoreSession& session) {
              session.Backup((fs::path(backupPath).parent_path() / kBackupCopy).string());
@@ -260,8 +277,10 @@ protected:
     std::string SettingsPath() const { return test::SettingsFilePath(); }
 
     // The store and the settings as they were before the rewrite; no temporary file.
-    void Reset() const {
-        test::WriteBytes(Path(kStoreFileName), test::ReferencePackStore(kBefore, kOldKey));
+    void Reset(const Rewrite& rewrite) const {
+        const Accounts& store =
+            rewrite.file == std::string(kStoreFileName) ? rewrite.before : kBefore;
+        test::WriteBytes(Path(kStoreFileName), test::ReferencePackStore(store, kOldKey));
         test::WriteBytes(Path(kBackupCopy), test::ReferencePackStore(kBackup, kOldKey));
         test::WriteBytes(SettingsPath(), oldSettings_);
         for (const char* temp : {"hey.dat", "hey.sde", "hey.bak", "hey.key"}) {
@@ -328,73 +347,89 @@ protected:
 // A crash before each step of each rewrite, the last step included: after the next start has
 // settled an interrupted change of master password, the store is the old one or the new one,
 // whole, every record decoding under the key text the settings name; and an interrupted
-// rewrite, run again, completes.
+// rewrite, run again, completes. After a crash in a change the user types the old password
+// first, then the new one when it is refused, and, after the same crash once more, the other
+// way round: the one password accepted is the one the store is under, on stores of every size.
 TEST_F(CrashPoints, EveryRewriteLeavesTheOldOrTheNewStoreWhole) {
     int crashPoints = 0;
     for (const Rewrite& rewrite : Rewrites(backupPath_)) {
         SCOPED_TRACE(rewrite.what);
         // A clean run counts the steps and ends in the new state.
-        Reset();
+        Reset(rewrite);
         const ChildRun clean = RunInChild(folder_.path(), 0, rewrite.work);
         ASSERT_TRUE(clean.completed) << clean.failure;
         ASSERT_EQ(Outcome(rewrite, SettingsState()), "new");
         const std::vector<std::string>& steps = clean.steps;
 
+        using Typed = std::vector<const char*>;
+        const std::vector<Typed> orders =
+            rewrite.changesKey
+                ? std::vector<Typed>{{kOldPassword, kNewPassword}, {kNewPassword, kOldPassword}}
+                : std::vector<Typed>{{}};
         int sawOld = 0;
         int sawNew = 0;
         for (std::size_t crashAt = 1; crashAt <= steps.size(); ++crashAt) {
-            const std::string& point = steps[crashAt - 1];
-            SCOPED_TRACE("killed before step " + std::to_string(crashAt) + ": " + point);
-            Reset();
-            const ChildRun run =
-                RunInChild(folder_.path(), static_cast<int>(crashAt), rewrite.work);
-            ASSERT_TRUE(run.killed) << run.failure;
-            ASSERT_EQ(run.steps.size(), crashAt);
-            ++crashPoints;
-            if (rewrite.changesKey) {
-                // The next start, where the user types the new password, or the old one when
-                // the new one is refused: the sign-in settles what the change left.
-                const ChildRun start = RunInChild(
-                    folder_.path(), 0,
-                    [](StoreSession& session) {
-                        for (const char* password : {kNewPassword, kOldPassword}) {
-                            try {
-                                if (session.SignIn(
-                                        [&] { return std::optional(SecretText(password)); })) {
-                                    return;
+            for (const Typed& typed : orders) {
+                const std::string& point = steps[crashAt - 1];
+                SCOPED_TRACE("killed before step " + std::to_string(crashAt) + ": " + point +
+                             (typed.empty() ? "" : std::string(", then typed ") + typed[0]));
+                Reset(rewrite);
+                const ChildRun run =
+                    RunInChild(folder_.path(), static_cast<int>(crashAt), rewrite.work);
+                ASSERT_TRUE(run.killed) << run.failure;
+                ASSERT_EQ(run.steps.size(), crashAt);
+                ++crashPoints;
+                if (rewrite.changesKey) {
+                    // The next start: the sign-in settles what the change left.
+                    const ChildRun start = RunInChild(
+                        folder_.path(), 0,
+                        [&typed](StoreSession& session) {
+                            for (const char* password : typed) {
+                                try {
+                                    if (session.SignIn(
+                                            [&] { return std::optional(SecretText(password)); })) {
+                                        return;
+                                    }
+                                } catch (const SignInRefused&) {
                                 }
-                            } catch (const SignInRefused&) {
                             }
-                        }
-                        throw std::runtime_error("neither password opens the store");
-                    },
-                    false);
-                ASSERT_TRUE(start.completed) << start.failure;
-                EXPECT_FALSE(fs::exists(Path("hey.key")));
-            }
+                            throw std::runtime_error("neither password opens the store");
+                        },
+                        false);
+                    ASSERT_TRUE(start.completed) << start.failure;
+                    EXPECT_FALSE(fs::exists(Path("hey.key")));
+                }
 
-            const std::string settings = SettingsState();
-            ASSERT_NE(settings, "changed");
-            const std::string outcome = Outcome(rewrite, settings);
-            std::printf("  %-26s killed before %2zu %-34s %s\n", rewrite.what, crashAt,
-                        point.c_str(), outcome.c_str());
-            if (outcome != "old" && outcome != "new") {
-                ADD_FAILURE() << outcome;
-                continue;
+                // The settings name the password accepted; the oracle reads every account of
+                // the store under it.
+                const std::string settings = SettingsState();
+                ASSERT_NE(settings, "changed");
+                const std::string outcome = Outcome(rewrite, settings);
+                std::printf("  %-26s killed before %2zu %-34s %s%s\n", rewrite.what, crashAt,
+                            point.c_str(), outcome.c_str(),
+                            typed.empty() ? "" : (std::string(", ") + typed[0] + " first").c_str());
+                if (outcome != "old" && outcome != "new") {
+                    ADD_FAILURE() << outcome;
+                    continue;
+                }
+                if (outcome == "new") {
+                    ++sawNew;
+                    continue;
+                }
+                ++sawOld;
+                // Whatever the crash left behind (a temporary file, say) does not stop a new
+                // run.
+                const ChildRun again = RunInChild(folder_.path(), 0, rewrite.work);
+                ASSERT_TRUE(again.completed) << again.failure;
+                EXPECT_EQ(Outcome(rewrite, SettingsState()), "new");
             }
-            if (outcome == "new") {
-                ++sawNew;
-                continue;
-            }
-            ++sawOld;
-            // Whatever the crash left behind (a temporary file, say) does not stop a new run.
-            const ChildRun again = RunInChild(folder_.path(), 0, rewrite.work);
-            ASSERT_TRUE(again.completed) << again.failure;
-            EXPECT_EQ(Outcome(rewrite, SettingsState()), "new");
         }
         std::printf("%s: %zu crash points, %d old, %d new\n", rewrite.what, steps.size(), sawOld,
                     sawNew);
         EXPECT_GT(sawOld, 0);
+        if (rewrite.changesKey) {
+            EXPECT_GT(sawNew, 0) << "a crash after the store moved is settled by the next start";
+        }
     }
     std::printf("crash points tried: %d\n", crashPoints);
     EXPECT_GT(crashPoints, 0);

@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "StoreOracle.h"
@@ -227,14 +229,21 @@ TEST_F(Session, FirstSignInBesideAStoreItDoesNotOpenIsQuestioned) {
 TEST_F(Session, AChangeMarkIsHonouredOnlyWhenItFits) {
     const std::string oldVerifier = ReferenceVerifier(ReferenceKeyText("master"));
     const std::string newVerifier = ReferenceVerifier(ReferenceKeyText("new"));
-    const auto mark = [](const std::string& from, const std::string& to) {
+    // The older form has no digest of the re-sealed store in its third slot.
+    const auto mark = [](const std::string& from, const std::string& to,
+                         const std::string& digest = {}) {
         std::string record(768, '\0');
         record[0] = static_cast<char>(from.size());
         record.replace(1, from.size(), from);
         record[256] = static_cast<char>(to.size());
         record.replace(257, to.size(), to);
+        record[512] = static_cast<char>(digest.size());
+        record.replace(513, digest.size(), digest);
         return record;
     };
+    // One short record: too few bytes for the probe to tell the keys apart; the digest does.
+    const Accounts one = {{"a", "", "b"}};
+    const std::string movedDigest = test::Sha256(Sealed(one, "new"));
     const std::string markPath = folder_ / "hey.key";
     struct Case {
         const char* what;
@@ -244,6 +253,7 @@ TEST_F(Session, AChangeMarkIsHonouredOnlyWhenItFits) {
         std::string refusal;  // empty: signed in
         std::string verifierAfter;
         bool markLeft;
+        Accounts accounts = kStart;  // the store's
     };
     const std::string wrong = "Wrong password. Terminating...";
     const Case cases[] = {
@@ -272,6 +282,21 @@ TEST_F(Session, AChangeMarkIsHonouredOnlyWhenItFits) {
          "master", "", oldVerifier, true},
         {"a folder is left alone", [&] { fs::create_directory(markPath); }, "master", "master", "",
          oldVerifier, true},
+        {"with its digest, the store moved, the new password typed: the verifier follows",
+         [&] { test::WriteBytes(markPath, mark(oldVerifier, newVerifier, movedDigest)); }, "new",
+         "new", "", newVerifier, false, one},
+        {"with its digest, the store moved, the old password typed: refused",
+         [&] { test::WriteBytes(markPath, mark(oldVerifier, newVerifier, movedDigest)); }, "new",
+         "master", wrong, oldVerifier, true, one},
+        {"with its digest, the store never moved: the mark and \"hey.sde\" go",
+         [&] {
+             test::WriteBytes(markPath, mark(oldVerifier, newVerifier, movedDigest));
+             test::WriteBytes(folder_ / "hey.sde", Sealed(one, "new"));
+         },
+         "master", "master", "", oldVerifier, false, one},
+        {"with its digest, the store never moved, the new password typed: refused",
+         [&] { test::WriteBytes(markPath, mark(oldVerifier, newVerifier, movedDigest)); }, "master",
+         "new", wrong, oldVerifier, false, one},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -279,13 +304,19 @@ TEST_F(Session, AChangeMarkIsHonouredOnlyWhenItFits) {
         StoreVerifier(oldVerifier);
         fs::remove_all(markPath);
         fs::remove(folder_ / "hey.sde");
-        test::WriteBytes(StorePath(), Sealed(kStart, c.storeUnder));
+        test::WriteBytes(StorePath(), Sealed(c.accounts, c.storeUnder));
         c.place();
         StoreSession session(folder_.path(), &MakeQtSettingsStore);
         EXPECT_EQ(test::MessageOf<SignInRefused>([&] { session.SignIn(Answer(c.typed)); }),
                   c.refusal.empty() ? "no error" : c.refusal);
         EXPECT_EQ(StoredVerifier(), c.verifierAfter);
         EXPECT_EQ(fs::exists(markPath), c.markLeft);
+        EXPECT_EQ(Stored(c.storeUnder), c.accounts) << "the store itself is never touched";
+        if (!c.markLeft && c.accounts == one) {
+            // A mark with its digest takes the re-sealed copy of a change that never happened
+            // with it.
+            EXPECT_FALSE(fs::exists(folder_ / "hey.sde"));
+        }
     }
 }
 
@@ -444,7 +475,9 @@ TEST_F(Session, BackupAndRestore) {
 
 // Restore reads the file before it changes anything: what is not a store is refused with a
 // message naming it; otherwise the question tells both counts and whether the file opens with the
-// password in force, and No changes nothing.
+// password in force, and No changes nothing. A file that does not open is restored only with the
+// password it was made with, its accounts sealed under the one in force; no password, or a wrong
+// one, changes nothing.
 TEST_F(Session, RestoreChecksTheFileAndAsksFirst) {
     StoreSession& session = SignedIn();
     const std::string backup = folder_ / "backup.bak";
@@ -459,7 +492,9 @@ TEST_F(Session, RestoreChecksTheFileAndAsksFirst) {
         bool answer;
         std::string error;  // empty: asked
         StoreSession::RestoreQuestion asked;
-        bool replaced;
+        bool replaced;  // by the two accounts, under "master"
+        std::optional<std::string> backupPassword = std::nullopt;  // nothing: none given
+        int passwordsAsked = 0;
     };
     const Case cases[] = {
         {"an empty file", "", true, notAStore + "it is empty", {}, false},
@@ -483,36 +518,66 @@ TEST_F(Session, RestoreChecksTheFileAndAsksFirst) {
          "",
          {kStart.size(), 2, false},
          false},
-        {"a backup under another password, Yes",
+        {"a backup under another password, Yes, no password given",
          Sealed(two, "older"),
          true,
          "",
          {kStart.size(), 2, false},
-         true},
+         false,
+         std::nullopt,
+         1},
+        {"a backup under another password, Yes, a wrong password",
+         Sealed(two, "older"),
+         true,
+         "The accounts of the backup do not open with that password either. Nothing was "
+         "restored.",
+         {kStart.size(), 2, false},
+         false,
+         "master",
+         1},
+        {"a backup under another password, Yes, its password",
+         Sealed(two, "older"),
+         true,
+         "",
+         {kStart.size(), 2, false},
+         true,
+         "older",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::WriteBytes(StorePath(), Sealed(kStart));
         test::WriteBytes(backup, c.file);
         std::vector<StoreSession::RestoreQuestion> asked;
+        int passwordsAsked = 0;
         bool result = false;
         EXPECT_EQ(test::MessageOf([&] {
-                      result = session.Restore(backup, [&](const StoreSession::RestoreQuestion& q) {
-                          asked.push_back(q);
-                          return c.answer;
-                      });
+                      result = session.Restore(
+                          backup,
+                          [&](const StoreSession::RestoreQuestion& q) {
+                              asked.push_back(q);
+                              return c.answer;
+                          },
+                          [&]() -> std::optional<SecretText> {
+                              ++passwordsAsked;
+                              if (!c.backupPassword) {
+                                  return std::nullopt;
+                              }
+                              return SecretText(*c.backupPassword);
+                          });
                   }),
                   c.error.empty() ? "no error" : c.error);
-        if (c.error.empty()) {
+        EXPECT_EQ(passwordsAsked, c.passwordsAsked);
+        if (c.error.empty() || c.passwordsAsked > 0) {
             ASSERT_EQ(asked.size(), 1u);
             EXPECT_EQ(asked[0].storeAccounts, c.asked.storeAccounts);
             EXPECT_EQ(asked[0].backupAccounts, c.asked.backupAccounts);
             EXPECT_EQ(asked[0].opensUnderPassword, c.asked.opensUnderPassword);
-            EXPECT_EQ(result, c.answer);
+            EXPECT_EQ(result, c.replaced);
         } else {
             EXPECT_TRUE(asked.empty()) << "nothing is asked about a file that is no store";
         }
-        EXPECT_EQ(test::ReadBytes(StorePath()), c.replaced ? c.file : Sealed(kStart));
+        EXPECT_EQ(test::ReadBytes(StorePath()), c.replaced ? Sealed(two) : Sealed(kStart));
         EXPECT_EQ(Leftovers(), std::vector<std::string>{"backup.bak"});
     }
 }
@@ -524,9 +589,24 @@ TEST_F(Session, RestoreFromAReadOnlyBackup) {
     test::WriteBytes(backup, other);
     ASSERT_EQ(::chmod(backup.c_str(), 0444), 0);
     ASSERT_EQ(::chmod(folder_.path().c_str(), 0777), 0);
+    // "nobody" cannot read root's settings file: the verifier comes from memory, so that the
+    // session signs in and judges the backup under the password in force.
+    class VerifierInMemory final : public SettingsStore {
+    public:
+        bool KeyExists() override { return true; }
+        void OpenKey(bool) override {}
+        bool ValueExists(const std::string&) override { return true; }
+        std::string ReadText(const std::string&) override {
+            return ReferenceVerifier(ReferenceKeyText("master"));
+        }
+        void WriteText(const std::string&, const std::string&) override {}
+    };
     const auto restore = [&] {
-        StoreSession session(folder_.path(), [] { return std::unique_ptr<SettingsStore>(); });
-        return test::MessageOf([&] { session.Restore(backup, GoOn); });
+        StoreSession session(folder_.path(), [] { return std::make_unique<VerifierInMemory>(); });
+        return test::MessageOf([&] {
+            ASSERT_TRUE(session.SignIn(Answer("master")));
+            session.Restore(backup, GoOn);
+        });
     };
     EXPECT_EQ(::geteuid() == 0 ? test::AsNobody(restore) : restore(), "no error");
     EXPECT_EQ(test::ReadBytes(StorePath()), other);
@@ -663,6 +743,194 @@ TEST_F(Session, AWriteAfterAnotherRunChangedTheMasterPasswordWritesNothing) {
     fs::remove(folder_ / "pro.conf");
 }
 
+// Re-sealing is only for what opens: a store whose fields are not text under the key text in
+// force (a backup of before a change, copied in as it was) is refused before anything is asked,
+// and nothing is written.
+TEST_F(Session, AChangeIsRefusedWhenTheStoreDoesNotOpen) {
+    StoreSession& session = SignedIn();
+    const std::string foreign = Sealed(kStart, "older");
+    test::WriteBytes(StorePath(), foreign);
+    int asked = 0;
+    const PasswordPrompt counted = [&] {
+        ++asked;
+        return std::optional(SecretText("new"));
+    };
+    EXPECT_EQ(session.ChangeMasterPassword(counted, counted),
+              StoreSession::PasswordChange::StoreDoesNotOpen);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(test::ReadBytes(StorePath()), foreign);
+    EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("master")));
+    EXPECT_EQ(session.KeyText().str(), ReferenceKeyText("master"));
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+// A store of one short record gives the judgement few bytes: about one in seven is odd under a
+// wrong key, so four odd bytes in thirteen are rare, while one is likely. A change of password
+// and a restore's question both take any evidence: of a hundred keys that are not the one in
+// force most are caught (without that, about one in ten was), and under the key in force, odd
+// tab and all, none is.
+TEST_F(Session, AOneRecordStoreUnderAnotherKeyIsCaughtBeforeItIsSealedTwice) {
+    const Accounts one = {{"bank", "me", "pin1234"}};
+    StoreSession& session = SignedIn();
+    const std::string backup = folder_ / "one.bak";
+    const auto noChange = [] { return std::optional<SecretText>(); };
+    int changesRefused = 0;
+    int restoresAsked = 0;
+    for (int i = 0; i < 100; ++i) {
+        const std::string sealed = Sealed(one, "older" + std::to_string(i));
+        test::WriteBytes(StorePath(), sealed);
+        test::WriteBytes(backup, sealed);
+        if (session.ChangeMasterPassword(noChange, noChange) ==
+            StoreSession::PasswordChange::StoreDoesNotOpen) {
+            ++changesRefused;
+        }
+        session.Restore(backup, [&](const StoreSession::RestoreQuestion& q) {
+            restoresAsked += q.opensUnderPassword ? 0 : 1;
+            return false;
+        });
+        ASSERT_EQ(test::ReadBytes(StorePath()), sealed);
+    }
+    EXPECT_GE(changesRefused, 70);
+    EXPECT_GE(restoresAsked, 70);
+
+    for (const Accounts& own : {one, Accounts{{"b\tnk", "m\te", "p\tn"}}}) {
+        test::WriteBytes(StorePath(), Sealed(own));
+        test::WriteBytes(backup, Sealed(own));
+        EXPECT_EQ(session.ChangeMasterPassword(noChange, noChange),
+                  StoreSession::PasswordChange::Cancelled);
+        session.Restore(backup, [&](const StoreSession::RestoreQuestion& q) {
+            EXPECT_TRUE(q.opensUnderPassword);
+            return false;
+        });
+    }
+}
+
+// The sequence that used to lose every account: a backup, a change of password, that backup
+// restored with the password it was made with, then another change. Every account stays
+// readable under the password in force, read back by the oracle; the backup is only read.
+TEST_F(Session, RestoringAnOlderBackupThenChangingKeepsEveryAccount) {
+    using Change = StoreSession::PasswordChange;
+    StoreSession& session = SignedIn();
+    const std::string backup = folder_ / "last-month.bak";
+    session.Backup(backup);
+    ASSERT_EQ(session.ChangeMasterPassword(Answer("second"), Answer("second")), Change::Resealed);
+    ASSERT_EQ(Stored("second"), kStart);
+
+    std::vector<bool> opens;
+    std::vector<std::string> typed;
+    ASSERT_TRUE(session.Restore(
+        backup,
+        [&](const StoreSession::RestoreQuestion& q) {
+            opens.push_back(q.opensUnderPassword);
+            return true;
+        },
+        [&] {
+            typed.push_back("master");
+            return std::optional(SecretText("master"));
+        }));
+    EXPECT_EQ(opens, std::vector<bool>{false});
+    EXPECT_EQ(typed.size(), 1u);
+    EXPECT_EQ(Stored("second"), kStart);
+    EXPECT_EQ(test::ReadBytes(backup), Sealed(kStart));
+
+    ASSERT_EQ(session.ChangeMasterPassword(Answer("third"), Answer("third")), Change::Resealed);
+    EXPECT_EQ(Stored("third"), kStart);
+    EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("third")));
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{"last-month.bak"});
+}
+
+// The master password is never empty and never holds a NUL byte: neither a change to one nor a
+// first registration of one writes anything, and neither asks for the second entry.
+TEST_F(Session, EmptyOrNulMasterPasswordsAreRefused) {
+    const std::string empty = "The master password cannot be empty.";
+    const std::string nul = "The master password cannot hold a NUL character.";
+    const std::pair<std::string, std::string> cases[] = {
+        {"", empty}, {std::string("pass\0word", 9), nul}, {std::string(1, '\0'), nul}};
+    for (const auto& [password, message] : cases) {
+        SCOPED_TRACE(message + " (" + std::to_string(password.size()) + " bytes)");
+        int again = 0;
+        const PasswordPrompt second = [&] {
+            ++again;
+            return std::optional(SecretText(password));
+        };
+
+        ForgetSettings();
+        test::WriteBytes(StorePath(), Sealed(kStart));
+        StoreSession& session = SignedIn();
+        EXPECT_EQ(test::MessageOf<MasterPasswordRefused>(
+                      [&] { session.ChangeMasterPassword(Answer(password), second); }),
+                  message);
+        EXPECT_EQ(session.KeyText().str(), ReferenceKeyText("master"));
+        EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("master")));
+        EXPECT_EQ(test::ReadBytes(StorePath()), Sealed(kStart));
+
+        for (const bool withStore : {true, false}) {
+            ForgetSettings();
+            if (!withStore) {
+                fs::remove(StorePath());
+            }
+            StoreSession first(folder_.path(), &MakeQtSettingsStore);
+            EXPECT_EQ(test::MessageOf<MasterPasswordRefused>(
+                          [&] { first.SignIn(Answer(password), {}, second); }),
+                      message);
+            EXPECT_EQ(StoredVerifier(), "");
+            EXPECT_TRUE(first.KeyText().empty());
+        }
+        EXPECT_EQ(again, 0);
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+    }
+}
+
+// A first registration asks for the password twice, with or without a store beside it; two
+// entries that differ register nothing, and Cancel at the second ends the sign-in as a cancel.
+// Once a password is registered, it is asked for once.
+TEST_F(Session, AFirstRegistrationAsksTwice) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> again;  // nothing: Cancel
+        std::string refusal;               // empty: none
+        bool signedIn;
+    };
+    const Case cases[] = {
+        {"the same twice", "master", "", true},
+        {"two that differ", "mastre", "The two passwords differ. Nothing was registered.", false},
+        {"cancel at the second", std::nullopt, "", false},
+    };
+    for (const bool withStore : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (withStore ? " beside a store" : " alone"));
+            ForgetSettings();
+            fs::remove(StorePath());
+            if (withStore) {
+                test::WriteBytes(StorePath(), Sealed(kStart));
+            }
+            int asked = 0;
+            const PasswordPrompt second = [&]() -> std::optional<SecretText> {
+                ++asked;
+                if (!c.again) {
+                    return std::nullopt;
+                }
+                return SecretText(*c.again);
+            };
+            StoreSession session(folder_.path(), &MakeQtSettingsStore);
+            bool signedIn = false;
+            EXPECT_EQ(test::MessageOf<MasterPasswordRefused>(
+                          [&] { signedIn = session.SignIn(Answer("master"), {}, second); }),
+                      c.refusal.empty() ? "no error" : c.refusal);
+            EXPECT_EQ(asked, 1);
+            EXPECT_EQ(signedIn, c.signedIn);
+            EXPECT_EQ(StoredVerifier(),
+                      c.signedIn ? ReferenceVerifier(ReferenceKeyText("master")) : "");
+            EXPECT_EQ(session.KeyText().str(), c.signedIn ? ReferenceKeyText("master") : "");
+            if (c.signedIn) {
+                StoreSession next(folder_.path(), &MakeQtSettingsStore);
+                EXPECT_TRUE(next.SignIn(Answer("master"), {}, second));
+                EXPECT_EQ(asked, 1) << "a registered password is asked for once";
+            }
+        }
+    }
+}
+
 TEST_F(Session, EndForgetsThePassword) {
     StoreSession& session = SignedIn();
     session.End();
@@ -766,7 +1034,8 @@ TEST_F(Session, AUsersHeyBakSurvivesRestore) {
         test::WriteBytes(StorePath(), Sealed(kStart));
         test::WriteBytes(mine, RewriteBackup());
         test::WriteBytes(elsewhere / "other.bak", Sealed({{"x", "y", "z"}}));
-        StoreSession session(folder_.path(), [] { return std::unique_ptr<SettingsStore>(); });
+        StoreSession session(folder_.path(), &MakeQtSettingsStore);
+        ASSERT_TRUE(session.SignIn(Answer("master")));
         session.Restore(restoreFromIt ? mine : elsewhere / "other.bak", GoOn);
         EXPECT_EQ(test::ReadBytes(StorePath()),
                   restoreFromIt ? RewriteBackup() : Sealed({{"x", "y", "z"}}));

@@ -151,7 +151,9 @@ protected:
         if (!accounts.empty()) {
             WriteBytes(StorePath(), Sealed(accounts));
         }
-        host->scripts.push_back(TypePassword(QString::fromLatin1(kMaster)));
+        for (auto& script : SignInWith(QString::fromLatin1(kMaster))) {
+            host->scripts.push_back(script);
+        }
         w->form1->show();
         ASSERT_TRUE(w->form1->isVisible());
         host->shown.clear();

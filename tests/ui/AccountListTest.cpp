@@ -129,7 +129,9 @@ class LoadedList : public ::testing::Test {
 protected:
     void SetUp() override {
         ForgetSettings();
-        host.scripts.push_back(TypePassword(QStringLiteral("pw")));
+        for (auto& script : SignInWith(QStringLiteral("pw"))) {
+            host.scripts.push_back(script);
+        }
     }
     void TearDown() override { ForgetSettings(); }
 
@@ -188,7 +190,9 @@ TEST_F(LoadedList, AFailedLoadingIsReportedAndKeepsTheNamesReadSoFar) {
         SCOPED_TRACE(c.what);
         ScriptedModalHost local;
         Windows<> windows;
-        local.scripts.push_back(TypePassword(QStringLiteral("pw")));
+        for (auto& script : SignInWith(QStringLiteral("pw"))) {
+            local.scripts.push_back(script);
+        }
         WriteIndependentStore(windows.Folder(), key, {"zebra", "ant"}, c.tail);
 
         windows.form1->show();

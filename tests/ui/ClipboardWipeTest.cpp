@@ -148,7 +148,9 @@ protected:
                       return std::string("written");
                   }),
                   "written");
-        host_.scripts.push_back(TypePassword(QStringLiteral("master")));
+        for (auto& step : SignInWith(QStringLiteral("master"))) {
+            host_.scripts.push_back(std::move(step));
+        }
         w_->form1->show();
         ASSERT_TRUE(w_->form1->isVisible());
         w_->form1->ListView1->setCurrentIndex(w_->form1->Accounts->index(0));

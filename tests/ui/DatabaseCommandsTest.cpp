@@ -102,7 +102,9 @@ protected:
 
     // Shows the main window, signing in with password; true when the program goes on.
     bool Start(const char* password) {
-        host_.scripts.push_back(TypePassword(QString::fromLatin1(password)));
+        for (auto& script : SignInWith(QString::fromLatin1(password))) {
+            host_.scripts.push_back(script);
+        }
         Form().show();
         return !Form().Ended();
     }
@@ -205,7 +207,10 @@ TEST_F(DatabaseCommands, RestoreAsksThenReplacesTheStoreAndSignsInAgain) {
                                     {"bank account", "12-345-678", "another one"}});
     const QString notOpening = QStringLiteral(
         " Its accounts do not open with the current master password: it may have been made "
-        "before a change of password.");
+        "before a change of password. The password it was made with is asked for next, and "
+        "its accounts are sealed under the current one.");
+    const std::vector<Account> olderAccounts = {{"mail account", "me@example.org", "secret words"},
+                                                {"bank account", "12-345-678", "another one"}};
     struct Case {
         const char* what;
         std::string file;  // empty: none of that name
@@ -216,6 +221,7 @@ TEST_F(DatabaseCommands, RestoreAsksThenReplacesTheStoreAndSignsInAgain) {
         std::string storeAfter;
         Texts captions;
         bool ended;
+        std::optional<QString> backupPassword = std::nullopt;  // typed in "Backup Password"
     };
     const Case cases[] = {
         {"Yes, then the password",
@@ -248,6 +254,17 @@ TEST_F(DatabaseCommands, RestoreAsksThenReplacesTheStoreAndSignsInAgain) {
          store,
          {"mail"},
          false},
+        {"a backup under another password, Yes, its password, the sign-in",
+         older,
+         "saved.bak",
+         "Restore replaces the 1 accounts in the store with the 2 accounts of " +
+             QPath("saved.bak") + "." + notOpening + " Go on?",
+         true,
+         TypePassword(QStringLiteral("pw")),
+         IndependentStore("pw", olderAccounts),
+         {"bank account", "mail account"},
+         false,
+         QStringLiteral("before")},
         {"a file that is not there",
          "",
          "missing",
@@ -273,6 +290,9 @@ TEST_F(DatabaseCommands, RestoreAsksThenReplacesTheStoreAndSignsInAgain) {
         host_.answers = {c.yes};
         int listDuringSignIn = -1;
         host_.scripts.push_back(ChooseName(QPath(c.chosen.toStdString())));
+        if (c.backupPassword) {
+            host_.scripts.push_back(TypePassword(*c.backupPassword));
+        }
         if (c.signIn) {
             host_.scripts.push_back([&](QDialog& d) {
                 listDuringSignIn = Form().Accounts->Count();
@@ -286,8 +306,13 @@ TEST_F(DatabaseCommands, RestoreAsksThenReplacesTheStoreAndSignsInAgain) {
         if (c.question) {
             EXPECT_EQ(host_.defaults, std::vector<ModalHost::Default>{ModalHost::Default::No});
         }
-        const Texts dialogs = c.signIn ? Texts{"Select backup file:", "Database Password"}
-                                       : Texts{"Select backup file:"};
+        Texts dialogs{"Select backup file:"};
+        if (c.backupPassword) {
+            dialogs.push_back("Backup Password");
+        }
+        if (c.signIn) {
+            dialogs.push_back("Database Password");
+        }
         EXPECT_EQ(Shown(Kind::Dialog), dialogs);
         if (c.signIn) {
             EXPECT_EQ(listDuringSignIn, 0) << "the list is emptied before the sign-in";
@@ -605,6 +630,7 @@ TEST_F(DatabaseCommands, RealFileDialogsKeepTheirSettingsAndAppendBak) {
     WriteBytes(Path(kStoreFileName), store);
     WriteBytes(Path("plain"), "no dot");
     realHost.scripts.push_back(TypePassword(QStringLiteral("pw")));
+    realHost.scripts.push_back(TypePassword(QStringLiteral("pw")));  // asked again on first use
     Form().show();
     ASSERT_FALSE(Form().Ended());
     // Start-up and sign-in make no file dialog: each is made when first needed.
@@ -661,8 +687,8 @@ TEST_F(DatabaseCommands, RealFileDialogsKeepTheirSettingsAndAppendBak) {
     EXPECT_EQ(StoreBytes(), IndependentStore("pw", {kAccounts[0]}));
     EXPECT_EQ(Captions(), Texts{"mail"});
     EXPECT_EQ(realHost.Texts(Kind::Dialog),
-              (Texts{"Database Password", "Backup database to:", "Backup database to:",
-                     "Select backup file:", "Database Password"}));
+              (Texts{"Database Password", "Confirm Database Password", "Backup database to:",
+                     "Backup database to:", "Select backup file:", "Database Password"}));
     EXPECT_TRUE(realHost.Texts(Kind::Error).empty());
     // One dialog of each kind for the run, whatever the number of showings.
     QStringList made;

@@ -13,8 +13,8 @@
 #include <QTest>
 
 #include "DialogTestSupport.h"
-#include "tests/support/Clipboard.h"
 #include "store/Charset.h"
+#include "tests/support/Clipboard.h"
 #include "ui/Clipboard.h"
 
 namespace orvane {

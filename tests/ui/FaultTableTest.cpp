@@ -123,7 +123,8 @@ public:  // the command table drives the fixture
     bool Start(const char* password) {
         program_ = ProgramOver(Folder(), settings_);
         host_.shown.clear();
-        host_.scripts.assign({TypePassword(QString::fromLatin1(password))});
+        const auto scripts = SignInWith(QString::fromLatin1(password));
+        host_.scripts.assign(scripts.begin(), scripts.end());
         Form().show();
         host_.scripts.clear();
         return !Form().Ended() && Form().isVisible();
@@ -144,7 +145,8 @@ public:  // the command table drives the fixture
             ASSERT_TRUE(Start(kMaster));
         } else {
             Form().ClearList();
-            host_.scripts.assign({TypePassword(QString::fromLatin1(kMaster))});
+            const auto scripts = SignInWith(QString::fromLatin1(kMaster));
+            host_.scripts.assign(scripts.begin(), scripts.end());
             Form().RunCommand([this] { Form().FormShow(); });
             ASSERT_FALSE(Form().Ended());
         }

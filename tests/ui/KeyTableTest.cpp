@@ -24,7 +24,9 @@ protected:
     void SetUp() override {
         ForgetSettings();
         WriteIndependentStore(w.Folder(), ReferenceKeyText("pw"), {"one", "two"});
-        host.scripts.push_back(TypePassword(QStringLiteral("pw")));
+        for (auto& script : SignInWith(QStringLiteral("pw"))) {
+            host.scripts.push_back(script);
+        }
         w.form1->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.form1.get()));
         ASSERT_EQ(w.form1->SelectedName(), "one");

@@ -54,6 +54,13 @@ std::function<int(QDialog&)> TypePassword(const QString& text) {
     };
 }
 
+std::vector<std::function<int(QDialog&)>> SignInWith(const QString& text) {
+    if (StoredVerifier().empty()) {
+        return {TypePassword(text), TypePassword(text)};
+    }
+    return {TypePassword(text)};
+}
+
 std::function<int(QDialog&)> PressCancel() {
     return [](QDialog& dialog) {
         auto& pass = dynamic_cast<Tpass&>(dialog);

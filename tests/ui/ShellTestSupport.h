@@ -40,6 +40,9 @@ std::string StoredVerifier();
 // A dialog script for the password dialog: types text and presses OK (as a user would; OK
 // only works when the dialog allows it); the result is the dialog's.
 std::function<int(QDialog&)> TypePassword(const QString& text);
+// The dialog scripts of a sign-in that types text: on a first use (no verifier registered yet)
+// the sign-in asks for it again, and text is typed twice.
+std::vector<std::function<int(QDialog&)>> SignInWith(const QString& text);
 // A dialog script that presses Cancel.
 std::function<int(QDialog&)> PressCancel();
 

@@ -52,7 +52,9 @@ TEST(ErrorReport, EveryUncaughtFailureOfACommandIsReportedAndTheProgramGoesOn) {
     ForgetSettings();
     ScriptedModalHost host;
     Windows<RecordingForm> w;
-    host.scripts.push_back(TypePassword(QStringLiteral("pw")));
+    for (auto& script : SignInWith(QStringLiteral("pw"))) {
+        host.scripts.push_back(script);
+    }
     w.form1->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.form1.get()));
 
@@ -226,7 +228,9 @@ TEST(Windows, AboutBoxTakesThePicturesSizeAndOpensModally) {
     ForgetSettings();
     ScriptedModalHost host;
     Windows<> w;
-    host.scripts.push_back(TypePassword(QStringLiteral("pw")));
+    for (auto& script : SignInWith(QStringLiteral("pw"))) {
+        host.scripts.push_back(script);
+    }
     w.form1->show();
 
     EXPECT_EQ(w.about->windowTitle(), "About");

@@ -44,6 +44,7 @@ bool KeyChangeMarked(const std::string& folder) {
 void RegisterOnFirstStart(ScriptedModalHost& host, const QString& password) {
     Windows<> first;
     host.scripts.push_back(TypePassword(password));
+    host.scripts.push_back(TypePassword(password));  // asked again on a first use
     first.form1->show();
     ASSERT_TRUE(first.form1->isVisible());
 }
@@ -63,6 +64,7 @@ TEST_F(SignIn, FirstUseRegistersAnyPasswordAndShowsTheList) {
         visibleDuringSignIn = w.form1->isVisible();
         return TypePassword(QStringLiteral("first"))(d);
     });
+    host.scripts.push_back(TypePassword(QStringLiteral("first")));
 
     w.form1->show();
 
@@ -116,6 +118,7 @@ TEST_F(SignIn, AFirstPasswordThatDoesNotOpenTheStoreIsQuestioned) {
     host.answers = {false};
     host.scripts.push_back(TypePassword(QStringLiteral("wrong")));
     host.scripts.push_back(TypePassword(QStringLiteral("right")));
+    host.scripts.push_back(TypePassword(QStringLiteral("right")));
 
     w.form1->show();
 
@@ -124,7 +127,8 @@ TEST_F(SignIn, AFirstPasswordThatDoesNotOpenTheStoreIsQuestioned) {
                                    "Register it anyway?"});
     EXPECT_EQ(host.defaults, std::vector<ModalHost::Default>{ModalHost::Default::No});
     EXPECT_EQ(host.Texts(Kind::Dialog),
-              (std::vector<QString>{"Database Password", "Database Password"}));
+              (std::vector<QString>{"Database Password", "Database Password",
+                                    "Confirm Database Password"}));
     EXPECT_TRUE(w.form1->isVisible());
     EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("right")));
     EXPECT_EQ(w.Captions(), (std::vector<QString>{"bank account", "library card", "mail account"}));
@@ -167,6 +171,45 @@ TEST_F(SignIn, AChangeOfPasswordCutShortIsSettledBeforeTheSignIn) {
     EXPECT_EQ(w.Captions(), (std::vector<QString>{"bank", "mail"}));
 }
 
+// A first password is asked for twice ("Confirm Database Password"), beside a store or not: two
+// entries that differ are said so and register nothing, and the sign-in starts again; Cancel at
+// the second ends the program having registered nothing.
+TEST_F(SignIn, AFirstPasswordIsTypedTwice) {
+    for (const bool withStore : {true, false}) {
+        SCOPED_TRACE(withStore ? "beside a store" : "alone");
+        ForgetSettings();
+        {
+            ScriptedModalHost host;
+            Windows<> w;
+            if (withStore) {
+                WriteIndependentStore(w.Folder(), ReferenceKeyText("right"), {"mail"});
+            }
+            for (const char* typed : {"right", "rihgt", "right", "right"}) {
+                host.scripts.push_back(TypePassword(QString::fromLatin1(typed)));
+            }
+            w.form1->show();
+            EXPECT_EQ(host.Texts(Kind::Dialog),
+                      (std::vector<QString>{"Database Password", "Confirm Database Password",
+                                            "Database Password", "Confirm Database Password"}));
+            EXPECT_EQ(host.Texts(Kind::Message),
+                      std::vector<QString>{"The two passwords differ. Nothing was registered."});
+            EXPECT_TRUE(w.form1->isVisible());
+            EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("right")));
+            EXPECT_EQ(w.Captions(),
+                      withStore ? std::vector<QString>{"mail"} : std::vector<QString>{});
+        }
+        ForgetSettings();
+        ScriptedModalHost host;
+        Windows<> w;
+        host.scripts.push_back(TypePassword(QStringLiteral("right")));
+        host.scripts.push_back(PressCancel());
+        w.form1->show();
+        EXPECT_TRUE(w.form1->Ended());
+        EXPECT_EQ(StoredVerifier(), "");
+        EXPECT_TRUE(w.session->KeyText().empty());
+    }
+}
+
 TEST_F(SignIn, CancelEndsTheProgramAndTouchesNothing) {
     ScriptedModalHost host;
     Windows<> w;
@@ -200,6 +243,7 @@ TEST_F(SignIn, PasswordsAreWindows1252Bytes) {
         pass.Edit1->setText(QString());
         return TypePassword(QString::fromUtf8("\u20acuro\u00e9"))(d);  // "€" is 0x80, "é" 0xE9
     });
+    host.scripts.push_back(TypePassword(QString::fromUtf8("\u20acuro\u00e9")));
 
     w.form1->show();
 
@@ -227,6 +271,7 @@ TEST_F(SignIn, RealDialogAndMessageBox) {
     {
         ScriptedModalHost host;
         Windows<> first;
+        host.scripts.push_back(TypePassword(QStringLiteral("right")));
         host.scripts.push_back(TypePassword(QStringLiteral("right")));
         first.form1->show();
     }

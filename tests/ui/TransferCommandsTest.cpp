@@ -52,10 +52,13 @@ protected:
     void Start(const Accounts& accounts) {
         w = std::make_unique<Windows<>>();
         WriteBytes(StorePath(), ReferencePackStore(accounts, ReferenceKeyText(kMaster)));
-        host.scripts.push_back(TypePassword(QString::fromLatin1(kMaster)));
+        for (auto& script : SignInWith(QString::fromLatin1(kMaster))) {
+            host.scripts.push_back(script);
+        }
         w->form1->show();
         ASSERT_TRUE(w->form1->isVisible());
         host.shown.clear();
+        host.scripts.clear();
     }
     std::string StorePath() const { return w->Folder() + "/data.dat"; }
     Accounts Store() const {
