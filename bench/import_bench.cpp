@@ -90,8 +90,7 @@ int main(int argc, char** argv) {
             const orvane::transfer::CsvInput input(csv);
             accounts = orvane::transfer::ReadCsvAccounts(input).accounts.size();
         }
-        const double readSeconds =
-            std::chrono::duration<double>(Clock::now() - readStart).count();
+        const double readSeconds = std::chrono::duration<double>(Clock::now() - readStart).count();
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
         std::printf("  read_csv          %8.2f s  peak %7.1f MB (this process)  %zu accounts\n",
