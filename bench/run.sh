@@ -2,9 +2,9 @@
 # Builds the benchmarks in build-bench (Release) and runs all of them; extra arguments go to
 # Google Benchmark (e.g. --benchmark_filter=seal). Each benchmark program ends with its RATIO
 # lines: the cipher units against their peers, the store layer against itself, then the
-# account list against the store; the import of 1,000,000 CSV rows (time and peak memory); the
-# whole-process benchmark (process_bench.sh, its runs set by
-# ORVANE_PROCESS_RUNS) comes last.
+# account list against the store; the import of 100,000 CSV rows of two layouts (time and peak
+# memory); the whole-process benchmark (process_bench.sh, its runs set by ORVANE_PROCESS_RUNS)
+# comes last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

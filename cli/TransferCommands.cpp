@@ -1,14 +1,16 @@
 #include "cli/Commands.h"
 
-#include <memory>
+#include <unistd.h>
 
-#include "cli/AccountCsv.h"
+#include <memory>
+#include <optional>
+
 #include "cli/CommandSession.h"
-#include "cli/Csv.h"
 #include "cli/ExitStatus.h"
-#include "cli/ExportFile.h"
 #include "cli/Output.h"
-#include "crypto/Wipe.h"
+#include "cli/Terminal.h"
+#include "transfer/AccountCsv.h"
+#include "transfer/TransferErrors.h"
 
 namespace orvane::cli {
 
@@ -26,40 +28,62 @@ QList<QCommandLineOption> ExportOptions() {
     return {
         {QStringLiteral("csv"), QStringLiteral("The CSV file to write (- for standard output)."),
          QStringLiteral("FILE")},
+        {QStringLiteral("format"),
+         QStringLiteral("The columns: orvane (default), keepassxc, bitwarden or chrome."),
+         QStringLiteral("FORMAT"), QStringLiteral("orvane")},
         {QStringLiteral("force"), QStringLiteral("Replaces FILE when it exists.")}};
+}
+
+// An export target refused, as this command says it.
+[[noreturn]] void RefuseTarget(const transfer::ExportTargetRefused& refused) {
+    if (refused.reason() == transfer::ExportTargetRefused::Reason::Exists) {
+        throw CliFailure(kFileError, refused.path() + " exists: give --force to replace it.");
+    }
+    throw CliFailure(kUsage, refused.path() +
+                                 " is not a regular file (a pipe, a device or a folder): export "
+                                 "writes a file of its own, or standard output with --csv -. "
+                                 "Nothing was written.");
 }
 
 int Export(const Invocation& call) {
     const QString path = CsvPath(call);
+    const std::optional<transfer::CsvFormat> format =
+        transfer::CsvFormatNamed(call.parser.value(QStringLiteral("format")));
+    if (!format) {
+        throw CliFailure(kUsage, "--format takes orvane, keepassxc, bitwarden or chrome.");
+    }
     const std::string target = LocalPath(path);
     const bool replace = call.parser.isSet(QStringLiteral("force"));
-    // A target that cannot take the file asks for no password.
-    CheckExportTarget(target, replace);
-    const std::unique_ptr<StoreSession> session = SignedInSession(call);
-    ExportFile file(target, replace);
-    std::string line = AccountCsvHeader();
-    const ScopedTextWipe wipeLine(line);
-    file.Write(line);
-    // Room for the longest line, so that it never grows and leaves a copy behind.
-    line.reserve(4096);
-    std::uint64_t count = 0;
-    session->ReadAccounts([&](std::uint64_t, const AccountFields& fields) {
-        WipeBytes(line.data(), line.size());
-        line.clear();
-        AppendAccountCsvLine(fields, line);
-        file.Write(line);
-        ++count;
-    });
-    file.Finish();
-    if (file.ToStandardOutput()) {
-        Say(QStringLiteral("%1 accounts exported to standard output, every password in clear "
-                           "text.")
-                .arg(count));
-    } else {
-        Say(QStringLiteral("%1 accounts exported to %2. The file holds every password in clear "
-                           "text: keep it safe and delete it when it is no longer needed.")
-                .arg(count)
-                .arg(path));
+    try {
+        // A target that cannot take the file asks for no password.
+        transfer::CheckExportTarget(target, replace);
+        const std::unique_ptr<StoreSession> session = SignedInSession(call);
+        transfer::ExportFile file(target, replace);
+        if (file.ToStandardOutput() && ::isatty(STDOUT_FILENO) != 0) {
+            // A terminal shows control characters escaped; line ends stay.
+            file.FilterWith([](const std::string& bytes) {
+                QString text =
+                    QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+                QByteArray shown = EscapeControls(text, true).toUtf8();
+                std::string out(shown.constData(), static_cast<std::size_t>(shown.size()));
+                text.fill(QChar(u'\0'));
+                shown.fill('\0');
+                return out;
+            });
+        }
+        const std::uint64_t count = transfer::ExportCsv(*session, *format, file);
+        if (file.ToStandardOutput()) {
+            Say(QStringLiteral("%1 accounts exported to standard output, every password in clear "
+                               "text.")
+                    .arg(count));
+        } else {
+            Say(QStringLiteral("%1 accounts exported to %2. The file holds every password in clear "
+                               "text: keep it safe and delete it when it is no longer needed.")
+                    .arg(count)
+                    .arg(path));
+        }
+    } catch (const transfer::ExportTargetRefused& refused) {
+        RefuseTarget(refused);
     }
     return kOk;
 }
@@ -71,24 +95,24 @@ QList<QCommandLineOption> ImportOptions() {
 
 int Import(const Invocation& call) {
     const QString path = CsvPath(call);
-    const CsvInput input(LocalPath(path));
-    CsvReader reader(input.Source());
-    const AccountRows rows = ReadAccountRows(reader, input.KnownSize());
-    for (const RefusedRow& refused : rows.refused) {
-        Say(QStringLiteral("Row %1 (line %2) not taken: %3")
-                .arg(refused.row)
-                .arg(refused.line)
-                .arg(refused.reason));
+    const transfer::CsvInput input(LocalPath(path));
+    const transfer::ImportedAccounts imported = transfer::ReadCsvAccounts(input);
+    if (imported.readAsWindows1252) {
+        Say(QStringLiteral("The file is not UTF-8: it was read as Windows-1252."));
+    }
+    for (const transfer::LeftOutRow& row : imported.leftOut) {
+        Say(QStringLiteral("Row %1 (line %2) left out: %3")
+                .arg(row.row)
+                .arg(row.line)
+                .arg(row.refusal.reason));
     }
     // The sign-in comes after the file is read: a file that cannot be used asks for nothing.
     const std::unique_ptr<StoreSession> session = SignedInSession(call);
-    if (!rows.accounts.empty()) {
-        session->AddAll(rows.accounts);
+    if (!imported.accounts.empty()) {
+        session->AddAll(imported.accounts);
     }
-    Say(QStringLiteral("%1 accounts imported, %2 rows not taken.")
-            .arg(rows.accounts.size())
-            .arg(rows.refused.size()));
-    return rows.refused.empty() ? kOk : kUsage;
+    Say(imported.Summary());
+    return imported.leftOut.empty() ? kOk : kUsage;
 }
 
 }  // namespace
@@ -96,14 +120,19 @@ int Import(const Invocation& call) {
 QList<CommandSpec> TransferCommands() {
     return {
         {"export", "", "Writes every account to a CSV file (mode 0600) in clear text.",
-         "Columns name,account,password, UTF-8. An existing file is replaced only with --force; "
-         "a pipe, a device or a folder is refused. --csv - writes to standard output.",
+         "UTF-8. --format orvane writes name,account,password; keepassxc, bitwarden and chrome "
+         "write the columns those managers' CSV importers take as they are. An existing file is "
+         "replaced only with --force; a pipe, a device or a folder is refused. --csv - writes to "
+         "standard output.",
          ExportOptions, Export, 0},
         {"import", "", "Adds the accounts of a CSV file in one rewrite of the store.",
-         "Header name,account,password, title,username,password or "
-         "name,login_username,login_password; other columns (url...) are ignored. Rows that "
-         "cannot be stored are reported by number and left out; the others are added. Exit "
-         "status 1 when a row was left out.",
+         "The header tells the layout: the CSV exports of Chrome, Edge, Firefox, Safari, "
+         "Bitwarden, LastPass, 1Password, KeePass 1.x, KeePassX, KeePassXC, Dashlane and "
+         "NordPass, and this program's own (name,account,password), columns in any order and "
+         "letter case. A row with neither a user name nor a password (a note, a card, an "
+         "identity) is left out, as is one the store cannot hold; each is named by row and line. "
+         "A file that is not UTF-8 is read as Windows-1252. Exit status 1 when a row was left "
+         "out.",
          ImportOptions, Import, 0},
     };
 }
