@@ -2,9 +2,9 @@
 # Builds the benchmarks in build-bench (Release) and runs all of them; extra arguments go to
 # Google Benchmark (e.g. --benchmark_filter=seal). Each benchmark program ends with its RATIO
 # lines: the cipher units against their peers, the store layer against itself, then the
-# account list against the store; the import of 1,000,000 CSV rows (time and peak memory); the
-# KeePass export's key derivation against Debian's argon2 and 10,000 accounts through KDBX; the
-# whole-process benchmark (process_bench.sh, its runs set by
+# account list against the store; the import of 100,000 CSV rows of two layouts (time and peak
+# memory); the KeePass export's key derivation against Debian's argon2 and 10,000 accounts
+# through a KeePass database; the whole-process benchmark (process_bench.sh, its runs set by
 # ORVANE_PROCESS_RUNS) comes last.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -37,5 +37,13 @@ const CommandSpec* FindCommand(const QString& name);
 
 // The options every command takes.
 QList<QCommandLineOption> CommonOptions();
+// For a command that takes no options of its own.
+QList<QCommandLineOption> NoOptions();
+
+// The commands of each group, in the order --help lists them.
+QList<CommandSpec> ReadingCommands();      // list, show, copy
+QList<CommandSpec> ChangingCommands();     // add, edit, rm, passwd
+QList<CommandSpec> MaintenanceCommands();  // backup, restore, check
+QList<CommandSpec> TransferCommands();     // export, import
 
 }  // namespace orvane::cli

@@ -2,14 +2,16 @@
 
 #include <unistd.h>
 
-#include <QFile>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cli/CommandSession.h"
 #include "cli/ExitStatus.h"
-#include "cli/ExportFile.h"
+#include "cli/Output.h"
 #include "cli/Terminal.h"
 #include "store/Charset.h"
+#include "transfer/ExportFile.h"
 #include "transfer/KdbxAccounts.h"
 #include "transfer/KdbxErrors.h"
 #include "transfer/KdbxReader.h"
@@ -24,17 +26,13 @@ constexpr const char* kIterationsOption = "kdf-iterations";
 
 QString KdbxPath(const Invocation& call) {
     const QString path = call.parser.value(QLatin1String(kKdbxOption));
-    if (path.isEmpty() || path == QLatin1String(kStandardOutputName)) {
+    if (path.isEmpty() || path == QLatin1String(transfer::kStandardOutputName)) {
         throw CliFailure(kUsage, "Name the KeePass database with --kdbx FILE.");
     }
-    if (call.parser.isSet(QStringLiteral("csv"))) {
-        throw CliFailure(kUsage, "Give --csv or --kdbx, not both.");
+    if (call.parser.isSet(QStringLiteral("csv")) || call.parser.isSet(QStringLiteral("format"))) {
+        throw CliFailure(kUsage, "--kdbx takes neither --csv nor --format.");
     }
     return path;
-}
-
-std::string LocalPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
 }
 
 kdbx::ByteView View(const SecretText& text) {
@@ -84,10 +82,6 @@ SecretText NewDatabasePassword(Terminal& terminal) {
     return std::move(*first);
 }
 
-QString Shown(const std::string& windows1252) {
-    return ForOutput(STDERR_FILENO, FromWindows1252(windows1252));
-}
-
 }  // namespace
 
 QList<QCommandLineOption> KdbxExportOptions() {
@@ -106,15 +100,15 @@ QList<QCommandLineOption> KdbxImportOptions() {
              QStringLiteral("FILE")}};
 }
 
-int ExportKdbx(const Invocation& call, const SignedIn& signIn) {
+int ExportKdbx(const Invocation& call) {
     const QString path = KdbxPath(call);
     const std::string target = LocalPath(path);
     const bool replace = call.parser.isSet(QStringLiteral("force"));
     kdbx::KdbxWriteOptions options;
     options.argon2Iterations = Iterations(call);
     // A target that cannot take the file asks for no password.
-    CheckExportTarget(target, replace);
-    const std::unique_ptr<StoreSession> session = signIn();
+    transfer::CheckExportTarget(target, replace);
+    const std::unique_ptr<StoreSession> session = SignedInSession(call);
     const SecretText password = NewDatabasePassword(call.terminal);
     const kdbx::KdbxWriteKey key = kdbx::DeriveWriteKey(View(password), options);
 
@@ -128,19 +122,19 @@ int ExportKdbx(const Invocation& call, const SignedIn& signIn) {
         ++count;
     });
     const std::vector<std::uint8_t> database = writer.Finish(key);
-    ExportFile file(target, replace);
+    transfer::ExportFile file(target, replace);
     file.Write(std::string(database.begin(), database.end()));
     file.Finish();
     for (const std::string& name : trimmed) {
         Say(QStringLiteral("Account \"%1\": control characters a KeePass database cannot hold "
                            "were left out of its fields.")
-                .arg(Shown(name)));
+                .arg(ShownErr(name)));
     }
     Say(QStringLiteral("%1 accounts exported to the KeePass database %2.").arg(count).arg(path));
     return kOk;
 }
 
-int ImportKdbx(const Invocation& call, const SignedIn& signIn) {
+int ImportKdbx(const Invocation& call) {
     const QString path = KdbxPath(call);
     const kdbx::KdbxReadLimits limits;
     kdbx::KdbxAccounts read;
@@ -149,7 +143,7 @@ int ImportKdbx(const Invocation& call, const SignedIn& signIn) {
             kdbx::ReadDatabaseFile(LocalPath(path), limits.maxFileBytes);
         // A file that is no database asks for no password.
         kdbx::CheckKdbxHeader(file);
-        const std::unique_ptr<StoreSession> session = signIn();
+        const std::unique_ptr<StoreSession> session = SignedInSession(call);
         std::optional<SecretText> password =
             call.terminal.ForeignPassword(QStringLiteral("Password of the KeePass database: "));
         if (!password) {
@@ -158,20 +152,20 @@ int ImportKdbx(const Invocation& call, const SignedIn& signIn) {
                              "was imported.");
         }
         read = kdbx::AccountsOf(kdbx::ReadKdbx(file, View(*password), limits));
-        for (const kdbx::RefusedEntry& refused : read.refused) {
-            Say(QStringLiteral("Entry \"%1\" not taken: %2")
-                    .arg(ForOutput(STDERR_FILENO, refused.title), refused.reason));
+        const std::vector<transfer::LeftOutRow>& leftOut = read.imported.leftOut;
+        for (std::size_t i = 0; i < leftOut.size(); ++i) {
+            Say(QStringLiteral("Entry \"%1\" left out: %2")
+                    .arg(ForOutput(STDERR_FILENO, read.leftOutTitles[i]),
+                         leftOut[i].refusal.reason));
         }
-        if (!read.accounts.empty()) {
-            session->AddAll(read.accounts);
+        if (!read.imported.accounts.empty()) {
+            session->AddAll(read.imported.accounts);
         }
     } catch (const KdbxFailure& failure) {
         Fail(path, failure);
     }
-    Say(QStringLiteral("%1 accounts imported, %2 entries not taken.")
-            .arg(read.accounts.size())
-            .arg(read.refused.size()));
-    return read.refused.empty() ? kOk : kUsage;
+    Say(read.imported.Summary());
+    return read.imported.leftOut.empty() ? kOk : kUsage;
 }
 
 }  // namespace orvane::cli

@@ -13,6 +13,7 @@
 #include "crypto/Twofish.h"
 #include "store/ProcessHardening.h"
 #include "store/StoreErrors.h"
+#include "transfer/TransferErrors.h"
 
 namespace orvane::cli {
 namespace {
@@ -153,6 +154,8 @@ int Report(const std::exception_ptr& failure) {
                 break;
         }
         return fail(e.what(), kStoreBusy);
+    } catch (const transfer::ImportRefused& e) {
+        return fail(e.what(), kUsage);
     } catch (const KeyChangedElsewhere& e) {
         return fail(e.what(), kStoreBusy);
     } catch (const StoreChanged& e) {

@@ -57,7 +57,9 @@ BackupContents CheckBackup(const std::string& path, const std::string& keyText) 
         }
     }
     file.Close();
-    contents.opensUnderKeyText = !RecordsDoubtKeyText(first, keyText);
+    // Records copied in under a key text they are not text under are what a later change of
+    // password would seal twice: any evidence counts.
+    contents.opensUnderKeyText = !RecordsDoubtKeyText(first, keyText, Evidence::Any);
     return contents;
 }
 

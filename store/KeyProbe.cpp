@@ -36,7 +36,8 @@ bool IsOddByte(const unsigned char byte) {
            byte == 0x90 || byte == 0x9D;
 }
 
-bool ReadStoreDoubtsKeyText(const AccountStore& store, const std::string& keyText) {
+bool ReadStoreDoubtsKeyText(const AccountStore& store, const std::string& keyText,
+                            const Evidence wanted) {
     if (!store.StoreExists()) {
         return false;
     }
@@ -47,7 +48,7 @@ bool ReadStoreDoubtsKeyText(const AccountStore& store, const std::string& keyTex
         records.push_back(file.NextRecord());
     }
     file.Close();
-    return RecordsDoubtKeyText(records, keyText);
+    return RecordsDoubtKeyText(records, keyText, wanted);
 }
 
 bool StoreDoubtsKeyText(const AccountStore& store, const std::string& keyText) {
@@ -59,7 +60,8 @@ bool StoreDoubtsKeyText(const AccountStore& store, const std::string& keyText) {
     }
 }
 
-bool RecordsDoubtKeyText(const std::span<const AccountRecord> records, const std::string& keyText) {
+bool RecordsDoubtKeyText(const std::span<const AccountRecord> records, const std::string& keyText,
+                         const Evidence wanted) {
     std::vector<const FieldSlot*> slots;
     for (const AccountRecord& record : records) {
         slots.insert(slots.end(), {&record.name, &record.account, &record.password});
@@ -79,7 +81,8 @@ bool RecordsDoubtKeyText(const std::span<const AccountRecord> records, const std
             odd += IsOddByte(static_cast<unsigned char>(byte)) ? 1U : 0U;
         }
     }
-    return odd >= 4 && odd * 20 >= total;
+    const std::size_t least = wanted == Evidence::Clear ? 4 : 1;
+    return odd >= least && odd * 20 >= total;
 }
 
 }  // namespace orvane

@@ -221,7 +221,7 @@ StoreSession::PasswordChange StoreSession::ChangeMasterPassword(
     CheckKeyInForce();
     // Re-sealing is only for what opens: fields that are not text under the key text in force
     // (a backup of before an earlier change, restored as it was) would be sealed a second time.
-    if (ReadStoreDoubtsKeyText(AccountStore(folder_), keyText_.str())) {
+    if (ReadStoreDoubtsKeyText(AccountStore(folder_), keyText_.str(), Evidence::Any)) {
         return PasswordChange::StoreDoesNotOpen;
     }
     // The key text is empty only while the new password is asked for; the old one stays in

@@ -130,6 +130,9 @@ void TForm1::CreateMenu() {
     };
 
     File1 = bar->addMenu(QStringLiteral("&File"));
+    Import1 = entry(File1, "&Import...", {});
+    Export1 = entry(File1, "Ex&port...", {});
+    N1 = File1->addSeparator();
     Exit1 = entry(File1, "E&xit", {});
 
     Edit1 = bar->addMenu(QStringLiteral("&Edit"));
@@ -155,6 +158,8 @@ void TForm1::CreateMenu() {
     Help2->setEnabled(false);
     About1 = entry(Help1, "&About", {});
 
+    Bind(Import1, &TForm1::Import1Click);
+    Bind(Export1, &TForm1::Export1Click);
     Bind(Exit1, &TForm1::Button3Click);
     Bind(Addaccount1, &TForm1::Button1Click);
     Bind(Editaccount1, &TForm1::Button4Click);
@@ -367,6 +372,16 @@ std::optional<AccountPlace> TForm1::SelectedAccount() const {
 
 void TForm1::AddListName(const std::string& name, const std::uint64_t record) {
     Accounts->InsertNameSorted(name, record);
+}
+
+void TForm1::SelectRecord(const std::uint64_t record) {
+    for (int row = 0; row < Accounts->Count(); ++row) {
+        if (Accounts->RecordAt(row) == record) {
+            ListView1->setCurrentIndex(Accounts->index(row));
+            ListView1->scrollTo(Accounts->index(row));
+            return;
+        }
+    }
 }
 
 void TForm1::ClearList() {

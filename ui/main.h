@@ -55,6 +55,9 @@ public:
     virtual void Changedatabasepassword1Click();
     virtual void Backupdatabase1Click();
     virtual void Restoredatabase1Click();
+    // Moving accounts in and out: import of another manager's export, export for one.
+    virtual void Import1Click();
+    virtual void Export1Click();
     // Shell commands.
     virtual void About1Click();
     virtual void Button3Click();
@@ -79,6 +82,8 @@ public:
     // Adds an item for the record at its place in the list's order; the selection is left
     // alone.
     void AddListName(const std::string& name, std::uint64_t record);
+    // Selects the list item of the record at record, and shows it; nothing when none has it.
+    void SelectRecord(std::uint64_t record);
     void ClearList();
     // Closes the main window, which ends the program; at start it keeps the window from ever
     // appearing.
@@ -106,6 +111,9 @@ public:
     QPushButton* Button3 = nullptr;  // "E&xit"
 
     QMenu* File1 = nullptr;
+    QAction* Import1 = nullptr;
+    QAction* Export1 = nullptr;
+    QAction* N1 = nullptr;
     QAction* Exit1 = nullptr;
     QMenu* Edit1 = nullptr;
     QAction* Addaccount1 = nullptr;
@@ -129,6 +137,10 @@ public:
     // main_database.cpp) and kept, with the choices made in them, for the rest of the run.
     QFileDialog& SaveDialog1();
     QFileDialog& OpenDialog1();
+    // The file dialogs of Import and Export (main_transfer.cpp), made and kept the same way; each
+    // file kind they offer is a name filter.
+    QFileDialog& ImportDialog1();
+    QFileDialog& ExportDialog1();
 
     // The other windows (set by SetForms).
     TForm2* Form2 = nullptr;
@@ -163,6 +175,8 @@ private:
     // Children of the window, made by SaveDialog1 and OpenDialog1.
     QFileDialog* saveDialog_ = nullptr;
     QFileDialog* openDialog_ = nullptr;
+    QFileDialog* importDialog_ = nullptr;
+    QFileDialog* exportDialog_ = nullptr;
     bool signInStarted_ = false;
     bool ended_ = false;
 };

@@ -12,6 +12,7 @@
 #include "store/Questions.h"
 #include "store/StoreSession.h"
 #include "ui/ErrorReport.h"
+#include "ui/FileChoice.h"
 #include "ui/ModalHost.h"
 #include "ui/StatelessFileDialog.h"
 #include "ui/main.h"
@@ -31,8 +32,6 @@ constexpr const char* kBackupFilesFilter = "Database Backup Files (*.bak)";
 // "backup.bak" into "backup.*" in the save dialog), so the filter itself is "*".
 constexpr const char* kAllFilesFilter = "All Files (*)";
 constexpr const char* kAllFilesShown = "All Files (*.*)";
-// The dynamic property that keeps the file a dialog proposes at its next showing.
-constexpr const char* kProposedFileProperty = "proposedFile";
 
 // A file dialog of the main window with the settings Backup and Restore share; the window owns
 // it. AnyFile: a name that names no file is accepted (Restore then restores nothing).
@@ -56,25 +55,6 @@ QFileDialog& MakeFileDialog(QWidget& owner, const char* name, const char* title,
     dialog->selectNameFilter(QString::fromLatin1(kBackupFilesFilter));
     dialog->setAcceptMode(mode);
     return *dialog;
-}
-
-// Shows dialog through the modal seam; the chosen file's full path, or nothing on Cancel. The
-// dialog proposes the file last chosen in it at its next showing.
-std::optional<std::string> ChooseFile(QFileDialog& dialog) {
-    const QString proposed = dialog.property(kProposedFileProperty).toString();
-    if (!proposed.isEmpty()) {
-        dialog.selectFile(proposed);
-    }
-    if (CurrentModalHost().Exec(dialog) != QDialog::Accepted) {
-        return std::nullopt;
-    }
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty() || files.front().isEmpty()) {
-        return std::nullopt;
-    }
-    dialog.setProperty(kProposedFileProperty, files.front());
-    const QByteArray path = QFile::encodeName(files.front());
-    return std::string(path.constData(), static_cast<std::size_t>(path.size()));
 }
 
 }  // namespace

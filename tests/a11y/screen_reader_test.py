@@ -209,6 +209,11 @@ class ScreenReader(unittest.TestCase):
         self.assertEqual(text_of(box), "", "the typed master password is readable")
         keys("Return")
 
+        self.step = "confirm"
+        self.window("dialog", "Confirm Database Password")
+        type_text(MASTER_PASSWORD)
+        keys("Return")
+
         self.step = "main window"
         main = self.window("frame", "Orvane v2.0")
         self.expect_controls(main, [

@@ -392,7 +392,7 @@ TEST_F(CliInputs, ImportRefusesEndlessHugeAndWriterlessInputsWithoutAsking) {
         {huge, 1, "The CSV file is larger than 100 MB; nothing was imported."},
         {longField, 1, "line 2: a field is longer than 64 KiB"},
         // A field of 64 KiB is read; the store then refuses the row as too long.
-        {fitting, 1, "Row 2 (line 2) not taken"},
+        {fitting, 1, "Row 2 (line 2) left out"},
     };
     for (const auto& c : cases) {
         // The runner stops a run that hangs (status -1). No password line: a file that cannot be

@@ -11,41 +11,14 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/ChildEnvironment.h"
 #include "tests/support/Files.h"
-
-extern char** environ;
 
 namespace orvane::test {
 
 namespace {
 
 constexpr auto kLongest = std::chrono::seconds(60);
-
-std::vector<std::string> Environment(const std::vector<std::string>& extra) {
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        const std::string name = text.substr(0, text.find('='));
-        bool replaced = false;
-        for (const std::string& added : extra) {
-            replaced = replaced || added.substr(0, added.find('=')) == name;
-        }
-        if (!replaced) {
-            env.push_back(text);
-        }
-    }
-    env.insert(env.end(), extra.begin(), extra.end());
-    return env;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-    std::vector<char*> pointers;
-    for (std::string& text : texts) {
-        pointers.push_back(text.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-}
 
 }  // namespace
 
@@ -71,9 +44,9 @@ CliResult RunCli(const CliCall& call) {
         argv.insert(argv.end(), {"--password-fd", "3"});
     }
     argv.insert(argv.end(), call.args.begin(), call.args.end());
-    std::vector<std::string> env = Environment(call.env);
-    std::vector<char*> args = Pointers(argv);
-    std::vector<char*> envp = Pointers(env);
+    std::vector<std::string> env = EnvironmentWith(call.env);
+    std::vector<char*> args = ExecPointers(argv);
+    std::vector<char*> envp = ExecPointers(env);
     const std::string in = io / "in";
     const std::string out = io / "out";
     const std::string err = io / "err";

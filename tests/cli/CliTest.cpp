@@ -3,6 +3,9 @@
 // folder of each test's own.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
 
 #include <chrono>
 #include <utility>
@@ -42,6 +45,19 @@ const Accounts kStart = {
 
 std::string DataFile(const std::string& name) {
     return std::string(ORVANE_CLI_TEST_DATA) + "/" + name;
+}
+
+// The hand-written exports of other managers (tests/data/csv).
+std::string CsvFile(const std::string& name) {
+    return std::string(ORVANE_CSV_TEST_DATA) + "/" + name;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
 }
 
 class Cli : public ::testing::Test {
@@ -729,28 +745,35 @@ TEST_F(Cli, ImportReportsTheRowsItCannotTakeAndAddsTheRest) {
                "login,second,u2,\xE2\x9C\x93secret-mark,\n"  // row 3: outside Windows-1252
                "login," +
                    std::string(190, 'n') +
-                   ",u3,p3,\n"              // row 4: too long
-                   "note,a note,,,\n"       // row 5: not a login
-                   "login,short,row\n"      // row 6: fields missing
-                   "login,last,u7,p7,\n");  // row 7
+                   ",u3,p3,\n"               // row 4: too long
+                   "note,a note,,,\n"        // row 5: not a login
+                   "login,short,row\n"       // row 6: the missing fields are empty
+                   "login,x,u,p,,surplus\n"  // row 7: more fields than the header
+                   "login,last,u8,p8,\n");   // row 8
     const CliResult result = Run({"import", "--csv", csv});
     EXPECT_EQ(result.status, 1) << result.err;
     for (const char* row :
-         {"Row 3 (line 3)", "Row 4 (line 4)", "Row 5 (line 5)", "Row 6 (line 6)"}) {
+         {"Row 3 (line 3)", "Row 4 (line 4)", "Row 5 (line 5)", "Row 7 (line 7)"}) {
         EXPECT_NE(result.err.find(row), std::string::npos) << row << " in " << result.err;
     }
+    EXPECT_EQ(result.err.find("Row 6"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("190 characters long"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("secret-mark"), std::string::npos) << "a password in the report";
-    EXPECT_EQ(StoreUnder(),
-              (Accounts{{"kept", "k", "k"}, {"first", "u1", "p1"}, {"last", "u7", "p7"}}));
+    EXPECT_NE(result.err.find("3 accounts imported; 4 left out: 1 note, 1 name too long, 1 "
+                              "password outside Windows-1252, 1 row with more fields than the "
+                              "header"),
+              std::string::npos)
+        << result.err;
+    const Accounts after = {
+        {"kept", "k", "k"}, {"first", "u1", "p1"}, {"short", "row", ""}, {"last", "u8", "p8"}};
+    EXPECT_EQ(StoreUnder(), after);
 
     const std::string noHeader = root_ / "bad.csv";
     WriteBytes(noHeader, "site,user,secret\na,b,c\n");
     EXPECT_EQ(Run({"import", "--csv", noHeader}).status, 1);
     WriteBytes(noHeader, "name,account,password\n\"open,b,c\n");
-    EXPECT_NE(Run({"import", "--csv", noHeader}).status, 0);
-    EXPECT_EQ(StoreUnder(),
-              (Accounts{{"kept", "k", "k"}, {"first", "u1", "p1"}, {"last", "u7", "p7"}}));
+    EXPECT_EQ(Run({"import", "--csv", noHeader}).status, 1);
+    EXPECT_EQ(StoreUnder(), after);
 }
 
 TEST_F(Cli, ExportThenImportGivesTheSameAccounts) {
@@ -782,6 +805,282 @@ TEST_F(Cli, ExportThenImportGivesTheSameAccounts) {
     EXPECT_EQ(StoreUnder(), tricky);
 }
 
+// One hand-written export of each layout taken: a short row (the missing fields are empty), a
+// row that is no login (a note, a card, an identity, or neither user name nor password), a name
+// that is not ASCII, a row without a password.
+TEST_F(Cli, ImportTakesTheExportOfEveryLayoutByItsHeader) {
+    const struct {
+        const char* file;
+        Accounts expected;
+        std::vector<std::string> leftOut;  // "Row N (line L)"
+        const char* summary;
+    } cases[] = {
+        {"chrome.csv",
+         {{"mail.example.org", "jo@example.org", "Ch-mail-1"},
+          {"Caf\xE9 M\xE9lie", "jo", "Caf3-pass"},
+          {"forum.example.net", "forum_jo", ""},
+          {"shop.example.com", "shopper", "Sh0p"}},
+         {"Row 6 (line 6)"},
+         "4 accounts imported; 1 left out: 1 entry without user name or password"},
+        {"chrome-reordered.csv",
+         {{"Case and order", "CaseUser", "Up-Per"}},
+         {},
+         "1 account imported"},
+        {"firefox.csv",
+         {{"www.fox.example.org", "fox", "F1refox!"},
+          {"shop.example.de", "j\xFCrgen", "B00k"},
+          {"short.example.com", "only-user", ""}},
+         {"Row 5 (line 5)"},
+         "3 accounts imported; 1 left out: 1 entry without user name or password"},
+        {"safari.csv",
+         {{"example.com (jo)", "jo", "S4fari-1"},
+          {"\xDC"
+           "bersicht",
+           "\xFC"
+           "ber",
+           "\xDC-pass"},
+          {"short.example", "shortuser", ""}},
+         {"Row 5 (line 5)"},
+         "3 accounts imported; 1 left out: 1 entry without user name or password"},
+        {"bitwarden.csv",
+         {{"Bank", "jo", "B4nk!"},
+          {"\xC4rzte-Portal", "dr.jo", "\xC4-pw"},
+          {"Short", "shorty", ""},
+          {"No password", "np-user", ""}},
+         {"Row 3 (line 3) left out: a note", "Row 4 (line 4) left out: a card",
+          "Row 5 (line 5) left out: an identity"},
+         "4 accounts imported; 3 left out: 1 note, 1 card, 1 identity"},
+        {"lastpass.csv",
+         {{"LastPass Site", "lpuser", "L4st!"},
+          {"Na\xEFve Caf\xE9", "na\xEFve", "N-pw"},
+          {"short.example.org", "shortuser", ""}},
+         {"Row 3 (line 3) left out: a note", "Row 4 (line 5) left out: a note"},
+         "3 accounts imported; 2 left out: 2 notes"},
+        {"1password4.csv",
+         {{"Router", "admin", "R0uter"},
+          {"Cr\xE9"
+           "dit Agricole",
+           "client42", "C4-pw"},
+          {"Wi-Fi", "", "W1fi-key"},
+          {"Short", "shortuser", ""}},
+         {"Row 4 (line 4) left out: a note"},
+         "4 accounts imported; 1 left out: 1 note"},
+        {"1password8.csv",
+         {{"GitHub", "octo", "G1t!"}, {"Caf\xE9 de Flore", "", "Fl0re"}, {"Short", "shorty", ""}},
+         {"Row 4 (line 4)"},
+         "3 accounts imported; 1 left out: 1 entry without user name or password"},
+        {"1password-windows.csv",
+         {{"Mail", "mailer", "M4il"},
+          {"Wiki", "", "Wik1"},
+          {"\xC9mile's bank", "emile", "E-pw"},
+          {"Short", "shortuser", ""}},
+         {"Row 3 (line 3) left out: a card", "Row 4 (line 4) left out: an identity"},
+         "4 accounts imported; 2 left out: 1 card, 1 identity"},
+        {"keepass1.csv",
+         {{"Webmail", "kp1user", "K3ep!"},
+          {"Z\xFCrich Bank", "zuser", "Z-pw"},
+          {"Short", "shortuser", ""}},
+         {"Row 4 (line 4)"},
+         "3 accounts imported; 1 left out: 1 entry without user name or password"},
+        {"keepassxc.csv",
+         {{"Server", "root", "S3rver!"},
+          {"Se\xF1or", "se\xF1or", "Se-pw"},
+          {"Short", "shortuser", ""}},
+         {"Row 3 (line 3)"},
+         "3 accounts imported; 1 left out: 1 entry without user name or password"},
+        {"dashlane.csv",
+         {{"Dash Mail", "dash@example.com", "D4sh!"},
+          {"Wi-Fi \x8Cuvre", "", "\x8C-key"},
+          {"Short", "shortuser", ""}},
+         {"Row 4 (line 4)"},
+         "3 accounts imported; 1 left out: 1 entry without user name or password"},
+        {"nordpass.csv",
+         {{"Nord Mail", "nord", "N0rd!"},
+          {"\xC5lesund office", "alesund", "\xC5-pw"},
+          {"Short", "shortuser", ""}},
+         {"Row 3 (line 3) left out: a card",
+          "Row 4 (line 4) left out: an item of another kind (\"folder\")"},
+         "3 accounts imported; 2 left out: 1 card, 1 item of another kind"},
+        // This program's own: taken whole, empty fields and all.
+        {"orvane.csv",
+         {{"Plain", "me", "pw"},
+          {"\xDCn\xEF"
+           "code",
+           "", ""},
+          {"", "", ""},
+          {"Short", "", ""}},
+         {},
+         "4 accounts imported"},
+    };
+    for (const auto& c : cases) {
+        Start({{"kept", "k", "k"}});
+        const CliResult result = Run({"import", "--csv", CsvFile(c.file)});
+        EXPECT_EQ(result.status, c.leftOut.empty() ? 0 : 1) << c.file << ": " << result.err;
+        Accounts expected = {{"kept", "k", "k"}};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(StoreUnder(), expected) << c.file;
+        for (const std::string& row : c.leftOut) {
+            EXPECT_NE(result.err.find(row), std::string::npos) << c.file << ": " << result.err;
+        }
+        EXPECT_EQ(Count(result.err, ") left out: "), c.leftOut.size()) << c.file << result.err;
+        EXPECT_NE(result.err.find(std::string(c.summary) + "\n"), std::string::npos)
+            << c.file << ": " << result.err;
+        EXPECT_EQ(result.err.find("Windows-1252"), std::string::npos) << c.file << result.err;
+    }
+}
+
+TEST_F(Cli, AFileThatIsNotUtf8IsReadAsWindows1252AndSaysSo) {
+    // As a Windows spreadsheet program saves it: every byte one character.
+    const std::string csv = root_ / "excel.csv";
+    WriteBytes(csv, "name,url,username,password\r\nCaf\xE9,https://x.example,Jos\xE9,p\x80ss\r\n");
+    Start({});
+    CliResult result = Run({"import", "--csv", csv});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("not UTF-8: it was read as Windows-1252"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(StoreUnder(), (Accounts{{"Caf\xE9", "Jos\xE9", "p\x80ss"}}));
+
+    // UTF-8 first, then a byte that cannot be: the whole file is read again as Windows-1252.
+    WriteBytes(csv, "name,url,username,password\nCaf\xC3\xA9,,a,b\nx\xFF,,c,d\n");
+    Start({});
+    result = Run({"import", "--csv", csv});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(StoreUnder(), (Accounts{{"Caf\xC3\xA9", "a", "b"}, {"x\xFF", "c", "d"}}));
+    // From a pipe it cannot be read again: refused whole, before any password is asked.
+    const std::string command = "cat '" + csv + "' | '" + CliProgram() + "' --store '" + folder_ +
+                                "' import --csv /dev/stdin 2>&1";
+    Start({});
+    FILE* const pipe = ::popen(("XDG_CONFIG_HOME='" + config_ + "' " + command).c_str(), "r");
+    std::string said;
+    char bytes[4096];
+    for (std::size_t got; (got = std::fread(bytes, 1, sizeof bytes, pipe)) > 0;) {
+        said.append(bytes, got);
+    }
+    EXPECT_EQ(WEXITSTATUS(::pclose(pipe)), 1) << said;
+    EXPECT_NE(said.find("not UTF-8 from line 3 on"), std::string::npos) << said;
+    EXPECT_EQ(StoreUnder(), Accounts{});
+}
+
+TEST_F(Cli, AFileThatIsNotCsvOfALayoutIsRefusedWholeWithoutAskingAnything) {
+    Start({{"kept", "k", "k"}});
+    const std::string file = root_ / "not.csv";
+    for (const std::string& bytes :
+         {std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
+          std::string("{\"items\": [{\"name\": \"a\", \"pw\": \"b\"}]}\n"),
+          std::string("site,user,secret\na,b,c\n"), std::string()}) {
+        WriteBytes(file, bytes);
+        const CliResult result = Run({"import", "--csv", file}, {});
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_NE(result.err.find("othing was imported."), std::string::npos) << result.err;
+        EXPECT_EQ(StoreUnder(), (Accounts{{"kept", "k", "k"}}));
+    }
+}
+
+// Every byte value, fields of 189 bytes and same-named records through each export format and
+// back into an empty store.
+TEST_F(Cli, EveryExportFormatImportsBackByteForByte) {
+    Accounts accounts;
+    for (int first = 0; first < 256; first += 64) {
+        std::string bytes;
+        for (int b = first; b < first + 64; ++b) {
+            bytes += static_cast<char>(b);
+        }
+        accounts.push_back({bytes.substr(0, 32), bytes.substr(32), "pw"});
+    }
+    accounts.push_back({std::string(189, '\xE9'), std::string(189, ','), std::string(189, '"')});
+    accounts.push_back({"Twin", "first", "one"});
+    accounts.push_back({"Twin", "", "two"});
+    accounts.push_back({" spaced ", "line\r\nbreak", ""});
+    for (const char* format : {"orvane", "keepassxc", "bitwarden", "chrome"}) {
+        Start(accounts);
+        const std::string csv = root_ / (std::string(format) + ".csv");
+        const CliResult exported = Run({"export", "--csv", csv, "--format", format});
+        ASSERT_EQ(exported.status, 0) << format << ": " << exported.err;
+        Start({});
+        const CliResult imported = Run({"import", "--csv", csv});
+        EXPECT_EQ(imported.status, 0) << format << ": " << imported.err;
+        EXPECT_EQ(StoreUnder(), accounts) << format;
+    }
+    EXPECT_EQ(Run({"export", "--csv", root_ / "x.csv", "--format", "lastpass"}).status, 1);
+}
+
+// What each manager's CSV importer looks for, read by Python's csv module: the named columns of
+// every row, in UTF-8, a row a line, fields in hexadecimal.
+std::string PythonColumns(const std::string& file, const std::vector<std::string>& columns) {
+    std::string command =
+        "python3 -c 'import csv,sys\n"
+        "rows = csv.DictReader(open(sys.argv[1], newline=\"\", encoding=\"utf-8\"))\n"
+        "keys = {k.lower(): k for k in rows.fieldnames}\n"
+        "for row in rows:\n"
+        "    print(\" \".join(row[keys[c]].encode(\"utf-8\").hex() for c in sys.argv[2:]))' '" +
+        file + "'";
+    for (const std::string& column : columns) {
+        command += " " + column;
+    }
+    FILE* const pipe = ::popen(command.c_str(), "r");
+    std::string rows;
+    char bytes[4096];
+    for (std::size_t got; (got = std::fread(bytes, 1, sizeof bytes, pipe)) > 0;) {
+        rows.append(bytes, got);
+    }
+    ::pclose(pipe);
+    return rows;
+}
+
+std::string Hex(const std::string& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : bytes) {
+        hex += kDigits[static_cast<unsigned char>(c) >> 4];
+        hex += kDigits[static_cast<unsigned char>(c) & 15];
+    }
+    return hex;
+}
+
+TEST_F(Cli, EachExportFormatHasTheColumnsItsManagersImporterLooksFor) {
+    Start({{"Caf\xE9, \"quoted\"", "line\r\nbreak", "p,w"}, {"plain", "me", "pw"}});
+    // The columns each importer reads, in lower case, and what they hold for each account.
+    const struct {
+        const char* format;
+        std::vector<std::string> columns;
+        std::vector<std::string> first;
+        std::vector<std::string> second;
+    } cases[] = {
+        {"orvane",
+         {"name", "account", "password"},
+         {"Caf\xC3\xA9, \"quoted\"", "line\r\nbreak", "p,w"},
+         {"plain", "me", "pw"}},
+        {"keepassxc",
+         {"title", "username", "password"},
+         {"Caf\xC3\xA9, \"quoted\"", "line\r\nbreak", "p,w"},
+         {"plain", "me", "pw"}},
+        {"bitwarden",
+         {"type", "name", "login_username", "login_password"},
+         {"login", "Caf\xC3\xA9, \"quoted\"", "line\r\nbreak", "p,w"},
+         {"login", "plain", "me", "pw"}},
+        {"chrome",
+         {"name", "url", "username", "password"},
+         {"Caf\xC3\xA9, \"quoted\"", "", "line\r\nbreak", "p,w"},
+         {"plain", "", "me", "pw"}},
+    };
+    for (const auto& c : cases) {
+        const std::string csv = root_ / (std::string(c.format) + ".csv");
+        const CliResult exported = Run({"export", "--csv", csv, "--format", c.format});
+        ASSERT_EQ(exported.status, 0) << c.format << ": " << exported.err;
+        std::string expected;
+        for (const auto* row : {&c.first, &c.second}) {
+            for (std::size_t i = 0; i < row->size(); ++i) {
+                expected += Hex((*row)[i]) + (i + 1 < row->size() ? " " : "\n");
+            }
+        }
+        EXPECT_EQ(PythonColumns(csv, c.columns), expected) << c.format << ": " << ReadBytes(csv);
+    }
+    // Bitwarden's own header, whole: its importer reads by these names.
+    EXPECT_EQ(ReadBytes(root_ / "bitwarden.csv").substr(0, 100),
+              "folder,favorite,type,name,notes,fields,reprompt,login_uri,login_username,"
+              "login_password,login_totp\r\n");
+}
+
 TEST_F(Cli, UsageErrorsEndWithStatusOne) {
     Start();
     for (const std::vector<std::string>& args :
@@ -797,7 +1096,7 @@ TEST_F(Cli, UsageErrorsEndWithStatusOne) {
     }
     const CliResult help = Run({"import", "--help"}, {});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("title,username,password"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("name,account,password"), std::string::npos) << help.out;
 }
 
 // A display that nobody serves: Qt would abort; copy ends as a failed file does.

@@ -147,7 +147,8 @@ protected:
 TEST_F(CliBeside, AnAccountAddedByEitherIsListedByTheOther) {
     desk_->Step("first use from the command line");
     const auto [added, addLog] =
-        Cli({"add", kGamma.name, "--account", kGamma.account}, {kPassword, kGamma.password});
+        Cli({"add", kGamma.name, "--account", kGamma.account},
+            {kPassword, kPassword, kGamma.password});  // a first password is typed twice
     ASSERT_EQ(added, 0) << addLog;
     ASSERT_TRUE(StoreIs({kGamma}));
 
@@ -187,6 +188,62 @@ TEST_F(CliBeside, AnAccountAddedByEitherIsListedByTheOther) {
     ExpectRowPassword(1, kBeta.password);
     EndWindows();
     EXPECT_TRUE(StoreIs({kGamma, kAlpha, kBeta}));
+}
+
+// File > Import... reads another manager's export into the store after the question; File >
+// Export... writes a file that orvane-cli imports into an empty store, giving the same accounts.
+TEST_F(CliBeside, ImportAndExportThroughTheFileMenu) {
+    test::WriteBytes(app_ + "/data.dat",
+                     test::ReferencePackStore({kGamma}, ReferenceKeyText(kPassword)));
+    std::filesystem::create_directories(desk_->ConfigFolder() + "/tovik");
+    test::WriteBytes(
+        desk_->ConfigFolder() + "/tovik/pro.conf",
+        "[General]\nButt=\"" + ReferenceVerifier(ReferenceKeyText(kPassword)) + "\"\n");
+    const ReferenceAccount bank{"Bank", "banker", "B4nk-pw"};
+    const ReferenceAccount forum{"forum.example.net", "jo", "F0rum!"};
+    const std::string csv = root_ / "passwords.csv";
+    test::WriteBytes(csv,
+                     "name,url,username,password,note\n"
+                     "Bank,https://bank.example,banker,B4nk-pw,\n"
+                     ",https://forum.example.net/login,jo,F0rum!,\n"
+                     "Empty,https://empty.example,,,\n");
+    StartWindows();
+
+    desk_->Step("File > Import...");
+    desk_->Keys({"alt+f", "i"});
+    desk_->WaitForWindow("Import accounts from:", windows_.get());
+    desk_->Keys({"ctrl+a"});
+    desk_->Type(csv);
+    desk_->Keys({"Return"});
+    desk_->WaitForWindowGone("Import accounts from:");
+    desk_->Step("the question names what is added");
+    desk_->WaitForWindow(kConfirm, windows_.get());
+    desk_->Keys({"alt+y"});
+    desk_->WaitForWindowGone(kConfirm);
+    ASSERT_TRUE(StoreIs({kGamma, bank, forum}));
+    desk_->Step("the list holds them: Bank, forum.example.net, Gamma");
+    ExpectRowPassword(0, bank.password);
+    ExpectRowPassword(1, forum.password);
+
+    desk_->Step("File > Export...");
+    const std::string exported = root_ / "exported.csv";
+    desk_->Keys({"alt+f", "p"});
+    desk_->WaitForWindow("Export accounts to:", windows_.get());
+    desk_->Keys({"ctrl+a"});
+    desk_->Type(exported);
+    desk_->Keys({"Return"});
+    desk_->WaitForWindowGone("Export accounts to:");
+    desk_->Step("the warning that the file holds the passwords in clear");
+    desk_->WaitForWindow(kMessage, windows_.get());
+    desk_->Keys({"Return"});
+    desk_->WaitForWindowGone(kMessage);
+    EndWindows();
+
+    desk_->Step("orvane-cli imports the export into an empty store");
+    std::filesystem::remove(app_ + "/data.dat");
+    const auto [imported, importLog] = Cli({"import", "--csv", exported});
+    EXPECT_EQ(imported, 0) << importLog;
+    EXPECT_TRUE(StoreIs({kGamma, bank, forum})) << importLog;
 }
 
 TEST_F(CliBeside, CopyPutsThePasswordOnTheClipboardAndEmptiesItAfterTheTimeGiven) {

@@ -40,7 +40,10 @@ TEST(WithoutWindowManager, EveryWindowTakesTheKeysWithNoClick) {
     const auto waitFor = [&](const char* title) { desk.WaitForWindow(title, &program); };
 
     desk.Step("sign-in");
-    waitFor("Database Password");
+    waitFor(kPasswordDialog);
+    desk.Type(kPassword);
+    desk.Keys({"Return"});
+    waitFor(kConfirmPasswordDialog);
     desk.Type(kPassword);
     desk.Keys({"Return"});
     waitFor(kMain);

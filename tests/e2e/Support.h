@@ -20,6 +20,8 @@ namespace orvane::e2e {
 // The titles of the program's windows, by which the suite finds them.
 inline constexpr const char* kMain = "Orvane v2.0";
 inline constexpr const char* kPasswordDialog = "Database Password";
+// The first password is typed twice: the second time into this one.
+inline constexpr const char* kConfirmPasswordDialog = "Confirm Database Password";
 inline constexpr const char* kEntryDialog = "Add new account";
 inline constexpr const char* kInfoDialog = "Info:";
 inline constexpr const char* kMessage = "Orvane";

@@ -103,6 +103,15 @@ protected:
         WaitFor(kMain);
     }
 
+    // The first sign-in for a user registers the password, typed twice.
+    void Register(const std::string& password) {
+        WaitFor(kPasswordDialog);
+        TypeAndEnter(password);
+        WaitFor(kConfirmPasswordDialog);
+        TypeAndEnter(password);
+        WaitFor(kMain);
+    }
+
     // The list has the focus in every step (the sign-in gives it, and dialogs give it back):
     // Home selects the top name, each Down the next one.
     void SelectRow(const int row) {
@@ -287,7 +296,7 @@ protected:
 TEST_F(UserSession, EveryCommandThroughKeysTheClipboardAndTheFiles) {
     Desk().Step("first sign-in");
     StartProgram();
-    SignIn(kFirstPassword);
+    Register(kFirstPassword);
     ExpectVerifierOf(kFirstPassword);
     EXPECT_FALSE(StoreBytes()) << "the first sign-in must not create data.dat";
 
@@ -430,7 +439,7 @@ TEST_F(UserSession, EveryCommandThroughKeysTheClipboardAndTheFiles) {
 TEST_F(UserSession, ASecondRunOnTheSameStoreSaysSoAndEnds) {
     Desk().Step("first run");
     StartProgram();
-    SignIn(kFirstPassword);
+    Register(kFirstPassword);
     AddAccount(kGamma);
     WaitForStore({kGamma}, kFirstPassword);
     const std::string store = StoreBytes().value();

@@ -21,6 +21,7 @@
 #include "store/RecordFile.h"
 #include "store/StoreSession.h"
 #include "tests/support/Child.h"
+#include "tests/support/Settings.h"
 
 namespace orvane {
 namespace {
@@ -76,8 +77,18 @@ protected:
     AccountStore store_{folder_.path()};
     const std::string key_ = MakeKeyText("master");
     static bool GoOn(const StoreSession::RestoreQuestion&) { return true; }
-    // Backup and Restore, which need no key text.
+    // Backup, which needs no key text.
     StoreSession session_{folder_.path(), [] { return std::unique_ptr<SettingsStore>(); }};
+    // Restore judges the backup under the key text of a sign-in: a session signed in with the
+    // password the records are sealed under, its verifier held in memory.
+    bool Restore(const std::string& path) {
+        StoreSession session(folder_.path(), [] {
+            return std::make_unique<test::VerifierInMemory>(
+                test::ReferenceVerifier(test::ReferenceKeyText("master")));
+        });
+        EXPECT_TRUE(session.SignIn([] { return std::optional(SecretText("master")); }));
+        return session.Restore(path, GoOn);
+    }
 };
 
 TEST_F(AccountStoreTest, NoStoreReadsAsEmptyAndFirstAppendCreatesOneRecord) {
@@ -331,11 +342,11 @@ TEST_F(AccountStoreTest, BackupAndRestoreCopyWholeRecords) {
     EXPECT_EQ(test::ReadBytes(Path("backup.bak")), old);
 
     Add("New");
-    session_.Restore(Path("backup.bak"), GoOn);
+    Restore(Path("backup.bak"));
     EXPECT_EQ(StoreBytes(), old);
     EXPECT_FALSE(fs::exists(Path("hey.bak")));
 
-    session_.Restore(Path("missing.bak"), GoOn);  // nothing to restore: the store stays
+    Restore(Path("missing.bak"));  // nothing to restore: the store stays
     EXPECT_EQ(StoreBytes(), old);
 }
 
@@ -391,7 +402,7 @@ TEST_F(AccountStoreTest, RestoreFromPartialSourceLeavesTheOldStore) {
     const std::string old = StoreBytes();
     // Not whole records: refused before anything is copied.
     test::WriteBytes(Path("broken.bak"), old + old + std::string(10, 'x'));
-    EXPECT_EQ(MessageOf([&] { session_.Restore(Path("broken.bak"), GoOn); }),
+    EXPECT_EQ(MessageOf([&] { Restore(Path("broken.bak")); }),
               Path("broken.bak") +
                   " is not a backup of the account store: it is not made of whole records of 768 "
                   "bytes");
@@ -403,7 +414,7 @@ TEST_F(AccountStoreTest, RestoreFromPartialSourceLeavesTheOldStore) {
         const ScopedFileFault fault([&](FileStep step, const std::string&) {
             return step == FileStep::Write && ++writes == 2 ? ENOSPC : 0;
         });
-        EXPECT_EQ(MessageOf([&] { session_.Restore(Path("broken.bak"), GoOn); }), kDiskFullMessage);
+        EXPECT_EQ(MessageOf([&] { Restore(Path("broken.bak")); }), kDiskFullMessage);
     }
     EXPECT_EQ(StoreBytes(), old);
     // What was copied so far goes with the failure: the store and the source are all there is.

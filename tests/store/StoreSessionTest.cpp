@@ -589,9 +589,17 @@ TEST_F(Session, RestoreFromAReadOnlyBackup) {
     test::WriteBytes(backup, other);
     ASSERT_EQ(::chmod(backup.c_str(), 0444), 0);
     ASSERT_EQ(::chmod(folder_.path().c_str(), 0777), 0);
+    // "nobody" cannot read root's settings file: the verifier comes from memory, so that the
+    // session signs in and judges the backup under the password in force.
     const auto restore = [&] {
-        StoreSession session(folder_.path(), [] { return std::unique_ptr<SettingsStore>(); });
-        return test::MessageOf([&] { session.Restore(backup, GoOn); });
+        StoreSession session(folder_.path(), [] {
+            return std::make_unique<test::VerifierInMemory>(
+                ReferenceVerifier(ReferenceKeyText("master")));
+        });
+        return test::MessageOf([&] {
+            ASSERT_TRUE(session.SignIn(Answer("master")));
+            session.Restore(backup, GoOn);
+        });
     };
     EXPECT_EQ(::geteuid() == 0 ? test::AsNobody(restore) : restore(), "no error");
     EXPECT_EQ(test::ReadBytes(StorePath()), other);
@@ -747,6 +755,47 @@ TEST_F(Session, AChangeIsRefusedWhenTheStoreDoesNotOpen) {
     EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("master")));
     EXPECT_EQ(session.KeyText().str(), ReferenceKeyText("master"));
     EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+// A store of one short record gives the judgement few bytes: about one in seven is odd under a
+// wrong key, so four odd bytes in thirteen are rare, while one is likely. A change of password
+// and a restore's question both take any evidence: of a hundred keys that are not the one in
+// force most are caught (without that, about one in ten was), and under the key in force, odd
+// tab and all, none is.
+TEST_F(Session, AOneRecordStoreUnderAnotherKeyIsCaughtBeforeItIsSealedTwice) {
+    const Accounts one = {{"bank", "me", "pin1234"}};
+    StoreSession& session = SignedIn();
+    const std::string backup = folder_ / "one.bak";
+    const auto noChange = [] { return std::optional<SecretText>(); };
+    int changesRefused = 0;
+    int restoresAsked = 0;
+    for (int i = 0; i < 100; ++i) {
+        const std::string sealed = Sealed(one, "older" + std::to_string(i));
+        test::WriteBytes(StorePath(), sealed);
+        test::WriteBytes(backup, sealed);
+        if (session.ChangeMasterPassword(noChange, noChange) ==
+            StoreSession::PasswordChange::StoreDoesNotOpen) {
+            ++changesRefused;
+        }
+        session.Restore(backup, [&](const StoreSession::RestoreQuestion& q) {
+            restoresAsked += q.opensUnderPassword ? 0 : 1;
+            return false;
+        });
+        ASSERT_EQ(test::ReadBytes(StorePath()), sealed);
+    }
+    EXPECT_GE(changesRefused, 70);
+    EXPECT_GE(restoresAsked, 70);
+
+    for (const Accounts& own : {one, Accounts{{"b\tnk", "m\te", "p\tn"}}}) {
+        test::WriteBytes(StorePath(), Sealed(own));
+        test::WriteBytes(backup, Sealed(own));
+        EXPECT_EQ(session.ChangeMasterPassword(noChange, noChange),
+                  StoreSession::PasswordChange::Cancelled);
+        session.Restore(backup, [&](const StoreSession::RestoreQuestion& q) {
+            EXPECT_TRUE(q.opensUnderPassword);
+            return false;
+        });
+    }
 }
 
 // The sequence that used to lose every account: a backup, a change of password, that backup

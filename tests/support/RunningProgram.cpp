@@ -15,39 +15,12 @@
 #include <utility>
 
 #include "store/FolderLock.h"
+#include "tests/support/ChildEnvironment.h"
 #include "tests/support/Files.h"
-
-extern char** environ;
 
 namespace orvane::test {
 
 namespace {
-
-std::vector<std::string> Environment(const std::vector<std::string>& extra) {
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        const std::string name = text.substr(0, text.find('=') + 1);
-        bool replaced = false;
-        for (const std::string& added : extra) {
-            replaced = replaced || added.substr(0, added.find('=') + 1) == name;
-        }
-        if (!replaced) {
-            env.push_back(text);
-        }
-    }
-    env.insert(env.end(), extra.begin(), extra.end());
-    return env;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-    std::vector<char*> pointers;
-    for (std::string& text : texts) {
-        pointers.push_back(text.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-}
 
 template <typename Ready>
 bool Poll(const std::chrono::milliseconds limit, const Ready& ready) {
@@ -75,9 +48,9 @@ RunningProgram::RunningProgram(const std::vector<std::string>& argv,
         throw std::runtime_error("no pipe");
     }
     std::vector<std::string> arguments = argv;
-    std::vector<std::string> environment = Environment(env);
-    std::vector<char*> args = Pointers(arguments);
-    std::vector<char*> envp = Pointers(environment);
+    std::vector<std::string> environment = EnvironmentWith(env);
+    std::vector<char*> args = ExecPointers(arguments);
+    std::vector<char*> envp = ExecPointers(environment);
     const std::string out = io_ + "/out";
     const std::string err = io_ + "/err";
     pid_ = ::fork();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/SettingsStore.h"
@@ -84,5 +85,21 @@ private:
 // Makes a FaultySettings over the real store each time it is called, all over faults (for the
 // windows, which make a store per sign-in).
 std::function<std::unique_ptr<SettingsStore>()> FaultySettingsMaker(SettingsFaults& faults);
+
+// A settings store in memory that holds one verifier and takes no writes: for a session signed in
+// where the real settings file cannot be read (as "nobody") or is not wanted.
+class VerifierInMemory final : public SettingsStore {
+public:
+    explicit VerifierInMemory(std::string verifier) : verifier_(std::move(verifier)) {}
+
+    bool KeyExists() override { return true; }
+    void OpenKey(bool) override {}
+    bool ValueExists(const std::string&) override { return true; }
+    std::string ReadText(const std::string&) override { return verifier_; }
+    void WriteText(const std::string&, const std::string&) override {}
+
+private:
+    std::string verifier_;
+};
 
 }  // namespace orvane::test

@@ -167,13 +167,28 @@ TEST(Windows, MainWindowLooksAsDesigned) {
                                                      entry->isEnabled() ? "" : "|disabled"));
         }
     }
-    EXPECT_EQ(menu, (QStringList{"&File", "  E&xit|", "&Edit", "  &Add Account|Ctrl+A",
-                                 "  &Edit Account|Ctrl+E", "  &View Account|F3",
-                                 "  &Delete Account|Ctrl+D", "-",
-                                 "  &Copy Password to Clipboard|Ctrl+C", "  Empty Clipboard|F2",
-                                 "&Database", "  &Change Database Password|", "  &Backup Database|",
-                                 "  &Restore Database from Backup|", "-", "  &Properties||disabled",
-                                 "&Help", "  &Help|F1|disabled", "  &About|"}));
+    EXPECT_EQ(menu, (QStringList{"&File",
+                                 "  &Import...|",
+                                 "  Ex&port...|",
+                                 "-",
+                                 "  E&xit|",
+                                 "&Edit",
+                                 "  &Add Account|Ctrl+A",
+                                 "  &Edit Account|Ctrl+E",
+                                 "  &View Account|F3",
+                                 "  &Delete Account|Ctrl+D",
+                                 "-",
+                                 "  &Copy Password to Clipboard|Ctrl+C",
+                                 "  Empty Clipboard|F2",
+                                 "&Database",
+                                 "  &Change Database Password|",
+                                 "  &Backup Database|",
+                                 "  &Restore Database from Backup|",
+                                 "-",
+                                 "  &Properties||disabled",
+                                 "&Help",
+                                 "  &Help|F1|disabled",
+                                 "  &About|"}));
 }
 
 TEST(Windows, PasswordDialogLooksAsDesigned) {

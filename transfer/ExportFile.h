@@ -1,11 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
 // The file an export writes: every password in clear text, so no name shows it before it is
 // whole, and an interrupted export leaves nothing behind.
-namespace orvane::cli {
+namespace orvane::transfer {
 
 // The name the export of path writes to standard output.
 inline constexpr const char* kStandardOutputName = "-";
@@ -20,9 +21,9 @@ public:
     EraseOnSignal& operator=(const EraseOnSignal&) = delete;
 };
 
-// Throws CliFailure unless path can take an export: usage when what holds the name (through
-// links) is no regular file (a pipe, a device, a folder), whatever replace says; file error when
-// a file holds it and replace is false. Standard output always can.
+// Throws ExportTargetRefused unless path can take an export: NotRegularFile when what holds the
+// name (through links) is no regular file (a pipe, a device, a folder), whatever replace says;
+// Exists when a file holds it and replace is false. Standard output always can.
 void CheckExportTarget(const std::string& path, bool replace);
 
 // An export on its way to path (or standard output). The file is made in path's folder with
@@ -36,10 +37,14 @@ public:
     ExportFile(const ExportFile&) = delete;
     ExportFile& operator=(const ExportFile&) = delete;
 
-    // Appends bytes (UTF-8); on a terminal, control characters other than line ends escaped.
+    // What standard output is given in place of bytes (a terminal's escaping), when set.
+    using Filter = std::function<std::string(const std::string& bytes)>;
+    void FilterWith(Filter filter) { filter_ = std::move(filter); }
+
+    // Appends bytes (UTF-8), passed through the filter when there is one.
     void Write(const std::string& bytes);
-    // Writes out what is left and gives the file its name. Throws CliFailure (file error) when a
-    // file took the name meanwhile and replace is false, FileError for a failed step.
+    // Writes out what is left and gives the file its name. Throws ExportTargetRefused (Exists)
+    // when a file took the name meanwhile and replace is false, FileError for a failed step.
     void Finish();
 
     bool ToStandardOutput() const { return toStandardOutput_; }
@@ -54,11 +59,11 @@ private:
     bool replace_;
     int fd_ = -1;
     bool toStandardOutput_ = false;
-    bool terminal_ = false;
     bool finished_ = false;
     std::string named_;  // the hidden name the file has, when it has one
     std::optional<EraseOnSignal> eraseOnSignal_;
     std::string buffer_;
+    Filter filter_;
 };
 
-}  // namespace orvane::cli
+}  // namespace orvane::transfer

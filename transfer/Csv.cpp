@@ -1,4 +1,4 @@
-#include "cli/Csv.h"
+#include "transfer/Csv.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,12 +6,13 @@
 
 #include <cerrno>
 
-#include "cli/ExitStatus.h"
 #include "crypto/Error.h"
 #include "crypto/Wipe.h"
 #include "store/RecordFile.h"
+#include "store/StoreErrors.h"
+#include "transfer/TransferErrors.h"
 
-namespace orvane::cli {
+namespace orvane::transfer {
 
 namespace {
 
@@ -19,7 +20,8 @@ namespace {
 constexpr std::size_t kFieldRoom = 1024;
 
 [[noreturn]] void Refuse(const std::size_t line, const std::string& what) {
-    throw Error("The CSV file cannot be read: line " + std::to_string(line) + ": " + what);
+    throw ImportRefused("The CSV file cannot be read: line " + std::to_string(line) + ": " + what +
+                        "; nothing was imported.");
 }
 
 }  // namespace
@@ -41,7 +43,7 @@ void CsvReader::Fill() {
     ended_ = fill_ == 0;
     total_ += fill_;
     if (total_ > kMaxCsvBytes) {
-        throw CliFailure(kUsage, "The CSV file is larger than 100 MB; nothing was imported.");
+        throw ImportRefused("The CSV file is larger than 100 MB; nothing was imported.");
     }
 }
 
@@ -57,8 +59,8 @@ int CsvReader::Peek() {
 
 void CsvReader::Append(std::string& field, const char c) const {
     if (field.size() == kMaxCsvFieldBytes) {
-        throw CliFailure(kUsage, "The CSV file cannot be read: line " + std::to_string(line_) +
-                                     ": a field is longer than 64 KiB; nothing was imported.");
+        throw ImportRefused("The CSV file cannot be read: line " + std::to_string(line_) +
+                            ": a field is longer than 64 KiB; nothing was imported.");
     }
     field.push_back(c);
 }
@@ -163,7 +165,7 @@ bool CsvReader::Next(CsvRecord& record) {
 CsvInput::CsvInput(const std::string& path) : path_(path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     const auto fail = [&](const int error) {
-        throw CliFailure(kFileError, path + ": " + FileErrorMessage(error, path));
+        throw FileError(error, path + ": " + FileErrorMessage(error, path));
     };
     if (fd_ < 0) {
         fail(errno);
@@ -173,7 +175,7 @@ CsvInput::CsvInput(const std::string& path) : path_(path) {
         fail(errno);
     }
     if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > kMaxCsvBytes) {
-        throw CliFailure(kUsage, "The CSV file is larger than 100 MB; nothing was imported.");
+        throw ImportRefused("The CSV file is larger than 100 MB; nothing was imported.");
     }
     knownSize_ = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
     // Opened; from here on a pipe is read as any file, waiting for what its writer sends.
@@ -197,10 +199,14 @@ CsvReader::Source CsvInput::Source() const {
                 return static_cast<std::size_t>(got);
             }
             if (errno != EINTR) {
-                throw CliFailure(kFileError, path_ + ": " + FileErrorMessage(errno, path_));
+                throw FileError(errno, path_ + ": " + FileErrorMessage(errno, path_));
             }
         }
     };
+}
+
+bool CsvInput::Rewind() const {
+    return ::lseek(fd_, 0, SEEK_SET) == 0;
 }
 
 std::string CsvField(const std::string& field) {
@@ -219,4 +225,4 @@ std::string CsvField(const std::string& field) {
     return out + "\"";
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::transfer

@@ -9,8 +9,9 @@
 
 // CSV as RFC 4180 has it: records of fields separated by commas, ended by CRLF or LF; a field
 // in double quotes may hold commas, line breaks and doubled quotes. The bytes are taken as they
-// are (UTF-8 for orvane-cli); a UTF-8 byte order mark at the start is skipped.
-namespace orvane::cli {
+// are (their character set is the reader's caller's business); a UTF-8 byte order mark at the
+// start is skipped.
+namespace orvane::transfer {
 
 // The most a CSV file may hold, and one field of it: an account's fields are short, so more is
 // a mistake (or /dev/zero), refused before it fills the memory.
@@ -43,8 +44,8 @@ public:
 
     // The next record into record; false at the end of the text. Empty lines between records
     // are skipped. Throws Error naming the line of a quoted field left open, or of a quote in
-    // the middle of an unquoted field or after a closing one; CliFailure (usage) for text over
-    // kMaxCsvBytes or a field over kMaxCsvFieldBytes.
+    // the middle of an unquoted field or after a closing one, and for text over kMaxCsvBytes or a
+    // field over kMaxCsvFieldBytes: all of them ImportRefused.
     bool Next(CsvRecord& record);
 
 private:
@@ -65,8 +66,8 @@ private:
 
 // A CSV file opened for a CsvReader. Opening never waits: a pipe without a writer reads as
 // empty, where a blocking open would wait for one for ever; a pipe with one is read as it comes
-// (process substitution, <(...), keeps working). Throws CliFailure: file error when it cannot be
-// opened, usage for a regular file over kMaxCsvBytes.
+// (process substitution, <(...), keeps working). Throws FileError when it cannot be opened,
+// ImportRefused for a regular file over kMaxCsvBytes.
 class CsvInput {
 public:
     explicit CsvInput(const std::string& path);
@@ -74,8 +75,10 @@ public:
     CsvInput(const CsvInput&) = delete;
     CsvInput& operator=(const CsvInput&) = delete;
 
-    // Reads from the file; throws CliFailure (file error) for a failed read.
+    // Reads from the file; throws FileError for a failed read.
     CsvReader::Source Source() const;
+    // Goes back to the file's start for another reading; false where that cannot be (a pipe).
+    bool Rewind() const;
     // The file's size in bytes; 0 for a pipe or a device, whose size is not known.
     std::uint64_t KnownSize() const { return knownSize_; }
 
@@ -89,4 +92,4 @@ private:
 // line break or leading or trailing blanks; as it is otherwise.
 std::string CsvField(const std::string& field);
 
-}  // namespace orvane::cli
+}  // namespace orvane::transfer

@@ -2,7 +2,7 @@
 // makes no file without one (forced through the fault seam of the file layer), under a hidden
 // name that a failure and the signals that end a run take away. The signal cases run in a
 // forked child that the seam makes signal itself in the middle of the writing.
-#include "cli/ExportFile.h"
+#include "transfer/ExportFile.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/Csv.h"
-#include "cli/ExitStatus.h"
 #include "store/RecordFile.h"
 #include "store/StoreErrors.h"
 #include "tests/support/Files.h"
+#include "transfer/Csv.h"
+#include "transfer/TransferErrors.h"
 
-namespace orvane::cli {
+namespace orvane::transfer {
 namespace {
 
 using test::FileNames;
@@ -127,7 +127,7 @@ TEST(ExportFile, AFailedWriteLeavesNothingAndAFinishedOneIsTheFileAlone) {
                 file.Write("second\n");
                 file.Finish();
             },
-            CliFailure);
+            ExportTargetRefused);
         EXPECT_EQ(ReadBytes(target), "first\n");
         {
             ExportFile file(target, true);
@@ -178,4 +178,4 @@ TEST(CsvReader, GivesTheSameRecordsHoweverTheSourceCutsItsBlocks) {
 }
 
 }  // namespace
-}  // namespace orvane::cli
+}  // namespace orvane::transfer

@@ -1,23 +1,21 @@
-#include "cli/ExportFile.h"
+#include "transfer/ExportFile.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QString>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <random>
 #include <utility>
 
-#include "cli/ExitStatus.h"
-#include "cli/Terminal.h"
 #include "crypto/Wipe.h"
 #include "store/RecordFile.h"
+#include "transfer/TransferErrors.h"
 
-namespace orvane::cli {
+namespace orvane::transfer {
 
 namespace {
 
@@ -119,18 +117,15 @@ void CheckExportTarget(const std::string& path, const bool replace) {
         // A dangling link leads to nothing to write into; it stands as a file would.
         struct stat link {};
         if (::lstat(path.c_str(), &link) == 0 && !replace) {
-            throw CliFailure(kFileError, path + " exists: give --force to replace it.");
+            throw ExportTargetRefused(ExportTargetRefused::Reason::Exists, path);
         }
         return;
     }
     if (!S_ISREG(info.st_mode)) {
-        throw CliFailure(kUsage, path +
-                                     " is not a regular file (a pipe, a device or a folder): "
-                                     "export writes a file of its own, or standard output with "
-                                     "--csv -. Nothing was written.");
+        throw ExportTargetRefused(ExportTargetRefused::Reason::NotRegularFile, path);
     }
     if (!replace) {
-        throw CliFailure(kFileError, path + " exists: give --force to replace it.");
+        throw ExportTargetRefused(ExportTargetRefused::Reason::Exists, path);
     }
 }
 
@@ -140,7 +135,6 @@ ExportFile::ExportFile(const std::string& path, const bool replace)
     if (path == kStandardOutputName) {
         toStandardOutput_ = true;
         fd_ = STDOUT_FILENO;
-        terminal_ = ::isatty(fd_) != 0;
         return;
     }
     const int fault = InjectedFault(FileStep::Create, folder_);
@@ -175,12 +169,10 @@ ExportFile::~ExportFile() {
 }
 
 void ExportFile::Write(const std::string& bytes) {
-    if (terminal_) {
-        QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-        QByteArray shown = EscapeControls(text, true).toUtf8();
-        buffer_.append(shown.constData(), static_cast<std::size_t>(shown.size()));
-        text.fill(QChar(u'\0'));
-        shown.fill('\0');
+    if (filter_) {
+        std::string shown = filter_(bytes);
+        buffer_ += shown;
+        WipeText(shown);
     } else {
         buffer_ += bytes;
     }
@@ -243,11 +235,11 @@ void ExportFile::Finish() {
     }
     // What holds the name may have changed since the check before the sign-in.
     CheckExportTarget(path_, replace_);
-    const std::string exists = path_ + " exists: give --force to replace it.";
+    const ExportTargetRefused exists(ExportTargetRefused::Reason::Exists, path_);
     if (named_.empty() && !replace_) {
         const int error = LinkInto(path_);
         if (error == EEXIST) {
-            throw CliFailure(kFileError, exists);
+            throw exists;
         }
         if (error != 0) {
             ThrowFileError(error, path_);
@@ -261,7 +253,7 @@ void ExportFile::Finish() {
         } else {
             if (::link(named_.c_str(), path_.c_str()) != 0) {
                 if (errno == EEXIST) {
-                    throw CliFailure(kFileError, exists);
+                    throw exists;
                 }
                 ThrowFileError(errno, path_);
             }
@@ -277,4 +269,4 @@ void ExportFile::Finish() {
     SyncFolder(folder_);
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::transfer

@@ -1,0 +1,160 @@
+#include "cli/Commands.h"
+
+#include <memory>
+#include <utility>
+
+#include "cli/CommandSession.h"
+#include "cli/ExitStatus.h"
+#include "cli/NamedAccounts.h"
+#include "cli/Output.h"
+#include "store/Charset.h"
+#include "store/FieldRules.h"
+
+namespace orvane::cli {
+
+namespace {
+
+constexpr const char* kPasswordChangedMessage = "Password changed and database updated.";
+constexpr const char* kPasswordsDifferMessage = "The two passwords differ. Nothing was changed.";
+
+SecretText FieldBytes(const char* fieldName, const QString& text, bool secret) {
+    const QString refusal = FieldRefusal(QString::fromLatin1(fieldName), text, secret);
+    if (!refusal.isEmpty()) {
+        throw CliFailure(kUsage, refusal.toStdString());
+    }
+    return SecretText(ToWindows1252(text));
+}
+
+// An account's new password; the windows take none that is empty.
+SecretText AccountPassword(Terminal& terminal) {
+    std::optional<SecretText> password = terminal.NewPassword(QStringLiteral("Password: "));
+    if (!password || password->empty()) {
+        throw CliFailure(kUsage, "An account needs a password; nothing was changed.");
+    }
+    return std::move(*password);
+}
+
+QList<QCommandLineOption> AddOptions() {
+    return {{QStringLiteral("account"),
+             QStringLiteral("The account (user name); asked for when not given."),
+             QStringLiteral("ACCOUNT")}};
+}
+
+int Add(const Invocation& call) {
+    const std::unique_ptr<StoreSession> session = SignedInSession(call);
+    const SecretText name = FieldBytes("Name", call.arguments.at(0), false);
+    const QString account = call.parser.isSet(QStringLiteral("account"))
+                                ? call.parser.value(QStringLiteral("account"))
+                                : call.terminal.Line(QStringLiteral("Account: "));
+    const SecretText accountBytes = FieldBytes("Account", account, false);
+    const SecretText password = AccountPassword(call.terminal);
+    session->Add(name.str(), accountBytes.str(), password.str());
+    Say(QStringLiteral("Account %1 added.").arg(Quoted(call.arguments.at(0))));
+    return kOk;
+}
+
+QList<QCommandLineOption> EditOptions() {
+    return {
+        IndexOptionSpec(),
+        {QStringLiteral("name"), QStringLiteral("The new name."), QStringLiteral("NAME")},
+        {QStringLiteral("account"), QStringLiteral("The new account."), QStringLiteral("ACCOUNT")},
+        {QStringLiteral("password"), QStringLiteral("Asks for a new password.")}};
+}
+
+int Edit(const Invocation& call) {
+    const bool newName = call.parser.isSet(QStringLiteral("name"));
+    const bool newAccount = call.parser.isSet(QStringLiteral("account"));
+    const bool newPassword = call.parser.isSet(QStringLiteral("password"));
+    if (!newName && !newAccount && !newPassword) {
+        throw CliFailure(kUsage, "edit changes nothing without --name, --account or --password.");
+    }
+    const std::unique_ptr<StoreSession> session = SignedInSession(call);
+    const AccountPlace place = OneNamed(*session, call);
+    AccountFields fields = session->Find(place);
+    if (newName) {
+        fields.name = FieldBytes("Name", call.parser.value(QStringLiteral("name")), false);
+    }
+    if (newAccount) {
+        fields.account = FieldBytes("Account", call.parser.value(QStringLiteral("account")), false);
+    }
+    if (newPassword) {
+        fields.password = AccountPassword(call.terminal);
+    }
+    session->Edit(place, fields.name.str(), fields.account.str(), fields.password.str());
+    Say(QStringLiteral("Account %1 changed.").arg(Quoted(call.arguments.at(0))));
+    return kOk;
+}
+
+QList<QCommandLineOption> RemoveOptions() {
+    return {IndexOptionSpec()};
+}
+
+int Remove(const Invocation& call) {
+    const std::unique_ptr<StoreSession> session = SignedInSession(call);
+    const AccountPlace place = OneNamed(*session, call);
+    const QString question = QStringLiteral("You are about to delete ") +
+                             ShownErr(place.name.str()) + QStringLiteral(", are you sure?");
+    if (!call.terminal.Confirm(question)) {
+        throw CliFailure(kUsage, "Nothing was deleted.");
+    }
+    session->Delete(place);
+    Say(QStringLiteral("Account %1 deleted.").arg(Quoted(call.arguments.at(0))));
+    return kOk;
+}
+
+int ChangePassword(const Invocation& call) {
+    const std::unique_ptr<StoreSession> session = SignedInSession(call);
+    Terminal& terminal = call.terminal;
+    StoreSession::PasswordChange change = StoreSession::PasswordChange::Cancelled;
+    try {
+        change = session->ChangeMasterPassword(
+            [&terminal] { return terminal.Password(QStringLiteral("New master password: ")); },
+            [&terminal] { return terminal.Password(QStringLiteral("Again: ")); });
+    } catch (const MasterPasswordRefused& refused) {
+        throw CliFailure(kUsage, refused.what());
+    } catch (const VerifierNotWritten& failure) {
+        if (!failure.RollbackFailure().empty()) {
+            Say(QString::fromStdString(failure.RollbackFailure()));
+        }
+        throw CliFailure(kFileError, kSettingsWriteFailedMessage);
+    }
+    switch (change) {
+        case StoreSession::PasswordChange::StoreDoesNotOpen:
+            // Under the password in force the store does not read whole, as check says.
+            throw CliFailure(kStoreDamaged, kStoreDoesNotOpenMessage);
+        case StoreSession::PasswordChange::Cancelled:
+            throw CliFailure(kUsage, "No new password was given; nothing was changed.");
+        case StoreSession::PasswordChange::Differs:
+            throw CliFailure(kUsage, kPasswordsDifferMessage);
+        case StoreSession::PasswordChange::NoStore:
+            Say(QStringLiteral("Password changed; there is no store to update."));
+            return kOk;
+        case StoreSession::PasswordChange::Resealed:
+            Say(QString::fromLatin1(kPasswordChangedMessage));
+            return kOk;
+    }
+    return kOk;
+}
+
+}  // namespace
+
+QList<CommandSpec> ChangingCommands() {
+    return {
+        {"add", "NAME", "Adds an account; its password is asked for (twice at a terminal).",
+         "At most 189 characters a field, all of the Western European character set "
+         "(Windows-1252).",
+         AddOptions, Add, 1},
+        {"edit", "NAME", "Changes an account's name, account or password.",
+         "The account's record is rewritten last in the store, as the windows do.", EditOptions,
+         Edit, 1},
+        {"rm", "NAME", "Deletes an account, after a question (--yes answers it).", "",
+         RemoveOptions, Remove, 1},
+        {"passwd", "", "Changes the master password and re-seals every account.",
+         "The new password is asked for twice (from --password-fd: the next two lines). It cannot "
+         "be empty or hold a NUL character. A store that does not open with the current password "
+         "is refused (status 4): re-sealing it would lose its accounts.",
+         NoOptions, ChangePassword, 0},
+    };
+}
+
+}  // namespace orvane::cli

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <string>
+
+// How the commands print stored texts and name files.
+namespace orvane::cli {
+
+// Writes text and a line break, UTF-8, to standard output.
+void Out(const QString& text);
+
+// The string stored bytes stand for.
+QString Shown(const std::string& bytes);
+// Stored text as printed on standard output or error: a terminal gets its control characters
+// escaped, a pipe or a file the text itself.
+QString ShownOut(const std::string& bytes);
+QString ShownErr(const std::string& bytes);
+
+QString Quoted(const QString& text);
+
+// A path typed on the command line as the file system takes it.
+std::string LocalPath(const QString& path);
+
+}  // namespace orvane::cli

@@ -1,0 +1,189 @@
+#include "cli/Commands.h"
+
+#include <unistd.h>
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#include "cli/CommandSession.h"
+#include "cli/ExitStatus.h"
+#include "cli/NamedAccounts.h"
+#include "cli/Output.h"
+#include "store/ListCollation.h"
+#include "ui/Clipboard.h"
+
+namespace orvane::cli {
+
+namespace {
+
+constexpr int kDefaultClearAfter = 45;
+constexpr const char* kClipboardRefilledMessage =
+    "The clipboard was emptied, but a clipboard manager put the password back on it: empty it "
+    "and its history in the clipboard manager.";
+
+QList<QCommandLineOption> ListOptions() {
+    return {{QStringLiteral("json"), QStringLiteral("Prints the names as a JSON array.")}};
+}
+
+int List(const Invocation& call) {
+    const std::unique_ptr<StoreSession> session = SignedInSession(call);
+    NameList names;
+    session->ReadNames(names);
+    // The windows' order: the list's collation, names of equal order in file order.
+    QStringList shown;
+    shown.reserve(static_cast<qsizetype>(names.size()));
+    for (const std::size_t index : ListOrder(
+             names.size(), [&names](const std::size_t i) { return Shown(names.names()[i]); })) {
+        shown.push_back(Shown(names.names()[index]));
+    }
+    if (call.parser.isSet(QStringLiteral("json"))) {
+        const QByteArray json = QJsonDocument(QJsonArray::fromStringList(shown)).toJson();
+        std::fwrite(json.constData(), 1, static_cast<std::size_t>(json.size()), stdout);
+        return kOk;
+    }
+    for (const QString& name : shown) {
+        Out(ForOutput(STDOUT_FILENO, name));
+    }
+    return kOk;
+}
+
+QList<QCommandLineOption> ShowOptions() {
+    return {{QStringLiteral("reveal"), QStringLiteral("Prints the password as well.")},
+            IndexOptionSpec()};
+}
+
+int Show(const Invocation& call) {
+    const std::unique_ptr<StoreSession> session = SignedInSession(call);
+    const std::vector<AccountPlace> places = Named(*session, call);
+    const bool reveal = call.parser.isSet(QStringLiteral("reveal"));
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const AccountFields fields = session->Find(places[i]);
+        if (places.size() > 1) {
+            Out(QStringLiteral("%1%2.").arg(i == 0 ? QString() : QStringLiteral("\n")).arg(i + 1));
+        }
+        Out(QStringLiteral("Name: ") + ShownOut(fields.name.str()));
+        Out(QStringLiteral("Account: ") + ShownOut(fields.account.str()));
+        if (reveal) {
+            QString password = ShownOut(fields.password.str());
+            Out(QStringLiteral("Password: ") + password);
+            password.fill(QChar(u'\0'));
+        } else {
+            Out(QStringLiteral("Password: (hidden; --reveal shows it)"));
+        }
+    }
+    return kOk;
+}
+
+QList<QCommandLineOption> CopyOptions() {
+    return {IndexOptionSpec(),
+            {QStringLiteral("clear-after"),
+             QStringLiteral("Empties the clipboard after S seconds (default 45)."),
+             QStringLiteral("S"), QString::number(kDefaultClearAfter)}};
+}
+
+std::atomic<bool> stopCopy{false};
+
+void StopCopy(int) {
+    stopCopy = true;
+}
+
+// A clipboard manager that keeps the clipboard from going empty answers the emptying within
+// this time by taking it over with the last text it saw.
+constexpr int kClipboardSettleMs = 500;
+
+// True when, once a clipboard manager had the time to answer the emptying, the clipboard holds
+// text again.
+bool ClipboardRefilledWith(const QString& text) {
+    QEventLoop settle;
+    QTimer::singleShot(kClipboardSettleMs, &settle, &QEventLoop::quit);
+    settle.exec();
+    return QGuiApplication::clipboard()->text() == text;
+}
+
+int Copy(const Invocation& call) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        throw CliFailure(kFileError,
+                         "copy needs a display: DISPLAY (or WAYLAND_DISPLAY) is not set.");
+    }
+    bool ok = false;
+    const int seconds = call.parser.value(QStringLiteral("clear-after")).toInt(&ok);
+    if (!ok || seconds < 1 || seconds > 24 * 3600) {
+        throw CliFailure(kUsage, "--clear-after takes a number of seconds from 1 to 86400.");
+    }
+    QString copied;
+    {
+        // The store is let go before the wait: the windows may open it meanwhile.
+        const std::unique_ptr<StoreSession> session = SignedInSession(call);
+        const AccountFields fields = session->Find(OneNamed(*session, call));
+        copied = Shown(fields.password.str());
+    }
+    SetClipboardPassword(copied);
+    QClipboard* const clipboard = QGuiApplication::clipboard();
+    Say(QStringLiteral("Password copied to clipboard. It is emptied in %1 seconds, or when this "
+                       "command is interrupted.")
+            .arg(seconds));
+
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    // Another program's copy ends the wait: there is nothing of ours left to empty.
+    QObject::connect(clipboard, &QClipboard::dataChanged, &loop, [&] {
+        if (!clipboard->ownsClipboard()) {
+            loop.quit();
+        }
+    });
+    // Interrupted (Ctrl+C, a terminal closed): the clipboard is emptied all the same.
+    std::signal(SIGINT, StopCopy);
+    std::signal(SIGTERM, StopCopy);
+    std::signal(SIGHUP, StopCopy);
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, &loop, [&] {
+        if (stopCopy) {
+            loop.quit();
+        }
+    });
+    stopWatch.start(100);
+    loop.exec();
+    // The password, whoever serves it now (this command, or a clipboard manager that took it
+    // over), goes; another program's text stays.
+    int status = kOk;
+    if (clipboard->text() == copied) {
+        EmptyClipboard();
+        if (ClipboardRefilledWith(copied)) {
+            Say(QString::fromLatin1(kClipboardRefilledMessage));
+            status = kFileError;
+        } else {
+            Say(QStringLiteral("Clipboard emptied."));
+        }
+    }
+    copied.fill(QChar(u'\0'));
+    return status;
+}
+
+}  // namespace
+
+QList<CommandSpec> ReadingCommands() {
+    return {
+        {"list", "", "Lists the account names, in the windows' order, one a line.", "", ListOptions,
+         List, 0},
+        {"show", "NAME", "Shows an account's name and account; its password with --reveal.",
+         "Every account of that name is shown, numbered, unless --index picks one.", ShowOptions,
+         Show, 1},
+        {"copy", "NAME", "Copies an account's password to the clipboard (needs a display).",
+         "The command stays until the clipboard is emptied: after --clear-after seconds, when "
+         "interrupted, or when another program takes the clipboard. The clipboard is emptied only "
+         "when it still holds the password; when a clipboard manager puts it back, copy says so "
+         "and ends with status 5.",
+         CopyOptions, Copy, 1},
+    };
+}
+
+}  // namespace orvane::cli

@@ -1,0 +1,175 @@
+// Import and Export of the File menu, driven through the menu entries with a scripted modal
+// host: the file dialogs, the question naming what is added, the one rewrite, the list read
+// again; the formats as filters, the question before a file is replaced, the clear-text warning.
+// Stores are written and read back by the oracle.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+#include <QTreeView>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ScriptedModalHost.h"
+#include "ShellTestSupport.h"
+#include "StoreOracle.h"
+#include "tests/support/Files.h"
+#include "ui/AccountList.h"
+
+namespace orvane::test {
+namespace {
+
+using Kind = ScriptedModalHost::Kind;
+using Accounts = std::vector<ReferenceAccount>;
+using Texts = std::vector<QString>;
+
+constexpr const char* kMaster = "pw";
+
+// Chooses the file at path, under the name filter given (the dialog's first when empty), and
+// presses the dialog's OK.
+ScriptedModalHost::DialogScript Choose(const std::string& path, const QString& filter = {}) {
+    return [path, filter](QDialog& d) {
+        auto& dialog = dynamic_cast<QFileDialog&>(d);
+        if (!filter.isEmpty()) {
+            dialog.selectNameFilter(filter);
+        }
+        dialog.selectFile(QString::fromStdString(path));
+        d.setResult(QDialog::Rejected);
+        d.accept();
+        return d.result();
+    };
+}
+
+class TransferCommands : public ::testing::Test {
+protected:
+    void SetUp() override { ForgetSettings(); }
+    void TearDown() override { ForgetSettings(); }
+
+    void Start(const Accounts& accounts) {
+        w = std::make_unique<Windows<>>();
+        WriteBytes(StorePath(), ReferencePackStore(accounts, ReferenceKeyText(kMaster)));
+        for (auto& script : SignInWith(QString::fromLatin1(kMaster))) {
+            host.scripts.push_back(script);
+        }
+        w->form1->show();
+        ASSERT_TRUE(w->form1->isVisible());
+        host.shown.clear();
+        host.scripts.clear();
+    }
+    std::string StorePath() const { return w->Folder() + "/data.dat"; }
+    Accounts Store() const {
+        return ReferenceUnpackStore(ReadBytes(StorePath()), ReferenceKeyText(kMaster));
+    }
+    QString SelectedCaption() const {
+        const QModelIndexList rows = w->form1->ListView1->selectionModel()->selectedRows();
+        return rows.isEmpty() ? QString() : w->form1->Accounts->CaptionAt(rows.front().row());
+    }
+
+    ScriptedModalHost host;
+    TempFolder files{"orvane-transfer-files"};
+    std::unique_ptr<Windows<>> w;
+};
+
+TEST_F(TransferCommands, ImportAsksNamingWhatIsAddedThenAddsItInOneRewrite) {
+    const Accounts start = {{"mail", "me@example.org", "m41l!"}};
+    Start(start);
+    const std::string csv = files / "passwords.csv";
+    WriteBytes(csv,
+               "folder,favorite,type,name,notes,fields,reprompt,login_uri,login_username,"
+               "login_password,login_totp\n"
+               ",,login,Zebra,,,0,,zed,Z3bra!,\n"
+               ",,note,Diary,words,,0,,,,\n"
+               ",,login,Caf\xC3\xA9,,,0,,jo,c4fe,\n");
+    const QString question =
+        "Add the 2 accounts of passwords.csv? 1 row is left out: 1 note.\n"
+        "Row 3 (line 3): a note";
+
+    // No: nothing changes.
+    host.scripts.push_back(Choose(csv));
+    host.answers.push_back(false);
+    w->form1->Import1->trigger();
+    EXPECT_EQ(Store(), start);
+    EXPECT_EQ(host.Texts(Kind::Dialog), Texts{"Import accounts from:"});
+    EXPECT_EQ(host.Texts(Kind::Confirm), Texts{question});
+
+    host.shown.clear();
+    host.scripts.push_back(Choose(csv));
+    host.answers.push_back(true);
+    w->form1->Import1->trigger();
+    EXPECT_EQ(host.Texts(Kind::Confirm), Texts{question});
+    EXPECT_TRUE(host.Texts(Kind::Error).empty()) << host.Texts(Kind::Error).front().toStdString();
+    EXPECT_EQ(Store(), (Accounts{start[0], {"Zebra", "zed", "Z3bra!"}, {"Caf\xE9", "jo", "c4fe"}}));
+    EXPECT_EQ(w->Captions(), (std::vector<QString>{u"Caf\u00e9"_qs, "mail", "Zebra"}));
+    EXPECT_EQ(SelectedCaption(), "Zebra") << "the first account added";
+}
+
+TEST_F(TransferCommands, ImportOfAFileWithoutAccountsOrNotCsvAddsNothing) {
+    const Accounts start = {{"mail", "me@example.org", "m41l!"}};
+    Start(start);
+    const std::string notes = files / "notes.csv";
+    WriteBytes(notes,
+               "url,username,password,totp,extra,name,grouping,fav\n"
+               "http://sn,,,,a secure note,Note,,0\n");
+    host.scripts.push_back(Choose(notes));
+    w->form1->Import1->trigger();
+    EXPECT_EQ(host.Texts(Kind::Message),
+              Texts{"notes.csv holds no account to add; 1 left out: 1 note."});
+    const std::string image = files / "image.csv";
+    WriteBytes(image, std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
+    host.scripts.push_back(Choose(image));
+    w->form1->Import1->trigger();
+    ASSERT_EQ(host.Texts(Kind::Error).size(), 1U);
+    EXPECT_TRUE(host.Texts(Kind::Error).front().contains("othing was imported"))
+        << host.Texts(Kind::Error).front().toStdString();
+    EXPECT_TRUE(host.Texts(Kind::Confirm).empty());
+    EXPECT_EQ(Store(), start);
+}
+
+TEST_F(TransferCommands, ExportWritesTheFormatOfTheFilterAndAsksBeforeReplacingAFile) {
+    Start({{"mail", "me@example.org", "m41l!"}, {"Caf\xE9", "", "x,y"}});
+    const std::string target = files / "out.csv";
+    host.scripts.push_back(Choose(target, "Bitwarden CSV (*.csv)"));
+    w->form1->Export1->trigger();
+    const std::string bitwarden =
+        "folder,favorite,type,name,notes,fields,reprompt,login_uri,login_username,login_password,"
+        "login_totp\r\n"
+        ",,login,mail,,,,,me@example.org,m41l!,\r\n"
+        ",,login,Caf\xC3\xA9,,,,,,\"x,y\",\r\n";
+    EXPECT_EQ(ReadBytes(target), bitwarden);
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600U);
+    EXPECT_EQ(host.Texts(Kind::Dialog), Texts{"Export accounts to:"});
+    ASSERT_EQ(host.Texts(Kind::Message).size(), 1U);
+    EXPECT_TRUE(host.Texts(Kind::Message).front().contains("every password in clear text"));
+    EXPECT_TRUE(host.Texts(Kind::Confirm).empty()) << "a new file needs no question";
+
+    // The file is there: replaced only after Yes, the question's default being No.
+    host.shown.clear();
+    const QString question = QString::fromStdString(target) + " exists. Replace it?";
+    host.scripts.push_back(Choose(target, "Orvane CSV (*.csv)"));
+    host.answers.push_back(false);
+    w->form1->Export1->trigger();
+    EXPECT_EQ(ReadBytes(target), bitwarden);
+    host.scripts.push_back(Choose(target, "Orvane CSV (*.csv)"));
+    host.answers.push_back(true);
+    w->form1->Export1->trigger();
+    EXPECT_EQ(ReadBytes(target),
+              "name,account,password\r\nmail,me@example.org,m41l!\r\n"
+              "Caf\xC3\xA9,,\"x,y\"\r\n");
+    EXPECT_EQ(host.Texts(Kind::Confirm), (Texts{question, question}));
+    EXPECT_EQ(host.defaults,
+              (std::vector<ModalHost::Default>{ModalHost::Default::No, ModalHost::Default::No}));
+
+    // One filter per format, in the order of orvane-cli's --format.
+    EXPECT_EQ(w->form1->ExportDialog1().nameFilters(),
+              (QStringList{"Orvane CSV (*.csv)", "KeePassXC CSV (*.csv)", "Bitwarden CSV (*.csv)",
+                           "Chrome CSV (*.csv)"}));
+}
+
+}  // namespace
+}  // namespace orvane::test
