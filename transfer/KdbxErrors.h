@@ -10,8 +10,8 @@ namespace orvane {
 
 inline constexpr const char* kKdbxNotKdbxMessage = "The file is not a KeePass database (KDBX).";
 inline constexpr const char* kKdbxWrongKeyMessage =
-    "The password does not open this KeePass database (a key file or a hardware key is not "
-    "supported).";
+    "The KeePass database cannot be opened: the password does not open it (a key file or a "
+    "hardware key is not supported).";
 inline constexpr const char* kKdbxTruncatedMessage =
     "The KeePass database is cut short: the file ends before the database does.";
 
