@@ -10,7 +10,6 @@
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
 #include "cli/Terminal.h"
-#include "store/Charset.h"
 #include "transfer/ExportFile.h"
 #include "transfer/KdbxAccounts.h"
 #include "transfer/KdbxErrors.h"
