@@ -175,8 +175,9 @@ int main(int argc, char** argv) {
     Argon2Parameters negligible = key.argon2;
     const double kdf = Median(runs, [&] { Argon2(negligible, View(password)); });
     std::size_t read = 0;
-    const double readAll = Median(
-        runs, [&] { read = AccountsOf(ReadKdbx(database, View(password))).accounts.size(); });
+    const double readAll = Median(runs, [&] {
+        read = AccountsOf(ReadKdbx(database, View(password))).imported.accounts.size();
+    });
     std::printf("export_10000 (write)          %8.3f s  %zu bytes\n", write, database.size());
     std::printf(
         "import_10000 (read, rules)    %8.3f s  %zu accounts (its key derivation %.4f s "
