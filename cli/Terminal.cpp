@@ -273,6 +273,16 @@ std::optional<SecretText> Terminal::Password(const QString& prompt) {
     return ToPasswordBytes(*typed, nullptr);
 }
 
+std::optional<SecretText> Terminal::ForeignPassword(const QString& prompt) {
+    std::optional<std::string> typed = ReadSecret(prompt);
+    if (!typed) {
+        return std::nullopt;
+    }
+    SecretText password(std::move(*typed));
+    WipeText(*typed);
+    return password;
+}
+
 std::optional<SecretText> Terminal::NewPassword(const QString& prompt) {
     std::optional<std::string> first = ReadSecret(prompt);
     if (!first) {

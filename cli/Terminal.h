@@ -52,6 +52,9 @@ public:
     // (also when the descriptor is a terminal). Nothing at the end of the input. Throws
     // CliFailure for a character outside Windows-1252.
     std::optional<SecretText> Password(const QString& prompt);
+    // A password of another program's file (a KeePass database), as typed: UTF-8, any
+    // character. Nothing at the end of the input.
+    std::optional<SecretText> ForeignPassword(const QString& prompt);
     // An account's password: from the descriptor once, at a terminal twice, the two typings
     // compared. Throws CliFailure when they differ, or with the windows' message when the store
     // cannot hold it.

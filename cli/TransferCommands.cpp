@@ -7,6 +7,7 @@
 
 #include "cli/CommandSession.h"
 #include "cli/ExitStatus.h"
+#include "cli/KdbxCommands.h"
 #include "cli/Output.h"
 #include "cli/Terminal.h"
 #include "transfer/AccountCsv.h"
@@ -19,19 +20,23 @@ namespace {
 QString CsvPath(const Invocation& call) {
     const QString path = call.parser.value(QStringLiteral("csv"));
     if (path.isEmpty()) {
-        throw CliFailure(kUsage, "Name the CSV file with --csv FILE.");
+        throw CliFailure(kUsage,
+                         "Name the CSV file with --csv FILE (or a KeePass database with "
+                         "--kdbx FILE).");
     }
     return path;
 }
 
 QList<QCommandLineOption> ExportOptions() {
-    return {
-        {QStringLiteral("csv"), QStringLiteral("The CSV file to write (- for standard output)."),
-         QStringLiteral("FILE")},
-        {QStringLiteral("format"),
-         QStringLiteral("The columns: orvane (default), keepassxc, bitwarden or chrome."),
-         QStringLiteral("FORMAT"), QStringLiteral("orvane")},
-        {QStringLiteral("force"), QStringLiteral("Replaces FILE when it exists.")}};
+    return QList<QCommandLineOption>{
+               {QStringLiteral("csv"),
+                QStringLiteral("The CSV file to write (- for standard output)."),
+                QStringLiteral("FILE")},
+               {QStringLiteral("format"),
+                QStringLiteral("The columns: orvane (default), keepassxc, bitwarden or chrome."),
+                QStringLiteral("FORMAT"), QStringLiteral("orvane")},
+               {QStringLiteral("force"), QStringLiteral("Replaces FILE when it exists.")}} +
+           KdbxExportOptions();
 }
 
 // An export target refused, as this command says it.
@@ -46,6 +51,13 @@ QList<QCommandLineOption> ExportOptions() {
 }
 
 int Export(const Invocation& call) {
+    if (call.parser.isSet(QStringLiteral("kdbx"))) {
+        try {
+            return ExportKdbx(call);
+        } catch (const transfer::ExportTargetRefused& refused) {
+            RefuseTarget(refused);
+        }
+    }
     const QString path = CsvPath(call);
     const std::optional<transfer::CsvFormat> format =
         transfer::CsvFormatNamed(call.parser.value(QStringLiteral("format")));
@@ -89,11 +101,16 @@ int Export(const Invocation& call) {
 }
 
 QList<QCommandLineOption> ImportOptions() {
-    return {
-        {QStringLiteral("csv"), QStringLiteral("The CSV file to read."), QStringLiteral("FILE")}};
+    return QList<QCommandLineOption>{{QStringLiteral("csv"),
+                                      QStringLiteral("The CSV file to read."),
+                                      QStringLiteral("FILE")}} +
+           KdbxImportOptions();
 }
 
 int Import(const Invocation& call) {
+    if (call.parser.isSet(QStringLiteral("kdbx"))) {
+        return ImportKdbx(call);
+    }
     const QString path = CsvPath(call);
     const transfer::CsvInput input(LocalPath(path));
     const transfer::ImportedAccounts imported = transfer::ReadCsvAccounts(input);
@@ -119,20 +136,29 @@ int Import(const Invocation& call) {
 
 QList<CommandSpec> TransferCommands() {
     return {
-        {"export", "", "Writes every account to a CSV file (mode 0600) in clear text.",
-         "UTF-8. --format orvane writes name,account,password; keepassxc, bitwarden and chrome "
-         "write the columns those managers' CSV importers take as they are. An existing file is "
-         "replaced only with --force; a pipe, a device or a folder is refused. --csv - writes to "
-         "standard output.",
+        {"export", "", "Writes every account to a CSV file or a KeePass database (mode 0600).",
+         "--csv FILE: UTF-8, every password in clear text. --format orvane writes "
+         "name,account,password; keepassxc, bitwarden and chrome write the columns those "
+         "managers' CSV importers take as they are. --csv - writes to standard output. "
+         "--kdbx FILE: a KeePass database (KDBX 4, Argon2id, ChaCha20) that KeePassXC, KeePass 2 "
+         "and others open; its password is asked for twice after the master password (from "
+         "--password-fd: the next two lines). Control characters other than tab and line breaks "
+         "cannot be held by it: they are left out and the accounts named. An existing file is "
+         "replaced only with --force; a pipe, a device or a folder is refused.",
          ExportOptions, Export, 0},
-        {"import", "", "Adds the accounts of a CSV file in one rewrite of the store.",
+        {"import", "", "Adds the accounts of a CSV file or a KeePass database in one rewrite.",
          "The header tells the layout: the CSV exports of Chrome, Edge, Firefox, Safari, "
          "Bitwarden, LastPass, 1Password, KeePass 1.x, KeePassX, KeePassXC, Dashlane and "
          "NordPass, and this program's own (name,account,password), columns in any order and "
          "letter case. A row with neither a user name nor a password (a note, a card, an "
          "identity) is left out, as is one the store cannot hold; each is named by row and line. "
-         "A file that is not UTF-8 is read as Windows-1252. Exit status 1 when a row was left "
-         "out.",
+         "A file that is not UTF-8 is read as Windows-1252. --kdbx FILE: a KeePass database "
+         "(KDBX 3.1 or 4) opened with its password alone, asked for after the master password; "
+         "every entry outside the recycle bin becomes an account (Title, UserName, Password), "
+         "those that cannot be stored are named by title and left out. Exit status 1 when a row "
+         "or an entry was left out, or the file is not a KeePass database this program reads; 2 "
+         "when the password does not open it (also when it needs a key file or a hardware key); "
+         "4 when it is damaged or cut short. Nothing is added then.",
          ImportOptions, Import, 0},
     };
 }

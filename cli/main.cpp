@@ -23,10 +23,10 @@ constexpr const char* kExitStatuses =
     "  0  done\n"
     "  1  usage: the command line or its input cannot be used (nothing was changed, except by\n"
     "     import, which adds the rows it could take)\n"
-    "  2  wrong password\n"
+    "  2  wrong password (also a KeePass database's password that does not open it)\n"
     "  3  store locked (the windows or another orvane-cli have it open, or no lock can be had\n"
     "     and going on was declined), or it or the master password changed meanwhile\n"
-    "  4  store damaged\n"
+    "  4  store damaged (also a KeePass database that is damaged or cut short)\n"
     "  5  file error (a file, the settings store or the display failed, or a clipboard manager\n"
     "     put the copied password back)\n";
 

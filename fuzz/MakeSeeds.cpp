@@ -16,6 +16,9 @@
 #include "store/KeyDerivation.h"
 #include "store/Record.h"
 #include "tests/support/Files.h"
+#include "transfer/Gzip.h"
+#include "transfer/KdbxWriter.h"
+#include "transfer/KdbxXml.h"
 
 namespace {
 
@@ -48,6 +51,39 @@ std::string SettingsFile(const std::filesystem::path& scratch, const QVariant& v
         }
     }
     return test::ReadBytes(path);
+}
+
+// A small database under the fuzz password, with the cheapest key derivation the fuzz target
+// takes.
+std::string Database(const kdbx::OuterCipher cipher) {
+    kdbx::KdbxWriteOptions options;
+    options.argon2Iterations = 1;
+    options.argon2MemoryBytes = 64 * 1024;
+    options.argon2Parallelism = 1;
+    options.cipher = cipher;
+    const std::string password = fuzz::kFuzzPassword;
+    const kdbx::KdbxWriteKey key = kdbx::DeriveWriteKey(
+        {reinterpret_cast<const std::uint8_t*>(password.data()), password.size()}, options);
+    kdbx::KdbxWriter writer;
+    writer.Add("Mail", "me@example.org", "s3cret");
+    writer.Add("Caf\xE9", "\x81\x8D", "line\r\nbreak\x01");
+    const std::vector<std::uint8_t> bytes = writer.Finish(key);
+    return {bytes.begin(), bytes.end()};
+}
+
+// A document as the database holds it, protected with the fuzz target's inner stream (a key of
+// zeros), after the byte that tells gzip (1) from none (0).
+std::string Document(const bool gzip) {
+    const std::uint8_t zeros[64] = {};
+    kdbx::InnerStream stream(kdbx::InnerStream::kChaCha20, zeros);
+    kdbx::DocumentWriter writer(stream);
+    writer.Add("Mail", "me@example.org", "s3cret");
+    writer.Add("Bank", "12345", "pin 0000");
+    kdbx::SecureBytes xml = writer.Finish();
+    if (gzip) {
+        xml = kdbx::Gzip(xml);
+    }
+    return std::string(1, gzip ? '\1' : '\0') + std::string(xml.begin(), xml.end());
 }
 
 }  // namespace
@@ -96,5 +132,15 @@ int main(int argc, char** argv) {
     WriteBytes(settings / "point", SettingsFile(scratch, QPoint(1, 2)));
     WriteBytes(settings / "empty-file", "");
     WriteBytes(settings / "broken", "[General\nButt=\"unterminated\n=\n[[x]]\n");
+
+    const std::filesystem::path kdbxFile = corpus / "fuzz_kdbx_file";
+    std::filesystem::create_directories(kdbxFile);
+    WriteBytes(kdbxFile / "chacha20", Database(kdbx::OuterCipher::ChaCha20));
+    WriteBytes(kdbxFile / "aes256", Database(kdbx::OuterCipher::Aes256));
+    WriteBytes(kdbxFile / "twofish", Database(kdbx::OuterCipher::Twofish));
+    const std::filesystem::path document = corpus / "fuzz_kdbx_document";
+    std::filesystem::create_directories(document);
+    WriteBytes(document / "plain", Document(false));
+    WriteBytes(document / "gzip", Document(true));
     return 0;
 }

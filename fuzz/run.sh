@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets=(fuzz_decode_base64 fuzz_encode_decode fuzz_store_file fuzz_settings_file)
+targets=(fuzz_decode_base64 fuzz_encode_decode fuzz_store_file fuzz_settings_file fuzz_kdbx_file
+         fuzz_kdbx_document)
 CC=clang CXX=clang++ scripts/build.sh build-fuzz -DORVANE_BUILD_FUZZ=ON -DORVANE_BUILD_UI=OFF \
     -DORVANE_BUILD_TESTS=OFF -- "${targets[@]}"
 mkdir -p build-fuzz/artifacts build-fuzz/logs
@@ -19,6 +20,7 @@ for target in "${targets[@]}"; do
     if [ -d "fuzz/corpus/$target" ]; then seeds=("fuzz/corpus/$target"); fi
     max_len=4096
     if [ "$target" = fuzz_store_file ]; then max_len=8192; fi  # ten records and a part
+    if [ "$target" = fuzz_kdbx_file ]; then max_len=8192; fi  # a small database whole
     log=build-fuzz/logs/$target.log
     if ! "build-fuzz/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
         -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$target-" \

@@ -7,7 +7,8 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev fonts-liberation2
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    libbotan-2-dev libssl-dev libicu-dev
+    libbotan-2-dev libssl-dev libicu-dev zlib1g-dev libargon2-dev
+    keepassxc argon2
     clang libclang-rt-dev clang-format
     xvfb xauth xdotool xclip x11-utils imagemagick x11vnc openbox tesseract-ocr tesseract-ocr-eng
     iproute2 procps tigervnc-viewer dbus at-spi2-core python3-pyatspi
