@@ -88,8 +88,9 @@ int Open(const Invocation& call) {
     for (;;) {
         const NextLine next = ReadCommand(call, editor, atTerminal, idle);
         if (next.kind == NextLine::Kind::Idle) {
-            Say(QStringLiteral("No command for %1 seconds: the store is closed.")
-                    .arg(idle.count()));
+            Say(QStringLiteral("No command for %1 %2: the store is closed.")
+                    .arg(idle.count())
+                    .arg(idle.count() == 1 ? QStringLiteral("second") : QStringLiteral("seconds")));
             break;
         }
         if (next.kind == NextLine::Kind::End ||
