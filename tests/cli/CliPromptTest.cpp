@@ -225,9 +225,10 @@ TEST_F(CliPrompt, OneSignInServesManyCommandsWhileTheStoreStaysLocked) {
               std::string::npos);
     EXPECT_NE(Command(*run, "search B\xC3\x89TA").find("2. Beta (account \"b\xC3\xA9ta\")\n"),
               std::string::npos);
-    // Up brings the last line back.
-    EXPECT_NE(Command(*run, "\x1b[A").find("2. Beta (account \"b\xC3\xA9ta\")\n"),
-              std::string::npos);
+    // Up brings the last line back, drawn again after the prompt.
+    run->Type("\x1b[A");
+    run->Until("orvane> search B\xC3\x89TA");
+    EXPECT_NE(Command(*run, "").find("2. Beta (account \"b\xC3\xA9ta\")\n"), std::string::npos);
     EXPECT_NE(Command(*run, "bogus").find("Unknown command \"bogus\""), std::string::npos);
     EXPECT_NE(Command(*run, "show \"unclosed").find("is not closed"), std::string::npos);
 

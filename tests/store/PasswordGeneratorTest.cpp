@@ -91,19 +91,29 @@ TEST(PasswordGenerator, TenThousandPasswordsOfEachKindKeepTheirRules) {
     }
 }
 
-TEST(PasswordGenerator, EveryCharacterIsAsLikelyAsAnyOther) {
-    // 200,000 characters over 94: about 2,128 each. With a modulo bias (256 = 2 * 94 + 68) the
-    // first 68 would come up half as often again as the other 26.
+TEST(PasswordGenerator, EveryCharacterOfAClassIsAsLikelyAsAnyOther) {
+    // 200,000 characters over 94. Within a class every character is as likely as the next;
+    // across classes they are not quite, since a password that lacks one is drawn again (the
+    // digits, the smallest class, gain). With a modulo bias (256 = 2 * 94 + 68) the first 68
+    // characters of the pool would come up half as often again as the last 26: six symbols
+    // against the other twenty-six.
     std::map<char, int> counts;
     for (int i = 0; i < kCount; ++i) {
-        for (const char c : GeneratePassword({}).str()) {
+        const SecretText password = GeneratePassword({});
+        for (const char c : password.str()) {
             ++counts[c];
         }
     }
     ASSERT_EQ(counts.size(), 94U);
-    const double mean = 20.0 * kCount / 94.0;
-    for (const auto& [c, count] : counts) {
-        EXPECT_NEAR(count, mean, 0.15 * mean) << "character " << c;
+    for (const std::string& members : {kLower, kUpper, kDigits, kSymbols}) {
+        double mean = 0;
+        for (const char c : members) {
+            mean += counts[c];
+        }
+        mean /= static_cast<double>(members.size());
+        for (const char c : members) {
+            EXPECT_NEAR(counts[c], mean, 0.15 * mean) << "character " << c;
+        }
     }
 }
 
