@@ -481,6 +481,63 @@ TEST_F(UserSession, ASecondRunOnTheSameStoreSaysSoAndEnds) {
     WaitForStore({kGamma, kAlpha}, kFirstPassword);
 }
 
+// A copied password leaves the clipboard 45 seconds after the copy, and when the program ends;
+// each time only while the clipboard still holds it: text another program copied after it
+// stays, through the 45 seconds and through the end.
+TEST_F(UserSession, ACopiedPasswordLeavesTheClipboardAfter45SecondsAndAtTheEnd) {
+    Desk().Step("first run");
+    StartProgram();
+    Register(kFirstPassword);
+    AddAccount(kBeta);
+    WaitForStore({kBeta}, kFirstPassword);
+
+    Desk().Step("copied, then left for 45 seconds");
+    SelectRow(0);
+    const auto copied = Clock::now();
+    Desk().Keys({"ctrl+c"});
+    ExpectMessageAndClose("Password copied to clipboard.");
+    WaitForClipboard(kBeta.password);
+    std::this_thread::sleep_until(copied + std::chrono::seconds(40));
+    EXPECT_EQ(Desk().Clipboard(), kBeta.password) << "emptied before its 45 seconds";
+    std::this_thread::sleep_until(copied + std::chrono::seconds(45));
+    WaitForClipboard(std::nullopt);
+    EXPECT_LT(Clock::now() - copied, std::chrono::seconds(55));
+
+    Desk().Step("copied, then another program copies");
+    SelectRow(0);
+    const auto again = Clock::now();
+    Desk().Keys({"ctrl+c"});
+    ExpectMessageAndClose("Password copied to clipboard.");
+    WaitForClipboard(kBeta.password);
+    Desk().OfferClipboard("text of another program");
+    WaitForClipboard("text of another program");
+    std::this_thread::sleep_until(again + std::chrono::seconds(48));
+    EXPECT_EQ(Desk().Clipboard(), "text of another program") << "another program's text went";
+
+    Desk().Step("copied, then the program ends");
+    SelectRow(0);
+    Desk().Keys({"ctrl+c"});
+    ExpectMessageAndClose("Password copied to clipboard.");
+    WaitForClipboard(kBeta.password);
+    Desk().Keys({"Escape"});
+    ExpectProgramEnds("Escape in the main window");
+    WaitForClipboard(std::nullopt);
+
+    Desk().Step("copied, another program copies, then the program ends");
+    StartProgram();
+    SignIn(kFirstPassword);
+    SelectRow(0);
+    Desk().Keys({"ctrl+c"});
+    ExpectMessageAndClose("Password copied to clipboard.");
+    WaitForClipboard(kBeta.password);
+    Desk().OfferClipboard("copied after the password");
+    WaitForClipboard("copied after the password");
+    WaitFor(kMain);
+    Desk().Keys({"Escape"});
+    ExpectProgramEnds("Escape in the main window");
+    EXPECT_EQ(Desk().Clipboard(), "copied after the password");
+}
+
 // The suite's own failure: a window that never comes is named, with a screenshot of the screen.
 TEST(EndToEndHarness, AMissingWindowIsNamedWithTheLastScreenshot) {
     const test::TempFolder root("orvane-e2e");
