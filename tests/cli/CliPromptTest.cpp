@@ -18,6 +18,7 @@
 
 #include "CliRunner.h"
 #include "StoreOracle.h"
+#include "tests/support/ChildEnvironment.h"
 #include "tests/support/Files.h"
 
 namespace orvane::test {
@@ -43,17 +44,10 @@ public:
         std::vector<std::string> argv = {CliProgram()};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<std::string> envp = env;
+        const std::vector<char*> a = ExecPointers(argv);
+        const std::vector<char*> e = ExecPointers(envp);
         pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
         if (pid_ == 0) {
-            std::vector<char*> a, e;
-            for (std::string& s : argv) {
-                a.push_back(s.data());
-            }
-            a.push_back(nullptr);
-            for (std::string& s : envp) {
-                e.push_back(s.data());
-            }
-            e.push_back(nullptr);
             ::execve(a[0], a.data(), e.data());
             ::_exit(127);
         }
@@ -170,15 +164,12 @@ protected:
 
     // Home and every XDG folder inside the test's folder; no display.
     std::vector<std::string> Environment() const {
-        return {"HOME=" + home_,
-                "XDG_CONFIG_HOME=" + config_,
-                "XDG_DATA_HOME=" + home_ + "/.local/share",
-                "XDG_STATE_HOME=" + home_ + "/.local/state",
-                "XDG_CACHE_HOME=" + home_ + "/.cache",
-                "XDG_RUNTIME_DIR=" + home_ + "/run",
-                "TERM=xterm",
-                "LANG=C.UTF-8",
-                "PATH=/usr/bin:/bin"};
+        return EnvironmentWith({"HOME=" + home_, "XDG_CONFIG_HOME=" + config_,
+                                "XDG_DATA_HOME=" + home_ + "/.local/share",
+                                "XDG_STATE_HOME=" + home_ + "/.local/state",
+                                "XDG_CACHE_HOME=" + home_ + "/.cache",
+                                "XDG_RUNTIME_DIR=" + home_ + "/run",
+                                "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "TERM=xterm"});
     }
     std::unique_ptr<TerminalRun> Open(std::vector<std::string> args = {}) {
         args.insert(args.begin(), {"--store", folder_, "open"});

@@ -485,14 +485,17 @@ TEST_F(UserSession, ASecondRunOnTheSameStoreSaysSoAndEnds) {
 // each time only while the clipboard still holds it: text another program copied after it
 // stays, through the 45 seconds and through the end.
 TEST_F(UserSession, ACopiedPasswordLeavesTheClipboardAfter45SecondsAndAtTheEnd) {
-    Desk().Step("first run");
-    StartProgram();
-    Register(kFirstPassword);
-    AddAccount(kBeta);
-    WaitForStore({kBeta}, kFirstPassword);
+    test::WriteBytes(storePath_,
+                     test::ReferencePackStore({kBeta}, ReferenceKeyText(kFirstPassword)));
+    std::filesystem::create_directories(Desk().ConfigFolder() + "/tovik");
+    test::WriteBytes(
+        test::SettingsFilePath(Desk().ConfigFolder()),
+        "[General]\nButt=\"" + ReferenceVerifier(ReferenceKeyText(kFirstPassword)) + "\"\n");
 
+    // The sign-in selects the top name, and the selection stays through every copy.
     Desk().Step("copied, then left for 45 seconds");
-    SelectRow(0);
+    StartProgram();
+    SignIn(kFirstPassword);
     const auto copied = Clock::now();
     Desk().Keys({"ctrl+c"});
     ExpectMessageAndClose("Password copied to clipboard.");
@@ -504,7 +507,7 @@ TEST_F(UserSession, ACopiedPasswordLeavesTheClipboardAfter45SecondsAndAtTheEnd) 
     EXPECT_LT(Clock::now() - copied, std::chrono::seconds(55));
 
     Desk().Step("copied, then another program copies");
-    SelectRow(0);
+    WaitFor(kMain);
     const auto again = Clock::now();
     Desk().Keys({"ctrl+c"});
     ExpectMessageAndClose("Password copied to clipboard.");
@@ -515,7 +518,7 @@ TEST_F(UserSession, ACopiedPasswordLeavesTheClipboardAfter45SecondsAndAtTheEnd) 
     EXPECT_EQ(Desk().Clipboard(), "text of another program") << "another program's text went";
 
     Desk().Step("copied, then the program ends");
-    SelectRow(0);
+    WaitFor(kMain);
     Desk().Keys({"ctrl+c"});
     ExpectMessageAndClose("Password copied to clipboard.");
     WaitForClipboard(kBeta.password);
@@ -526,7 +529,6 @@ TEST_F(UserSession, ACopiedPasswordLeavesTheClipboardAfter45SecondsAndAtTheEnd) 
     Desk().Step("copied, another program copies, then the program ends");
     StartProgram();
     SignIn(kFirstPassword);
-    SelectRow(0);
     Desk().Keys({"ctrl+c"});
     ExpectMessageAndClose("Password copied to clipboard.");
     WaitForClipboard(kBeta.password);
