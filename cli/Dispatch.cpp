@@ -282,8 +282,10 @@ QString GeneralHelp() {
     for (const CommandSpec& command : Commands()) {
         const QString left = QStringLiteral("  ") + QLatin1String(command.name) + QLatin1Char(' ') +
                              QLatin1String(command.syntax);
-        text += left.leftJustified(16) + QLatin1Char(' ') + QLatin1String(command.summary) +
-                QLatin1Char('\n');
+        // A long synopsis has its summary on a line of its own, in the column of the others.
+        text += (left.size() < 16 ? left.leftJustified(16)
+                                  : left + QLatin1Char('\n') + QString(16, QLatin1Char(' '))) +
+                QLatin1Char(' ') + QLatin1String(command.summary) + QLatin1Char('\n');
     }
     const QList<QCommandLineOption> more = {
         {QStringLiteral("help"), QStringLiteral("Shows the help of a command.")},
