@@ -5,6 +5,7 @@
 
 #include "cli/CommandSession.h"
 #include "cli/ExitStatus.h"
+#include "cli/GeneratedPassword.h"
 #include "cli/NamedAccounts.h"
 #include "cli/Output.h"
 #include "store/Charset.h"
@@ -34,41 +35,76 @@ SecretText AccountPassword(Terminal& terminal) {
     return std::move(*password);
 }
 
+// --generate [LENGTH] and what goes with it: the options of a generated password.
+QList<QCommandLineOption> GenerateOptions() {
+    return QList<QCommandLineOption>{
+               {QStringLiteral("generate"),
+                QStringLiteral("Stores a generated password (LENGTH characters, 20 when not "
+                               "given) in place of one typed."),
+                QStringLiteral("LENGTH")},
+               {QStringLiteral("reveal"), QStringLiteral("Prints the generated password.")}} +
+           GeneratorOptions();
+}
+
+bool Generates(const Invocation& call) {
+    return call.parser.isSet(QStringLiteral("generate"));
+}
+
+SecretText GeneratedFor(const Invocation& call) {
+    return GeneratedPassword(call, call.parser.value(QStringLiteral("generate")));
+}
+
 QList<QCommandLineOption> AddOptions() {
-    return {{QStringLiteral("account"),
-             QStringLiteral("The account (user name); asked for when not given."),
-             QStringLiteral("ACCOUNT")}};
+    return QList<QCommandLineOption>{
+               {QStringLiteral("account"),
+                QStringLiteral("The account (user name); asked for when not given."),
+                QStringLiteral("ACCOUNT")}} +
+           GenerateOptions();
 }
 
 int Add(const Invocation& call) {
-    const std::unique_ptr<StoreSession> session = SignedInSession(call);
+    StoreSession* const session = SignedInSession(call);
     const SecretText name = FieldBytes("Name", call.arguments.at(0), false);
     const QString account = call.parser.isSet(QStringLiteral("account"))
                                 ? call.parser.value(QStringLiteral("account"))
                                 : call.terminal.Line(QStringLiteral("Account: "));
     const SecretText accountBytes = FieldBytes("Account", account, false);
-    const SecretText password = AccountPassword(call.terminal);
+    const SecretText password =
+        Generates(call) ? GeneratedFor(call) : AccountPassword(call.terminal);
     session->Add(name.str(), accountBytes.str(), password.str());
     Say(QStringLiteral("Account %1 added.").arg(Quoted(call.arguments.at(0))));
+    if (Generates(call)) {
+        TellGenerated(call, password);
+    }
     return kOk;
 }
 
 QList<QCommandLineOption> EditOptions() {
-    return {
-        IndexOptionSpec(),
-        {QStringLiteral("name"), QStringLiteral("The new name."), QStringLiteral("NAME")},
-        {QStringLiteral("account"), QStringLiteral("The new account."), QStringLiteral("ACCOUNT")},
-        {QStringLiteral("password"), QStringLiteral("Asks for a new password.")}};
+    return QList<QCommandLineOption>{
+               IndexOptionSpec(),
+               SearchOptionSpec(),
+               {QStringLiteral("name"), QStringLiteral("The new name."), QStringLiteral("NAME")},
+               {QStringLiteral("account"), QStringLiteral("The new account."),
+                QStringLiteral("ACCOUNT")},
+               {QStringLiteral("password"), QStringLiteral("Asks for a new password.")}} +
+           GenerateOptions();
 }
 
 int Edit(const Invocation& call) {
     const bool newName = call.parser.isSet(QStringLiteral("name"));
     const bool newAccount = call.parser.isSet(QStringLiteral("account"));
     const bool newPassword = call.parser.isSet(QStringLiteral("password"));
-    if (!newName && !newAccount && !newPassword) {
-        throw CliFailure(kUsage, "edit changes nothing without --name, --account or --password.");
+    if (!newName && !newAccount && !newPassword && !Generates(call)) {
+        throw CliFailure(kUsage,
+                         "edit changes nothing without --name, --account, --password or "
+                         "--generate.");
     }
-    const std::unique_ptr<StoreSession> session = SignedInSession(call);
+    if (newPassword && Generates(call)) {
+        throw CliFailure(kUsage,
+                         "A new password is asked for (--password) or generated "
+                         "(--generate), not both.");
+    }
+    StoreSession* const session = SignedInSession(call);
     const AccountPlace place = OneNamed(*session, call);
     AccountFields fields = session->Find(place);
     if (newName) {
@@ -80,17 +116,23 @@ int Edit(const Invocation& call) {
     if (newPassword) {
         fields.password = AccountPassword(call.terminal);
     }
+    if (Generates(call)) {
+        fields.password = GeneratedFor(call);
+    }
     session->Edit(place, fields.name.str(), fields.account.str(), fields.password.str());
-    Say(QStringLiteral("Account %1 changed.").arg(Quoted(call.arguments.at(0))));
+    Say(QStringLiteral("Account %1 changed.").arg(Quoted(ShownErr(place.name.str()))));
+    if (Generates(call)) {
+        TellGenerated(call, fields.password);
+    }
     return kOk;
 }
 
 QList<QCommandLineOption> RemoveOptions() {
-    return {IndexOptionSpec()};
+    return {IndexOptionSpec(), SearchOptionSpec()};
 }
 
 int Remove(const Invocation& call) {
-    const std::unique_ptr<StoreSession> session = SignedInSession(call);
+    StoreSession* const session = SignedInSession(call);
     const AccountPlace place = OneNamed(*session, call);
     const QString question = QStringLiteral("You are about to delete ") +
                              ShownErr(place.name.str()) + QStringLiteral(", are you sure?");
@@ -98,12 +140,12 @@ int Remove(const Invocation& call) {
         throw CliFailure(kUsage, "Nothing was deleted.");
     }
     session->Delete(place);
-    Say(QStringLiteral("Account %1 deleted.").arg(Quoted(call.arguments.at(0))));
+    Say(QStringLiteral("Account %1 deleted.").arg(Quoted(ShownErr(place.name.str()))));
     return kOk;
 }
 
 int ChangePassword(const Invocation& call) {
-    const std::unique_ptr<StoreSession> session = SignedInSession(call);
+    StoreSession* const session = SignedInSession(call);
     Terminal& terminal = call.terminal;
     StoreSession::PasswordChange change = StoreSession::PasswordChange::Cancelled;
     try {
@@ -142,13 +184,16 @@ QList<CommandSpec> ChangingCommands() {
     return {
         {"add", "NAME", "Adds an account; its password is asked for (twice at a terminal).",
          "At most 189 characters a field, all of the Western European character set "
-         "(Windows-1252).",
+         "(Windows-1252). --generate [LENGTH] stores a generated password instead (as generate "
+         "makes one, with its options) and says so; --reveal prints it.",
          AddOptions, Add, 1},
-        {"edit", "NAME", "Changes an account's name, account or password.",
-         "The account's record is rewritten last in the store, as the windows do.", EditOptions,
-         Edit, 1},
-        {"rm", "NAME", "Deletes an account, after a question (--yes answers it).", "",
-         RemoveOptions, Remove, 1},
+        {"edit", "NAME | --search TERM", "Changes an account's name, account or password.",
+         "The account's record is rewritten last in the store, as the windows do. --generate "
+         "[LENGTH] puts a generated password in place of the old one (as generate makes one, "
+         "with its options) and says so; --reveal prints it.",
+         EditOptions, Edit, 1},
+        {"rm", "NAME | --search TERM", "Deletes an account, after a question (--yes answers it).",
+         "", RemoveOptions, Remove, 1},
         {"passwd", "", "Changes the master password and re-seals every account.",
          "The new password is asked for twice (from --password-fd: the next two lines). It cannot "
          "be empty or hold a NUL character. A store that does not open with the current password "

@@ -1,5 +1,8 @@
 #include "cli/CommandSession.h"
 
+#include <utility>
+
+#include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "store/Questions.h"
 
@@ -28,22 +31,54 @@ void SignIn(StoreSession& session, Terminal& terminal) {
 
 }  // namespace
 
-std::unique_ptr<StoreSession> OpenSession(const Invocation& call,
-                                          const StoreSession::Leftovers leftovers) {
-    auto session = std::make_unique<StoreSession>(call.folder, &MakeQtSettingsStore);
-    // One writer per store, the windows included, from before the sign-in to the end.
-    const bool goOn = session->Lock(
-        [&call] { return call.terminal.Confirm(QString::fromLatin1(kNoLockQuestion)); }, leftovers);
-    if (!goOn) {
-        throw CliFailure(kStoreBusy, "No lock on the store; nothing was done.");
+OwnSession::OwnSession(std::string folder, Terminal& terminal)
+    : folder_(std::move(folder)), terminal_(terminal) {}
+
+StoreSession& OwnSession::Locked(const StoreSession::Leftovers leftovers) {
+    if (session_ == nullptr) {
+        auto session = std::make_unique<StoreSession>(folder_, &MakeQtSettingsStore);
+        // One writer per store, the windows included, from before the sign-in to the end.
+        Terminal& terminal = terminal_;
+        const bool goOn = session->Lock(
+            [&terminal] { return terminal.Confirm(QString::fromLatin1(kNoLockQuestion)); },
+            leftovers);
+        if (!goOn) {
+            throw CliFailure(kStoreBusy, "No lock on the store; nothing was done.");
+        }
+        session_ = std::move(session);
+    }
+    return *session_;
+}
+
+StoreSession& OwnSession::SignedIn() {
+    StoreSession& session = Locked(StoreSession::Leftovers::Remove);
+    if (!signedIn_) {
+        SignIn(session, terminal_);
+        signedIn_ = true;
     }
     return session;
 }
 
-std::unique_ptr<StoreSession> SignedInSession(const Invocation& call) {
-    std::unique_ptr<StoreSession> session = OpenSession(call);
-    SignIn(*session, call.terminal);
-    return session;
+PasswordPrompt OwnSession::CheckPassword() {
+    return MasterPrompt(terminal_);
+}
+
+void OwnSession::Release() {
+    session_.reset();
+    signedIn_ = false;
+}
+
+PasswordPrompt HeldSession::CheckPassword() {
+    StoreSession& session = session_;
+    return [&session] { return std::optional<SecretText>(session.MasterPassword()); };
+}
+
+StoreSession* OpenSession(const Invocation& call, const StoreSession::Leftovers leftovers) {
+    return &call.sessions.Locked(leftovers);
+}
+
+StoreSession* SignedInSession(const Invocation& call) {
+    return &call.sessions.SignedIn();
 }
 
 }  // namespace orvane::cli

@@ -19,7 +19,8 @@ QList<QCommandLineOption> CommonOptions() {
 }
 const QList<CommandSpec>& Commands() {
     static const QList<CommandSpec> commands =
-        ReadingCommands() + ChangingCommands() + MaintenanceCommands() + TransferCommands();
+        ReadingCommands() + SearchCommands() + ChangingCommands() + MaintenanceCommands() +
+        TransferCommands() + GenerateCommands() + PromptCommands();
     return commands;
 }
 

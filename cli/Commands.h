@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/CommandSession.h"
 #include "cli/Terminal.h"
 #include "store/StoreSession.h"
 
@@ -13,12 +14,14 @@
 namespace orvane::cli {
 
 // What a command is given: its parsed command line, its positional arguments (the command's
-// name taken off), where passwords and answers come from, and the store's folder.
+// name taken off), where passwords and answers come from, the store's folder, and where its
+// session comes from.
 struct Invocation {
     const QCommandLineParser& parser;
     QStringList arguments;
     Terminal& terminal;
     std::string folder;
+    SessionSource& sessions;
 };
 
 struct CommandSpec {
@@ -28,7 +31,8 @@ struct CommandSpec {
     const char* details;  // more, for the command's --help
     QList<QCommandLineOption> (*options)();
     int (*run)(const Invocation& call);
-    int positional;  // how many arguments it takes
+    int positional;    // how many arguments it takes
+    int optional = 0;  // how many more it may take
 };
 
 // Every command, in the order --help lists them; nothing for an unknown name.
@@ -42,8 +46,11 @@ QList<QCommandLineOption> NoOptions();
 
 // The commands of each group, in the order --help lists them.
 QList<CommandSpec> ReadingCommands();      // list, show, copy
+QList<CommandSpec> SearchCommands();       // search
 QList<CommandSpec> ChangingCommands();     // add, edit, rm, passwd
 QList<CommandSpec> MaintenanceCommands();  // backup, restore, check
 QList<CommandSpec> TransferCommands();     // export, import
+QList<CommandSpec> GenerateCommands();     // generate
+QList<CommandSpec> PromptCommands();       // open, help
 
 }  // namespace orvane::cli

@@ -107,7 +107,7 @@ int ExportKdbx(const Invocation& call) {
     options.argon2Iterations = Iterations(call);
     // A target that cannot take the file asks for no password.
     transfer::CheckExportTarget(target, replace);
-    const std::unique_ptr<StoreSession> session = SignedInSession(call);
+    StoreSession* const session = SignedInSession(call);
     const SecretText password = NewDatabasePassword(call.terminal);
     const kdbx::KdbxWriteKey key = kdbx::DeriveWriteKey(View(password), options);
 
@@ -142,7 +142,7 @@ int ImportKdbx(const Invocation& call) {
             kdbx::ReadDatabaseFile(LocalPath(path), limits.maxFileBytes);
         // A file that is no database asks for no password.
         kdbx::CheckKdbxHeader(file);
-        const std::unique_ptr<StoreSession> session = SignedInSession(call);
+        StoreSession* const session = SignedInSession(call);
         std::optional<SecretText> password =
             call.terminal.ForeignPassword(QStringLiteral("Password of the KeePass database: "));
         if (!password) {

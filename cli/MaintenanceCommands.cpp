@@ -15,7 +15,7 @@ namespace orvane::cli {
 namespace {
 
 int Backup(const Invocation& call) {
-    const std::unique_ptr<StoreSession> session = SignedInSession(call);
+    StoreSession* const session = SignedInSession(call);
     const std::string target = LocalPath(call.arguments.at(0));
     if (!FileExists(ProgramFolderPath(call.folder, kStoreFileName))) {
         Say(QStringLiteral("There is no store to back up; nothing was written."));
@@ -31,7 +31,7 @@ int Backup(const Invocation& call) {
 }
 
 int Restore(const Invocation& call) {
-    const std::unique_ptr<StoreSession> session = SignedInSession(call);
+    StoreSession* const session = SignedInSession(call);
     const std::string source = LocalPath(call.arguments.at(0));
     if (!FileExists(source)) {
         throw CliFailure(kFileError, call.arguments.at(0).toStdString() + ": " +
@@ -86,8 +86,8 @@ QString VerifierWords(const VerifierState state) {
 
 int Check(const Invocation& call) {
     // The leftovers of killed runs are reported, not removed: check changes nothing.
-    const std::unique_ptr<StoreSession> session = OpenSession(call, StoreSession::Leftovers::Keep);
-    const std::optional<StoreReport> report = session->Check(MasterPrompt(call.terminal));
+    StoreSession* const session = OpenSession(call, StoreSession::Leftovers::Keep);
+    const std::optional<StoreReport> report = session->Check(call.sessions.CheckPassword());
     if (!report) {
         throw CliFailure(kUsage, "No master password was given; nothing was checked.");
     }

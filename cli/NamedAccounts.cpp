@@ -3,6 +3,8 @@
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
 #include "store/Charset.h"
+#include "store/ListCollation.h"
+#include "store/TextSearch.h"
 
 namespace orvane::cli {
 
@@ -20,7 +22,61 @@ std::optional<int> IndexOption(const Invocation& call) {
     return index;
 }
 
+// The one record the term of --search is found in; several are listed, and refused.
+AccountPlace OneFound(const StoreSession& session, const QString& term) {
+    if (term.isEmpty()) {
+        throw CliFailure(kUsage, "--search takes a term of one character or more.");
+    }
+    std::vector<FoundAccount> found = Search(session, term);
+    if (found.empty()) {
+        throw CliFailure(
+            kUsage,
+            ("No account holds " + Quoted(term) + " in its name or account.").toStdString());
+    }
+    if (found.size() == 1) {
+        return std::move(found.front().place);
+    }
+    for (const FoundAccount& one : found) {
+        Say(QStringLiteral("%1. %2 (account %3)")
+                .arg(one.listIndex)
+                .arg(ShownErr(one.place.name.str()), Quoted(ShownErr(one.account.str()))));
+    }
+    throw CliFailure(kUsage, QStringLiteral("%1 accounts hold %2: nothing was done. Give a term "
+                                            "that only one of them holds.")
+                                 .arg(found.size())
+                                 .arg(Quoted(term))
+                                 .toStdString());
+}
+
 }  // namespace
+
+QCommandLineOption SearchOptionSpec() {
+    return {QStringLiteral("search"),
+            QStringLiteral("Picks the one account whose name or account holds TERM (in place of "
+                           "NAME; letter case and accents aside)."),
+            QStringLiteral("TERM")};
+}
+
+std::vector<FoundAccount> Search(const StoreSession& session, const QString& term) {
+    std::vector<std::uint64_t> records;
+    std::vector<SecretText> names;
+    std::vector<SecretText> accounts;
+    session.ReadAccounts([&](const std::uint64_t record, const AccountFields& fields) {
+        records.push_back(record);
+        names.push_back(fields.name);
+        accounts.push_back(fields.account);
+    });
+    const std::vector<std::size_t> order =
+        ListOrder(names.size(), [&names](const std::size_t i) { return Shown(names[i].str()); });
+    std::vector<FoundAccount> found;
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        const std::size_t i = order[at];
+        if (HoldsTerm(Shown(names[i].str()), term) || HoldsTerm(Shown(accounts[i].str()), term)) {
+            found.push_back({at + 1, {records[i], names[i]}, accounts[i]});
+        }
+    }
+    return found;
+}
 
 QCommandLineOption IndexOptionSpec() {
     return {QStringLiteral("index"), QStringLiteral("Picks the Nth of the accounts of that name."),
@@ -46,6 +102,14 @@ std::vector<AccountPlace> PlacesNamed(const StoreSession& session, const QString
 
 // The records a name stands for: all of them, or the one --index picks.
 std::vector<AccountPlace> Named(const StoreSession& session, const Invocation& call) {
+    if (call.parser.isSet(QStringLiteral("search"))) {
+        if (call.parser.isSet(QStringLiteral("index"))) {
+            throw CliFailure(kUsage,
+                             "--index picks among the accounts of one name; give it a "
+                             "NAME, not --search.");
+        }
+        return {OneFound(session, call.parser.value(QStringLiteral("search")))};
+    }
     const QString name = call.arguments.at(0);
     std::vector<AccountPlace> places = PlacesNamed(session, name);
     if (places.empty()) {

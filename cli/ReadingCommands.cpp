@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -29,13 +30,16 @@ constexpr int kDefaultClearAfter = 45;
 constexpr const char* kClipboardRefilledMessage =
     "The clipboard was emptied, but a clipboard manager put the password back on it: empty it "
     "and its history in the clipboard manager.";
+constexpr const char* kAccountRefilledMessage =
+    "The clipboard was emptied, but a clipboard manager put the account back on it: empty it "
+    "and its history in the clipboard manager.";
 
 QList<QCommandLineOption> ListOptions() {
     return {{QStringLiteral("json"), QStringLiteral("Prints the names as a JSON array.")}};
 }
 
 int List(const Invocation& call) {
-    const std::unique_ptr<StoreSession> session = SignedInSession(call);
+    StoreSession* const session = SignedInSession(call);
     NameList names;
     session->ReadNames(names);
     // The windows' order: the list's collation, names of equal order in file order.
@@ -58,11 +62,12 @@ int List(const Invocation& call) {
 
 QList<QCommandLineOption> ShowOptions() {
     return {{QStringLiteral("reveal"), QStringLiteral("Prints the password as well.")},
-            IndexOptionSpec()};
+            IndexOptionSpec(),
+            SearchOptionSpec()};
 }
 
 int Show(const Invocation& call) {
-    const std::unique_ptr<StoreSession> session = SignedInSession(call);
+    StoreSession* const session = SignedInSession(call);
     const std::vector<AccountPlace> places = Named(*session, call);
     const bool reveal = call.parser.isSet(QStringLiteral("reveal"));
     for (std::size_t i = 0; i < places.size(); ++i) {
@@ -85,6 +90,9 @@ int Show(const Invocation& call) {
 
 QList<QCommandLineOption> CopyOptions() {
     return {IndexOptionSpec(),
+            SearchOptionSpec(),
+            {QStringLiteral("account"),
+             QStringLiteral("Copies the account (user name) in place of the password.")},
             {QStringLiteral("clear-after"),
              QStringLiteral("Empties the clipboard after S seconds (default 45)."),
              QStringLiteral("S"), QString::number(kDefaultClearAfter)}};
@@ -95,6 +103,28 @@ std::atomic<bool> stopCopy{false};
 void StopCopy(int) {
     stopCopy = true;
 }
+
+// SIGINT, SIGTERM and SIGHUP end copy's wait while the object lives; their handlers come back
+// after it.
+class StopSignals {
+public:
+    StopSignals() {
+        for (std::size_t i = 0; i < kSignals.size(); ++i) {
+            saved_[i] = std::signal(kSignals[i], StopCopy);
+        }
+    }
+    ~StopSignals() {
+        for (std::size_t i = 0; i < kSignals.size(); ++i) {
+            std::signal(kSignals[i], saved_[i]);
+        }
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+    std::array<void (*)(int), 3> saved_{};
+};
 
 // A clipboard manager that keeps the clipboard from going empty answers the emptying within
 // this time by taking it over with the last text it saw.
@@ -119,17 +149,24 @@ int Copy(const Invocation& call) {
     if (!ok || seconds < 1 || seconds > 24 * 3600) {
         throw CliFailure(kUsage, "--clear-after takes a number of seconds from 1 to 86400.");
     }
+    const bool account = call.parser.isSet(QStringLiteral("account"));
     QString copied;
     {
-        // The store is let go before the wait: the windows may open it meanwhile.
-        const std::unique_ptr<StoreSession> session = SignedInSession(call);
+        StoreSession* const session = SignedInSession(call);
         const AccountFields fields = session->Find(OneNamed(*session, call));
-        copied = Shown(fields.password.str());
+        copied = Shown(account ? fields.account.str() : fields.password.str());
     }
-    SetClipboardPassword(copied);
+    // A store of the command's own is let go before the wait: the windows may open it meanwhile.
+    call.sessions.Release();
     QClipboard* const clipboard = QGuiApplication::clipboard();
-    Say(QStringLiteral("Password copied to clipboard. It is emptied in %1 seconds, or when this "
+    if (account) {
+        clipboard->setText(copied);
+    } else {
+        SetClipboardPassword(copied);
+    }
+    Say(QStringLiteral("%1 copied to clipboard. It is emptied in %2 seconds, or when this "
                        "command is interrupted.")
+            .arg(account ? QStringLiteral("Account") : QStringLiteral("Password"))
             .arg(seconds));
 
     QEventLoop loop;
@@ -140,10 +177,10 @@ int Copy(const Invocation& call) {
             loop.quit();
         }
     });
-    // Interrupted (Ctrl+C, a terminal closed): the clipboard is emptied all the same.
-    std::signal(SIGINT, StopCopy);
-    std::signal(SIGTERM, StopCopy);
-    std::signal(SIGHUP, StopCopy);
+    // Interrupted (Ctrl+C, a terminal closed): the clipboard is emptied all the same. The
+    // signals are the program's again after the wait (the prompt of open goes on).
+    stopCopy = false;
+    const StopSignals stopSignals;
     QTimer stopWatch;
     QObject::connect(&stopWatch, &QTimer::timeout, &loop, [&] {
         if (stopCopy) {
@@ -158,7 +195,7 @@ int Copy(const Invocation& call) {
     if (clipboard->text() == copied) {
         EmptyClipboard();
         if (ClipboardRefilledWith(copied)) {
-            Say(QString::fromLatin1(kClipboardRefilledMessage));
+            Say(QString::fromLatin1(account ? kAccountRefilledMessage : kClipboardRefilledMessage));
             status = kFileError;
         } else {
             Say(QStringLiteral("Clipboard emptied."));
@@ -174,14 +211,19 @@ QList<CommandSpec> ReadingCommands() {
     return {
         {"list", "", "Lists the account names, in the windows' order, one a line.", "", ListOptions,
          List, 0},
-        {"show", "NAME", "Shows an account's name and account; its password with --reveal.",
-         "Every account of that name is shown, numbered, unless --index picks one.", ShowOptions,
-         Show, 1},
-        {"copy", "NAME", "Copies an account's password to the clipboard (needs a display).",
+        {"show", "NAME | --search TERM",
+         "Shows an account's name and account; its password with --reveal.",
+         "Every account of that name is shown, numbered, unless --index picks one. --search TERM "
+         "shows the one account whose name or account holds TERM; when several do, they are "
+         "listed and nothing is shown (status 1).",
+         ShowOptions, Show, 1},
+        {"copy", "NAME | --search TERM",
+         "Copies an account's password (or --account) to the clipboard (needs a display).",
          "The command stays until the clipboard is emptied: after --clear-after seconds, when "
          "interrupted, or when another program takes the clipboard. The clipboard is emptied only "
-         "when it still holds the password; when a clipboard manager puts it back, copy says so "
-         "and ends with status 5.",
+         "when it still holds what was copied; when a clipboard manager puts it back, copy says "
+         "so and ends with status 5. --account copies the account (user name) instead, emptied "
+         "by the same rule.",
          CopyOptions, Copy, 1},
     };
 }

@@ -333,4 +333,13 @@ QString Terminal::Line(const QString& prompt) {
     return line ? QString::fromUtf8(line->data(), static_cast<qsizetype>(line->size())) : QString();
 }
 
+std::optional<QString> Terminal::InputLine() {
+    std::optional<std::string> line = ReaderOf(STDIN_FILENO).Next();
+    if (!line) {
+        return std::nullopt;
+    }
+    const ScopedTextWipe wipe(*line);
+    return QString::fromUtf8(line->data(), static_cast<qsizetype>(line->size()));
+}
+
 }  // namespace orvane::cli

@@ -65,6 +65,10 @@ public:
     // One line of standard input (a field that is no secret), prompted on the terminal when
     // standard input is one; an empty string at the end of the input.
     QString Line(const QString& prompt);
+    // The next line of standard input as typed, or nothing at its end; no prompt.
+    std::optional<QString> InputLine();
+    // Whether questions are answered yes from now on (the prompt of open: --yes a line).
+    void AnswerYes(bool yes) { yes_ = yes; }
 
 private:
     // The next password as typed (UTF-8), or nothing at the end of the input.

@@ -69,7 +69,7 @@ int Export(const Invocation& call) {
     try {
         // A target that cannot take the file asks for no password.
         transfer::CheckExportTarget(target, replace);
-        const std::unique_ptr<StoreSession> session = SignedInSession(call);
+        StoreSession* const session = SignedInSession(call);
         transfer::ExportFile file(target, replace);
         if (file.ToStandardOutput() && ::isatty(STDOUT_FILENO) != 0) {
             // A terminal shows control characters escaped; line ends stay.
@@ -124,7 +124,7 @@ int Import(const Invocation& call) {
                 .arg(row.refusal.reason));
     }
     // The sign-in comes after the file is read: a file that cannot be used asks for nothing.
-    const std::unique_ptr<StoreSession> session = SignedInSession(call);
+    StoreSession* const session = SignedInSession(call);
     if (!imported.accounts.empty()) {
         session->AddAll(imported.accounts);
     }

@@ -19,6 +19,7 @@
 #include "store/Charset.h"
 #include "store/Questions.h"
 #include "ui/AccountList.h"
+#include "ui/ClipboardForgetter.h"
 #include "ui/DialogLook.h"
 #include "ui/ErrorReport.h"
 #include "ui/ModalHost.h"
@@ -110,6 +111,7 @@ TForm1::TForm1(StoreSession& session, QWidget* parent) : QMainWindow(parent), se
     connect(escape, &QShortcut::activated, Button3, &QPushButton::click);
 
     CreateMenu();
+    CopiedPassword = new ClipboardForgetter(this);
 
     setFixedSize(378, 266 + menuBar()->sizeHint().height());
     move(192, 107);

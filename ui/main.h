@@ -17,6 +17,7 @@ class QTreeView;
 namespace orvane {
 
 class AccountListModel;
+class ClipboardForgetter;
 class TForm2;
 class TForm3;
 class Tabout;
@@ -141,6 +142,9 @@ public:
     // file kind they offer is a name filter.
     QFileDialog& ImportDialog1();
     QFileDialog& ExportDialog1();
+
+    // Empties the clipboard of a password Copy put there, a while later and at the end.
+    ClipboardForgetter* CopiedPassword = nullptr;
 
     // The other windows (set by SetForms).
     TForm2* Form2 = nullptr;

@@ -10,6 +10,7 @@
 #include "ui/AccountList.h"
 #include "store/Charset.h"
 #include "ui/Clipboard.h"
+#include "ui/ClipboardForgetter.h"
 #include "ui/ModalHost.h"
 #include "ui/dataform.h"
 #include "ui/editform.h"
@@ -178,6 +179,7 @@ void TForm1::Copypasswordtoclipboard1Click() {
         OnSelectedAccount([&] { LookUp(*this, info, *selected); });
         info.Button2Click();
     }
+    CopiedPassword->Watch();
     CurrentModalHost().ShowMessage(this, QStringLiteral("Password copied to clipboard."));
 }
 

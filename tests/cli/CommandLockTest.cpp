@@ -44,8 +44,9 @@ std::string RunCommand(const QStringList& arguments, const std::string& password
         return "bad arguments";
     }
     Terminal terminal(ends[0], yes);
-    const Invocation call{parser, parser.positionalArguments().mid(1), terminal,
-                          parser.value(QStringLiteral("store")).toStdString()};
+    const std::string folder = parser.value(QStringLiteral("store")).toStdString();
+    OwnSession sessions(folder, terminal);
+    const Invocation call{parser, parser.positionalArguments().mid(1), terminal, folder, sessions};
     int status = 0;
     try {
         status = command->run(call);

@@ -283,6 +283,38 @@ TEST_F(CliBeside, CopyPutsThePasswordOnTheClipboardAndEmptiesItAfterTheTimeGiven
     ExpectClipboard("text of another program");
 }
 
+// copy --account: the account (user name) in place of the password, emptied by the same rule.
+TEST_F(CliBeside, CopyAccountCopiesTheUserNameAndEmptiesItAfterTheTimeGiven) {
+    test::WriteBytes(app_ + "/data.dat",
+                     test::ReferencePackStore({kGamma, kBeta}, ReferenceKeyText(kPassword)));
+    std::filesystem::create_directories(desk_->ConfigFolder() + "/tovik");
+    test::WriteBytes(
+        desk_->ConfigFolder() + "/tovik/pro.conf",
+        "[General]\nButt=\"" + ReferenceVerifier(ReferenceKeyText(kPassword)) + "\"\n");
+
+    desk_->Step("account copied, then emptied");
+    std::unique_ptr<Process> copy =
+        StartCli({"copy", kGamma.name, "--account", "--clear-after", "3"}, {kPassword});
+    ExpectClipboard(kGamma.account);
+    const std::optional<int> status = copy->WaitFor(kWait);
+    ASSERT_TRUE(status) << "copy did not end after its time";
+    const std::string log = test::TryReadBytes(CliLog()).value_or("");
+    EXPECT_EQ(*status, 0) << log;
+    EXPECT_NE(log.find("Account copied to clipboard."), std::string::npos) << log;
+    EXPECT_NE(log.find("Clipboard emptied."), std::string::npos) << log;
+    ExpectClipboard(std::nullopt);
+
+    desk_->Step("found by a term, another program's text left alone");
+    std::unique_ptr<Process> second =
+        StartCli({"copy", "--search", "BETA_", "--account", "--clear-after", "30"}, {kPassword});
+    ExpectClipboard(kBeta.account);
+    desk_->OfferClipboard("text of another program");
+    const std::optional<int> ended = second->WaitFor(kWait);
+    ASSERT_TRUE(ended) << "copy should end when another program takes the clipboard";
+    EXPECT_EQ(*ended, 0);
+    ExpectClipboard("text of another program");
+}
+
 // A clipboard manager that keeps the clipboard from going empty: it takes it over again with
 // the last text it saw. copy reads the clipboard back after emptying it and says so.
 TEST_F(CliBeside, CopySaysSoWhenAClipboardManagerPutsThePasswordBack) {

@@ -481,6 +481,65 @@ TEST_F(UserSession, ASecondRunOnTheSameStoreSaysSoAndEnds) {
     WaitForStore({kGamma, kAlpha}, kFirstPassword);
 }
 
+// A copied password leaves the clipboard 45 seconds after the copy, and when the program ends;
+// each time only while the clipboard still holds it: text another program copied after it
+// stays, through the 45 seconds and through the end.
+TEST_F(UserSession, ACopiedPasswordLeavesTheClipboardAfter45SecondsAndAtTheEnd) {
+    test::WriteBytes(storePath_,
+                     test::ReferencePackStore({kBeta}, ReferenceKeyText(kFirstPassword)));
+    std::filesystem::create_directories(Desk().ConfigFolder() + "/tovik");
+    test::WriteBytes(
+        test::SettingsFilePath(Desk().ConfigFolder()),
+        "[General]\nButt=\"" + ReferenceVerifier(ReferenceKeyText(kFirstPassword)) + "\"\n");
+
+    // The sign-in selects the top name, and the selection stays through every copy.
+    Desk().Step("copied, then left for 45 seconds");
+    StartProgram();
+    SignIn(kFirstPassword);
+    const auto copied = Clock::now();
+    Desk().Keys({"ctrl+c"});
+    ExpectMessageAndClose("Password copied to clipboard.");
+    WaitForClipboard(kBeta.password);
+    std::this_thread::sleep_until(copied + std::chrono::seconds(40));
+    EXPECT_EQ(Desk().Clipboard(), kBeta.password) << "emptied before its 45 seconds";
+    std::this_thread::sleep_until(copied + std::chrono::seconds(45));
+    WaitForClipboard(std::nullopt);
+    EXPECT_LT(Clock::now() - copied, std::chrono::seconds(55));
+
+    Desk().Step("copied, then another program copies");
+    WaitFor(kMain);
+    const auto again = Clock::now();
+    Desk().Keys({"ctrl+c"});
+    ExpectMessageAndClose("Password copied to clipboard.");
+    WaitForClipboard(kBeta.password);
+    Desk().OfferClipboard("text of another program");
+    WaitForClipboard("text of another program");
+    std::this_thread::sleep_until(again + std::chrono::seconds(48));
+    EXPECT_EQ(Desk().Clipboard(), "text of another program") << "another program's text went";
+
+    Desk().Step("copied, then the program ends");
+    WaitFor(kMain);
+    Desk().Keys({"ctrl+c"});
+    ExpectMessageAndClose("Password copied to clipboard.");
+    WaitForClipboard(kBeta.password);
+    Desk().Keys({"Escape"});
+    ExpectProgramEnds("Escape in the main window");
+    WaitForClipboard(std::nullopt);
+
+    Desk().Step("copied, another program copies, then the program ends");
+    StartProgram();
+    SignIn(kFirstPassword);
+    Desk().Keys({"ctrl+c"});
+    ExpectMessageAndClose("Password copied to clipboard.");
+    WaitForClipboard(kBeta.password);
+    Desk().OfferClipboard("copied after the password");
+    WaitForClipboard("copied after the password");
+    WaitFor(kMain);
+    Desk().Keys({"Escape"});
+    ExpectProgramEnds("Escape in the main window");
+    EXPECT_EQ(Desk().Clipboard(), "copied after the password");
+}
+
 // The suite's own failure: a window that never comes is named, with a screenshot of the screen.
 TEST(EndToEndHarness, AMissingWindowIsNamedWithTheLastScreenshot) {
     const test::TempFolder root("orvane-e2e");

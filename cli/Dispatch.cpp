@@ -1,0 +1,334 @@
+#include "cli/Dispatch.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
+#include <optional>
+
+#include "cli/ExitStatus.h"
+#include "store/PasswordGenerator.h"
+#include "store/StoreErrors.h"
+#include "transfer/TransferErrors.h"
+
+namespace orvane::cli {
+
+namespace {
+
+constexpr const char* kExitStatuses =
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  usage: the command line or its input cannot be used (nothing was changed, except by\n"
+    "     import, which adds the rows it could take)\n"
+    "  2  wrong password (also a KeePass database's password that does not open it)\n"
+    "  3  store locked (the windows or another orvane-cli have it open, or no lock can be had\n"
+    "     and going on was declined), or it or the master password changed meanwhile\n"
+    "  4  store damaged (also a KeePass database that is damaged or cut short)\n"
+    "  5  file error (a file, the settings store or the display failed, or a clipboard manager\n"
+    "     put the copied password back)\n";
+
+void Print(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+}
+
+// Every option: first those of the command (when given), then the common ones, then the other
+// commands', each name once. The parser knows them all, so that a command can refuse one that
+// is not its own by name; where two commands use a name differently (copy's --account is a
+// switch, add's takes a value), the command's own use wins.
+QList<QCommandLineOption> AllOptions(const CommandSpec* command) {
+    QList<QCommandLineOption> all;
+    QStringList names;
+    const auto take = [&](const QList<QCommandLineOption>& options) {
+        for (const QCommandLineOption& option : options) {
+            if (!names.contains(option.names().front())) {
+                names += option.names();
+                all.push_back(option);
+            }
+        }
+    };
+    if (command != nullptr) {
+        take(command->options());
+    }
+    take(CommonOptions());
+    for (const CommandSpec& other : Commands()) {
+        take(other.options());
+    }
+    return all;
+}
+
+QString OptionLines(const QList<QCommandLineOption>& options) {
+    QString text;
+    for (const QCommandLineOption& option : options) {
+        QString left = QStringLiteral("  --") + option.names().front();
+        if (!option.valueName().isEmpty()) {
+            left += QLatin1Char(' ') + option.valueName();
+        }
+        text +=
+            left.leftJustified(22) + QLatin1Char(' ') + option.description() + QLatin1Char('\n');
+    }
+    return text;
+}
+
+// The options set that the command does not take.
+QStringList Foreign(const QCommandLineParser& parser, const CommandSpec& command) {
+    QStringList allowed = {QStringLiteral("help"), QStringLiteral("version")};
+    for (const QCommandLineOption& option : CommonOptions() + command.options()) {
+        allowed += option.names();
+    }
+    QStringList foreign;
+    for (const QString& name : parser.optionNames()) {
+        if (!allowed.contains(name)) {
+            foreign += name;
+        }
+    }
+    return foreign;
+}
+
+bool Takes(const CommandSpec& command, const char* optionName) {
+    for (const QCommandLineOption& option : command.options()) {
+        if (option.names().contains(QLatin1String(optionName))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<int> PasswordFd(const QCommandLineParser& parser) {
+    if (!parser.isSet(QStringLiteral("password-fd"))) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const int fd = parser.value(QStringLiteral("password-fd")).toInt(&ok);
+    // Only a descriptor the caller handed over: one the toolkit opened for itself is no source
+    // of passwords.
+    if (!ok || !WasOpenAtStart(fd)) {
+        throw CliFailure(kUsage, "--password-fd names no open descriptor.");
+    }
+    return fd;
+}
+
+// The message and exit status of a failure a command did not handle itself.
+int Report(const std::exception_ptr& failure) {
+    const auto fail = [](const char* message, ExitStatus status) {
+        Say(QString::fromUtf8(message));
+        return static_cast<int>(status);
+    };
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CliFailure& e) {
+        return fail(e.what(), e.status());
+    } catch (const StoreBusy& e) {
+        switch (e.Holder()) {
+            case LockHolder::Windows:
+                return fail(kBusyWithWindowsMessage, kStoreBusy);
+            case LockHolder::Cli:
+                return fail(kBusyWithCliMessage, kStoreBusy);
+            case LockHolder::Unknown:
+                break;
+        }
+        return fail(e.what(), kStoreBusy);
+    } catch (const transfer::ImportRefused& e) {
+        return fail(e.what(), kUsage);
+    } catch (const KeyChangedElsewhere& e) {
+        return fail(e.what(), kStoreBusy);
+    } catch (const StoreChanged& e) {
+        return fail(e.what(), kStoreBusy);
+    } catch (const SignInRefused& e) {
+        const bool wrong = std::string(e.what()) == kWrongPasswordMessage;
+        return fail(e.what(), wrong ? kWrongPassword : kFileError);
+    } catch (const FileError& e) {
+        // A record cut short is a damaged store; anything else is the file system's.
+        return fail(e.what(), e.code() == kReadBeyondEndCode ? kStoreDamaged : kFileError);
+    } catch (const Error& e) {
+        const bool damaged = std::string(e.what()) == kBase64FormatMessage;
+        return fail(e.what(), damaged ? kStoreDamaged : kFileError);
+    } catch (const std::exception& e) {
+        return fail(e.what(), kFileError);
+    }
+}
+
+// --generate takes its length only when one follows: "--generate 24" and "--generate=24" give
+// 24, a bare "--generate" the default length.
+QStringList WithGenerateLengths(const QStringList& arguments) {
+    QStringList words;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] != QLatin1String("--generate")) {
+            words += arguments[i];
+            continue;
+        }
+        bool number = false;
+        if (i + 1 < arguments.size()) {
+            arguments[i + 1].toUInt(&number);
+        }
+        words += QStringLiteral("--generate=") +
+                 (number ? arguments[++i] : QString::number(kDefaultGeneratedLength));
+    }
+    return words;
+}
+
+// The command word: the first argument that is neither an option nor an option's value.
+std::optional<qsizetype> CommandWord(const QStringList& arguments) {
+    QStringList valued;
+    for (const QCommandLineOption& option : AllOptions(nullptr)) {
+        if (!option.valueName().isEmpty()) {
+            valued += QStringLiteral("--") + option.names().front();
+        }
+    }
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (valued.contains(arguments[i])) {
+            ++i;
+        } else if (!arguments[i].startsWith(QLatin1Char('-'))) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+QString UsagePrefix(const OpenStore* open) {
+    return open != nullptr ? QString() : QStringLiteral("orvane-cli [options] ");
+}
+
+int Dispatch(const QStringList& arguments, const OpenStore* open) {
+    const std::optional<qsizetype> word = CommandWord(arguments);
+    const CommandSpec* const command =
+        word ? FindCommand(arguments[*word]) : static_cast<const CommandSpec*>(nullptr);
+    QCommandLineParser parser;
+    parser.addOptions(AllOptions(command));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
+    parser.addOption(help);
+    parser.addOption(version);
+    if (!parser.parse(arguments)) {
+        Say(parser.errorText() + QStringLiteral("\n'orvane-cli --help' lists the commands."));
+        return kUsage;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(version)) {
+        Print(QStringLiteral("orvane-cli ") + QCoreApplication::applicationVersion() +
+              QLatin1Char('\n'));
+        return kOk;
+    }
+    if (positional.isEmpty()) {
+        if (parser.isSet(help)) {
+            Print(GeneralHelp());
+            return kOk;
+        }
+        Say(GeneralHelp());
+        return kUsage;
+    }
+    if (command == nullptr) {
+        Say(QStringLiteral("Unknown command \"%1\". 'orvane-cli --help' lists the commands.")
+                .arg(positional.front()));
+        return kUsage;
+    }
+    if (parser.isSet(help)) {
+        Print(CommandHelp(*command));
+        return kOk;
+    }
+    const QStringList foreign = Foreign(parser, *command);
+    if (!foreign.isEmpty()) {
+        Say(QStringLiteral("%1 does not take --%2. 'orvane-cli %1 --help' tells what it takes.")
+                .arg(QLatin1String(command->name), foreign.front()));
+        return kUsage;
+    }
+    if (open != nullptr) {
+        for (const char* const name : {"store", "password-fd"}) {
+            if (parser.isSet(QLatin1String(name))) {
+                Say(QStringLiteral("--%1 is given to open, not at its prompt.")
+                        .arg(QLatin1String(name)));
+                return kUsage;
+            }
+        }
+    }
+    const QStringList commandArguments = positional.mid(1);
+    // --search TERM stands in for the name.
+    const bool searching = Takes(*command, "search") && parser.isSet(QStringLiteral("search"));
+    const qsizetype fewest = command->positional - (searching ? 1 : 0);
+    if (commandArguments.size() < fewest || commandArguments.size() > fewest + command->optional) {
+        Say((QStringLiteral("Usage: ") + UsagePrefix(open) + QLatin1String(command->name) +
+             QLatin1Char(' ') + QLatin1String(command->syntax))
+                .trimmed());
+        return kUsage;
+    }
+    try {
+        if (open != nullptr) {
+            open->terminal.AnswerYes(open->yes || parser.isSet(QStringLiteral("yes")));
+            const Invocation call{parser, commandArguments, open->terminal, open->folder,
+                                  open->sessions};
+            return command->run(call);
+        }
+        const std::optional<int> fd = PasswordFd(parser);
+        Terminal terminal(fd, parser.isSet(QStringLiteral("yes")));
+        const QString store = parser.isSet(QStringLiteral("store"))
+                                  ? parser.value(QStringLiteral("store"))
+                                  : QCoreApplication::applicationDirPath();
+        const std::string folder = QFile::encodeName(store).toStdString();
+        OwnSession sessions(folder, terminal);
+        const Invocation call{parser, commandArguments, terminal, folder, sessions};
+        return command->run(call);
+    } catch (...) {
+        return Report(std::current_exception());
+    }
+}
+
+}  // namespace
+
+QString GeneralHelp() {
+    QString text = QStringLiteral(
+        "Usage: orvane-cli [--store FOLDER] [--password-fd N] [--yes] COMMAND [ARGUMENTS]\n\n"
+        "The accounts of Orvane (data.dat beside the program) from a terminal. The master\n"
+        "password is read from the terminal without echo, or from descriptor N.\n\nCommands:\n");
+    for (const CommandSpec& command : Commands()) {
+        const QString left = QStringLiteral("  ") + QLatin1String(command.name) + QLatin1Char(' ') +
+                             QLatin1String(command.syntax);
+        // A long synopsis has its summary on a line of its own, in the column of the others.
+        text += (left.size() < 16 ? left.leftJustified(16)
+                                  : left + QLatin1Char('\n') + QString(16, QLatin1Char(' '))) +
+                QLatin1Char(' ') + QLatin1String(command.summary) + QLatin1Char('\n');
+    }
+    const QList<QCommandLineOption> more = {
+        {QStringLiteral("help"), QStringLiteral("Shows the help of a command.")},
+        {QStringLiteral("version"), QStringLiteral("Shows the version.")}};
+    text += QStringLiteral("\nOptions of every command:\n") + OptionLines(CommonOptions()) +
+            OptionLines(more) + QLatin1Char('\n') + QLatin1String(kExitStatuses) +
+            QStringLiteral(
+                "\n'orvane-cli COMMAND --help' (or 'orvane-cli help COMMAND') tells "
+                "more of one command.\n");
+    return text;
+}
+
+QString CommandHelp(const CommandSpec& command) {
+    QString text = QStringLiteral("Usage: orvane-cli [options] ") + QLatin1String(command.name);
+    if (*command.syntax != '\0') {
+        text += QLatin1Char(' ') + QLatin1String(command.syntax);
+    }
+    text += QStringLiteral("\n\n") + QLatin1String(command.summary) + QLatin1Char('\n');
+    if (*command.details != '\0') {
+        text += QLatin1String(command.details) + QLatin1Char('\n');
+    }
+    const QList<QCommandLineOption> own = command.options();
+    if (!own.isEmpty()) {
+        text += QStringLiteral("\nOptions:\n") + OptionLines(own);
+    }
+    text += QStringLiteral("\nOptions of every command:\n") + OptionLines(CommonOptions()) +
+            QLatin1Char('\n') + QLatin1String(kExitStatuses);
+    return text;
+}
+
+int RunCommandLine(const QStringList& arguments, const OpenStore* open) {
+    return Dispatch(WithGenerateLengths(arguments), open);
+}
+
+bool WantsClipboard(const int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments += QString::fromLocal8Bit(argv[i]);
+    }
+    arguments = WithGenerateLengths(arguments);
+    const std::optional<qsizetype> word = CommandWord(arguments);
+    return word &&
+           (arguments[*word] == QLatin1String("copy") || arguments[*word] == QLatin1String("open"));
+}
+
+}  // namespace orvane::cli

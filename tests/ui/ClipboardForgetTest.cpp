@@ -1,0 +1,112 @@
+// The main window's Copy Password: the password leaves the clipboard a while after the copy and
+// when the windows go, but only while the clipboard still holds it; text copied after it stays.
+// The delay is shortened through the forgetter's seam (the real 45 seconds: tests/e2e).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+#include <QTreeView>
+#include <chrono>
+#include <memory>
+
+#include "ScriptedModalHost.h"
+#include "ShellTestSupport.h"
+#include "StoreOracle.h"
+#include "tests/support/Files.h"
+#include "ui/AccountList.h"
+#include "ui/ClipboardForgetter.h"
+
+namespace orvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kShortDelay = 600ms;
+
+class ClipboardForget : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ForgetSettings();
+        QGuiApplication::clipboard()->clear();
+        w_ = std::make_unique<Windows<>>();
+        WriteBytes(
+            w_->Folder() + "/data.dat",
+            ReferencePackStore({{"mail", "me", "Sand-Lantern-19"}}, ReferenceKeyText("master")));
+        for (auto& step : SignInWith(QStringLiteral("master"))) {
+            host_.scripts.push_back(std::move(step));
+        }
+        w_->form1->show();
+        ASSERT_TRUE(w_->form1->isVisible());
+        w_->form1->ListView1->setCurrentIndex(w_->form1->Accounts->index(0));
+        w_->form1->CopiedPassword->SetDelay(kShortDelay);
+    }
+    void TearDown() override {
+        w_.reset();
+        ForgetSettings();
+    }
+
+    static QString Clipboard() { return QGuiApplication::clipboard()->text(); }
+    void Copy() {
+        w_->form1->Copypasswordtoclipboard1->trigger();
+        ASSERT_EQ(Clipboard(), QStringLiteral("Sand-Lantern-19"));
+    }
+
+    ScriptedModalHost host_;
+    std::unique_ptr<Windows<>> w_;
+};
+
+TEST_F(ClipboardForget, TheCopiedPasswordGoesAfterTheDelay) {
+    Copy();
+    QTest::qWait(50);
+    EXPECT_EQ(Clipboard(), QStringLiteral("Sand-Lantern-19")) << "emptied before its time";
+    QTRY_COMPARE_WITH_TIMEOUT(Clipboard(), QString(), 5000);
+}
+
+TEST_F(ClipboardForget, ASecondCopyCountsTheDelayAgain) {
+    Copy();
+    QTest::qWait(400);
+    Copy();
+    QTest::qWait(400);  // 800 ms after the first copy, 400 after the second
+    EXPECT_EQ(Clipboard(), QStringLiteral("Sand-Lantern-19"));
+    QTRY_COMPARE_WITH_TIMEOUT(Clipboard(), QString(), 5000);
+}
+
+TEST_F(ClipboardForget, TextCopiedAfterThePasswordStays) {
+    Copy();
+    // Another copy, of other text and of the same text: neither is the program's any more.
+    for (const QString& other :
+         {QStringLiteral("someone else's text"), QStringLiteral("Sand-Lantern-19")}) {
+        SCOPED_TRACE(other.toStdString());
+        Copy();
+        QGuiApplication::clipboard()->setText(other);
+        QTest::qWait(3 * static_cast<int>(kShortDelay.count()));
+        EXPECT_EQ(Clipboard(), other);
+    }
+}
+
+TEST_F(ClipboardForget, TheEndOfTheWindowsEmptiesTheClipboardOnlyOfThePassword) {
+    w_->form1->CopiedPassword->SetDelay(1h);
+    Copy();
+    w_.reset();
+    EXPECT_EQ(Clipboard(), QString()) << "the password outlived the windows";
+
+    SetUp();
+    w_->form1->CopiedPassword->SetDelay(1h);
+    Copy();
+    QGuiApplication::clipboard()->setText(QStringLiteral("copied later"));
+    w_.reset();
+    EXPECT_EQ(Clipboard(), QStringLiteral("copied later"));
+}
+
+TEST_F(ClipboardForget, EmptyClipboardLeavesNothingForTheTimerToTouch) {
+    Copy();
+    w_->form1->Emptyclipboard1->trigger();
+    QGuiApplication::clipboard()->setText(QStringLiteral("copied later"));
+    QTest::qWait(3 * static_cast<int>(kShortDelay.count()));
+    EXPECT_EQ(Clipboard(), QStringLiteral("copied later"));
+}
+
+}  // namespace
+}  // namespace orvane::test

@@ -1,0 +1,42 @@
+#include "ui/ClipboardForgetter.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include "ui/Clipboard.h"
+
+namespace orvane {
+
+ClipboardForgetter::ClipboardForgetter(QObject* parent) : QObject(parent) {
+    timer_.setSingleShot(true);
+    timer_.setInterval(kDelay);
+    connect(&timer_, &QTimer::timeout, this, &ClipboardForgetter::Forget);
+    // While the event loop still runs: later, a clipboard manager may already have been handed
+    // what the clipboard holds.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            &ClipboardForgetter::Forget);
+}
+
+ClipboardForgetter::~ClipboardForgetter() {
+    Forget();
+}
+
+void ClipboardForgetter::Watch() {
+    watched_ = QGuiApplication::clipboard()->mimeData();
+    timer_.start();
+}
+
+void ClipboardForgetter::Forget() {
+    timer_.stop();
+    if (!watched_.isNull() && QGuiApplication::clipboard()->mimeData() == watched_.data()) {
+        EmptyClipboard();
+    }
+    watched_.clear();
+}
+
+void ClipboardForgetter::SetDelay(const std::chrono::milliseconds delay) {
+    timer_.setInterval(delay);
+}
+
+}  // namespace orvane
