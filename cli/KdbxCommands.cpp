@@ -11,10 +11,8 @@
 #include "cli/Output.h"
 #include "cli/Terminal.h"
 #include "transfer/ExportFile.h"
-#include "transfer/KdbxAccounts.h"
 #include "transfer/KdbxErrors.h"
-#include "transfer/KdbxReader.h"
-#include "transfer/KdbxWriter.h"
+#include "transfer/KdbxTransfer.h"
 
 namespace orvane::cli {
 
@@ -32,10 +30,6 @@ QString KdbxPath(const Invocation& call) {
         throw CliFailure(kUsage, "--kdbx takes neither --csv nor --format.");
     }
     return path;
-}
-
-kdbx::ByteView View(const SecretText& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.str().data()), text.size()};
 }
 
 // The failures of a database, each with the status its kind has, the file named.
@@ -109,39 +103,25 @@ int ExportKdbx(const Invocation& call) {
     transfer::CheckExportTarget(target, replace);
     StoreSession* const session = SignedInSession(call);
     const SecretText password = NewDatabasePassword(call.terminal);
-    const kdbx::KdbxWriteKey key = kdbx::DeriveWriteKey(View(password), options);
-
-    kdbx::KdbxWriter writer;
-    std::vector<std::string> trimmed;  // names of the accounts that lost control characters
-    std::uint64_t count = 0;
-    session->ReadAccounts([&](std::uint64_t, const AccountFields& fields) {
-        if (!writer.Add(fields.name.str(), fields.account.str(), fields.password.str())) {
-            trimmed.push_back(fields.name.str());
-        }
-        ++count;
-    });
-    const std::vector<std::uint8_t> database = writer.Finish(key);
     transfer::ExportFile file(target, replace);
-    file.Write(std::string(database.begin(), database.end()));
-    file.Finish();
-    for (const std::string& name : trimmed) {
+    const kdbx::KdbxExported exported = kdbx::ExportKdbx(*session, password, options, file);
+    for (const std::string& name : exported.trimmed) {
         Say(QStringLiteral("Account \"%1\": control characters a KeePass database cannot hold "
                            "were left out of its fields.")
                 .arg(ShownErr(name)));
     }
-    Say(QStringLiteral("%1 accounts exported to the KeePass database %2.").arg(count).arg(path));
+    Say(QStringLiteral("%1 accounts exported to the KeePass database %2.")
+            .arg(exported.count)
+            .arg(path));
     return kOk;
 }
 
 int ImportKdbx(const Invocation& call) {
     const QString path = KdbxPath(call);
-    const kdbx::KdbxReadLimits limits;
     kdbx::KdbxAccounts read;
     try {
-        const std::vector<std::uint8_t> file =
-            kdbx::ReadDatabaseFile(LocalPath(path), limits.maxFileBytes);
         // A file that is no database asks for no password.
-        kdbx::CheckKdbxHeader(file);
+        const kdbx::KdbxSource source(LocalPath(path));
         StoreSession* const session = SignedInSession(call);
         std::optional<SecretText> password =
             call.terminal.ForeignPassword(QStringLiteral("Password of the KeePass database: "));
@@ -150,7 +130,7 @@ int ImportKdbx(const Invocation& call) {
                              "No password was given for the KeePass database; nothing "
                              "was imported.");
         }
-        read = kdbx::AccountsOf(kdbx::ReadKdbx(file, View(*password), limits));
+        read = source.Accounts(*password);
         const std::vector<transfer::LeftOutRow>& leftOut = read.imported.leftOut;
         for (std::size_t i = 0; i < leftOut.size(); ++i) {
             Say(QStringLiteral("Entry \"%1\" left out: %2")

@@ -1,5 +1,6 @@
 #include "ui/passform.h"
 
+#include <QByteArray>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include "store/Account.h"
 #include "store/Charset.h"
 #include "store/FieldRules.h"
+#include "store/QtTextWipe.h"
 #include "ui/DialogLook.h"
 #include "ui/ModalHost.h"
 
@@ -56,7 +58,7 @@ void Tpass::accept() {
     if (Edit1->text().isEmpty()) {
         return;
     }
-    if (!IsWindows1252(Edit1->text())) {
+    if (!foreign_ && !IsWindows1252(Edit1->text())) {
         CurrentModalHost().ShowMessage(this, QString::fromLatin1(kMasterPasswordCharsetMessage));
         Edit1->setFocus();
         return;
@@ -72,6 +74,16 @@ void Tpass::TakePassword(SecretText& password) {
 }
 
 std::optional<SecretText> Tpass::Ask(const QString& caption) {
+    return Show(caption, false);
+}
+
+std::optional<SecretText> Tpass::AskForeign(const QString& caption) {
+    return Show(caption, true);
+}
+
+std::optional<SecretText> Tpass::Show(const QString& caption, const bool foreign) {
+    // Every showing says whose password it asks for, so none inherits the last one's.
+    foreign_ = foreign;
     const QString usual = windowTitle();
     if (!caption.isEmpty()) {
         setWindowTitle(caption);
@@ -82,7 +94,16 @@ std::optional<SecretText> Tpass::Ask(const QString& caption) {
         return std::nullopt;
     }
     SecretText password;
-    TakePassword(password);
+    if (foreign_) {
+        QString typed = Edit1->text();
+        Edit1->setText(QString());
+        QByteArray utf8 = typed.toUtf8();
+        password = SecretText(std::string(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+        WipeIfAlone(utf8);
+        WipeIfAlone(typed);
+    } else {
+        TakePassword(password);
+    }
     return password;
 }
 

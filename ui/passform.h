@@ -26,9 +26,12 @@ public:
     // Shows the dialog modally (under caption, when one is given, for this showing alone) and
     // takes the password; nothing on Cancel, when the edit keeps what was typed.
     std::optional<SecretText> Ask(const QString& caption = {});
+    // Asks as Ask does for the password of another program's file (a KeePass database): any
+    // character is taken, and the password comes as UTF-8, the bytes such a file is keyed with.
+    std::optional<SecretText> AskForeign(const QString& caption);
 
-    // Refuses, with a message, a password holding a character outside Windows-1252; the
-    // dialog then stays open with what was typed.
+    // Refuses, with a message, a password holding a character outside Windows-1252 (except
+    // under AskForeign); the dialog then stays open with what was typed.
     void accept() override;
 
     QLabel* const Label1;
@@ -41,6 +44,11 @@ protected:
 
 private:
     void Edit1Change();
+    std::optional<SecretText> Show(const QString& caption, bool foreign);
+
+    // Set by each showing: true under AskForeign, when the text is taken as UTF-8 whatever it
+    // holds.
+    bool foreign_ = false;
 };
 
 }  // namespace orvane

@@ -62,4 +62,42 @@ PeerResult RunPeer(const std::vector<std::string>& args, const std::string& inpu
     return result;
 }
 
+// Windows-1252 to UTF-8 from the code page's published table (0x80-0x9F; the rest is Latin-1),
+// the five undefined bytes as the C1 controls of the same number.
+std::string Utf8Of(const std::string& windows1252) {
+    static const char16_t k80[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::string out;
+    for (const char c : windows1252) {
+        const auto byte = static_cast<unsigned char>(c);
+        const char16_t unit = byte >= 0x80 && byte < 0xA0 ? k80[byte - 0x80] : byte;
+        if (unit < 0x80) {
+            out += static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            out += static_cast<char>(0xC0 | (unit >> 6));
+            out += static_cast<char>(0x80 | (unit & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (unit >> 12));
+            out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+    return out;
+}
+
+// What a KeePass database can hold of a field: XML 1.0 has no other control characters than
+// tab, line feed and carriage return.
+std::string Carried(const std::string& windows1252) {
+    std::string kept;
+    for (const char c : windows1252) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r') {
+            kept += c;
+        }
+    }
+    return Utf8Of(kept);
+}
+
 }  // namespace orvane::test

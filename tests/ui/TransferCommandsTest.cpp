@@ -165,10 +165,10 @@ TEST_F(TransferCommands, ExportWritesTheFormatOfTheFilterAndAsksBeforeReplacingA
     EXPECT_EQ(host.defaults,
               (std::vector<ModalHost::Default>{ModalHost::Default::No, ModalHost::Default::No}));
 
-    // One filter per format, in the order of orvane-cli's --format.
+    // One filter per format, in the order of orvane-cli's --format, then the KeePass database.
     EXPECT_EQ(w->form1->ExportDialog1().nameFilters(),
               (QStringList{"Orvane CSV (*.csv)", "KeePassXC CSV (*.csv)", "Bitwarden CSV (*.csv)",
-                           "Chrome CSV (*.csv)"}));
+                           "Chrome CSV (*.csv)", "KeePass database (*.kdbx)"}));
 }
 
 }  // namespace
