@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
         const std::string app = work / "app";
         std::filesystem::create_directories(app);
         const std::string passwords = work / "passwords";
-        orvane::test::WriteBytes(passwords, "benchmark\n");
+        // A first use registers the master password, typed twice.
+        orvane::test::WriteBytes(passwords, "benchmark\nbenchmark\n");
         const std::string config = work / "config";
         const auto importStart = Clock::now();
         const pid_t child = fork();
