@@ -7,7 +7,8 @@
 #include <optional>
 
 #include "cli/ExitStatus.h"
-#include "store/PasswordGenerator.h"
+#include "front/PasswordGenerator.h"
+#include "front/Wording.h"
 #include "store/StoreErrors.h"
 #include "transfer/TransferErrors.h"
 

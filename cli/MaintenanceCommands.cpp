@@ -6,8 +6,8 @@
 #include "cli/CommandSession.h"
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
+#include "front/Wording.h"
 #include "store/FileReplacement.h"
-#include "store/Questions.h"
 #include "store/RecordFile.h"
 
 namespace orvane::cli {

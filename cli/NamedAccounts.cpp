@@ -2,9 +2,9 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
-#include "store/Charset.h"
-#include "store/ListCollation.h"
-#include "store/TextSearch.h"
+#include "front/Charset.h"
+#include "front/ListCollation.h"
+#include "front/TextSearch.h"
 
 namespace orvane::cli {
 

@@ -19,8 +19,9 @@
 #include "cli/ExitStatus.h"
 #include "cli/NamedAccounts.h"
 #include "cli/Output.h"
-#include "store/ListCollation.h"
-#include "ui/Clipboard.h"
+#include "front/ClipboardMark.h"
+#include "front/ListCollation.h"
+#include "front/Wording.h"
 
 namespace orvane::cli {
 
@@ -164,9 +165,9 @@ int Copy(const Invocation& call) {
     } else {
         SetClipboardPassword(copied);
     }
-    Say(QStringLiteral("%1 copied to clipboard. It is emptied in %2 seconds, or when this "
-                       "command is interrupted.")
-            .arg(account ? QStringLiteral("Account") : QStringLiteral("Password"))
+    Say((account ? QStringLiteral("Account copied to clipboard.")
+                 : QString::fromLatin1(kPasswordCopiedMessage)) +
+        QStringLiteral(" It is emptied in %1 seconds, or when this command is interrupted.")
             .arg(seconds));
 
     QEventLoop loop;

@@ -14,8 +14,9 @@
 
 #include "cli/ExitStatus.h"
 #include "crypto/Wipe.h"
-#include "store/Charset.h"
-#include "store/FieldRules.h"
+#include "front/Charset.h"
+#include "front/FieldRules.h"
+#include "front/Wording.h"
 
 namespace orvane::cli {
 
@@ -302,7 +303,7 @@ std::optional<SecretText> Terminal::NewPassword(const QString& prompt) {
         }
         if (!same) {
             WipeText(*first);
-            throw CliFailure(kUsage, "The two passwords differ. Nothing was changed.");
+            throw CliFailure(kUsage, kPasswordsDifferMessage);
         }
     }
     return ToPasswordBytes(*first, "Password");

@@ -9,7 +9,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/Terminal.h"
 #include "crypto/Twofish.h"
-#include "store/ProcessHardening.h"
+#include "front/ProcessHardening.h"
 
 namespace orvane::cli {
 namespace {

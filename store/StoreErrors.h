@@ -29,12 +29,6 @@ inline constexpr const char* kWrongPasswordMessage = "Wrong password. Terminatin
 inline constexpr const char* kSettingsReadFailedMessage = "Error! Could not read from registry...";
 inline constexpr const char* kSettingsWriteFailedMessage = "Error! Could not write to registry...";
 inline constexpr const char* kStoreBusyMessage = "Orvane is already running for this store.";
-// What each front end says when it can tell which program holds the store.
-inline constexpr const char* kBusyWithCliMessage =
-    "orvane-cli is already running for this store. It may be waiting for an answer in a "
-    "terminal.";
-inline constexpr const char* kBusyWithWindowsMessage =
-    "Orvane is already running for this store. Its windows have it open.";
 inline constexpr const char* kKeyChangedElsewhereMessage =
     "The master password was changed by another run of Orvane. Sign in again.";
 

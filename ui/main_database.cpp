@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "store/Charset.h"
-#include "store/Questions.h"
+#include "front/Charset.h"
+#include "front/Wording.h"
 #include "store/StoreSession.h"
 #include "ui/ErrorReport.h"
 #include "ui/FileChoice.h"
@@ -21,9 +21,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* kPasswordChangedMessage = "Password changed and database updated.";
 constexpr const char* kConfirmPasswordCaption = "Confirm New Password";
-constexpr const char* kPasswordsDifferMessage = "The two passwords differ. Nothing was changed.";
 constexpr const char* kBackupPasswordCaption = "Backup Password";
 
 constexpr const char* kBackupFilesFilter = "Database Backup Files (*.bak)";
