@@ -135,16 +135,23 @@ int Report(const std::exception_ptr& failure) {
         return fail(e.what(), kStoreBusy);
     } catch (const StoreChanged& e) {
         return fail(e.what(), kStoreBusy);
+    } catch (const WrongPassword& e) {
+        return fail(e.what(), kWrongPassword);
+    } catch (const BackupPasswordWrong& e) {
+        return fail(e.what(), kWrongPassword);
     } catch (const SignInRefused& e) {
-        const bool wrong = std::string(e.what()) == kWrongPasswordMessage;
-        return fail(e.what(), wrong ? kWrongPassword : kFileError);
-    } catch (const FileError& e) {
-        // A record cut short is a damaged store; anything else is the file system's.
-        return fail(e.what(), e.code() == kReadBeyondEndCode ? kStoreDamaged : kFileError);
-    } catch (const Error& e) {
-        const bool damaged = std::string(e.what()) == kBase64FormatMessage;
-        return fail(e.what(), damaged ? kStoreDamaged : kFileError);
+        // The settings store failed.
+        return fail(e.what(), kFileError);
+    } catch (const MasterPasswordRefused& e) {
+        return fail(e.what(), kUsage);
+    } catch (const InputRefused& e) {
+        return fail(e.what(), kUsage);
+    } catch (const RecordCutShort& e) {
+        return fail(e.what(), kStoreDamaged);
+    } catch (const StoreDamaged& e) {
+        return fail(e.what(), kStoreDamaged);
     } catch (const std::exception& e) {
+        // A file, the settings store or the display failed.
         return fail(e.what(), kFileError);
     }
 }

@@ -42,6 +42,26 @@ private:
     int code_;
 };
 
+// A file of records ends inside a record: the store (or a backup) is damaged, or changed
+// during the read.
+class RecordCutShort : public FileError {
+public:
+    RecordCutShort() : FileError(kReadBeyondEndCode, kReadBeyondEndMessage) {}
+};
+
+// A record's slot does not hold Base64 text: the store cannot be read whole.
+class StoreDamaged : public Error {
+public:
+    using Error::Error;
+};
+
+// Input a verb refuses before it changes anything: a file that is not a backup of the store,
+// the store itself as a backup's target or a restore's source.
+class InputRefused : public Error {
+public:
+    using Error::Error;
+};
+
 // A rewrite put its new file in the store's place, but a step after that (the folder's sync)
 // failed: the store is the new one, only its durability is in doubt. Whoever shows the store
 // follows the new one, then reports this.
@@ -76,6 +96,18 @@ private:
 class SignInRefused : public Error {
 public:
     using Error::Error;
+};
+
+// The password is not the registered one.
+class WrongPassword : public SignInRefused {
+public:
+    WrongPassword() : SignInRefused(kWrongPasswordMessage) {}
+};
+
+// The settings store that keeps the verifier cannot be read or written.
+class SettingsFailed : public SignInRefused {
+public:
+    using SignInRefused::SignInRefused;
 };
 
 // The program that holds a store's lock, as far as the system tells: the windows ("orvane"),

@@ -134,19 +134,20 @@ void TForm1::Restoredatabase1Click() {
     const QString file = QFile::decodeName(QByteArray::fromStdString(*source));
     ReplaceThenShow(
         [this, &source, &file] {
+            // A missing source changes nothing, yet signs in again as a restore does.
             return session_.Restore(
-                *source,
-                [this, &file](const StoreSession::RestoreQuestion& q) {
-                    return CurrentModalHost().Confirm(this, QStringLiteral("Confirm"),
-                                                      RestoreQuestionText(q, file),
-                                                      ModalHost::Default::No);
-                },
-                [this]() -> std::optional<SecretText> {
-                    if (pass == nullptr) {
-                        return std::nullopt;
-                    }
-                    return pass->Ask(QString::fromLatin1(kBackupPasswordCaption));
-                });
+                       *source,
+                       [this, &file](const StoreSession::RestoreQuestion& q) {
+                           return CurrentModalHost().Confirm(this, QStringLiteral("Confirm"),
+                                                             RestoreQuestionText(q, file),
+                                                             ModalHost::Default::No);
+                       },
+                       [this]() -> std::optional<SecretText> {
+                           if (pass == nullptr) {
+                               return std::nullopt;
+                           }
+                           return pass->Ask(QString::fromLatin1(kBackupPasswordCaption));
+                       }) != StoreSession::RestoreResult::Declined;
         },
         [this] { SignInAgain(); });
 }

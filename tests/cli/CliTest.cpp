@@ -698,11 +698,22 @@ TEST_F(Cli, CheckReportsEachKindOfDamageAndChangesNothing) {
     EXPECT_NE(Run({"check"}).out.find("Records: 4\n"), std::string::npos);
 }
 
+// Under a password other than the registered one, check says so in one line and reads
+// nothing: a store in whose place lies a pipe, which a read would refuse, ends the same.
 TEST_F(Cli, CheckTellsAVerifierOfAnotherPasswordAndRegistersNone) {
     Start();
     const CliResult other = Run({"check"}, {kOtherPassword});
-    EXPECT_EQ(other.status, 2) << other.out;
-    EXPECT_NE(other.out.find("Verifier: does not match the password"), std::string::npos);
+    EXPECT_EQ(other.status, 2) << other.err;
+    EXPECT_EQ(other.out, "");
+    EXPECT_EQ(Count(other.err, "\n"), 1u) << other.err;
+    EXPECT_NE(other.err.find("not the registered one"), std::string::npos) << other.err;
+    fs::remove(store_);
+    ASSERT_EQ(::mkfifo(store_.c_str(), 0600), 0);
+    const CliResult pipe = Run({"check"}, {kOtherPassword});
+    EXPECT_EQ(pipe.status, 2) << pipe.err;
+    EXPECT_EQ(pipe.err, other.err);
+    fs::remove(store_);
+    WriteStore(kStart);
 
     fs::remove(SettingsFile());
     const CliResult none = Run({"check"});

@@ -81,7 +81,7 @@ protected:
     StoreSession session_{folder_.path(), [] { return std::unique_ptr<SettingsStore>(); }};
     // Restore judges the backup under the key text of a sign-in: a session signed in with the
     // password the records are sealed under, its verifier held in memory.
-    bool Restore(const std::string& path) {
+    StoreSession::RestoreResult Restore(const std::string& path) {
         StoreSession session(folder_.path(), [] {
             return std::make_unique<test::VerifierInMemory>(
                 test::ReferenceVerifier(test::ReferenceKeyText("master")));
