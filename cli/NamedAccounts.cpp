@@ -8,8 +8,6 @@
 
 namespace orvane::cli {
 
-namespace {
-
 std::optional<int> IndexOption(const Invocation& call) {
     if (!call.parser.isSet(QStringLiteral("index"))) {
         return std::nullopt;
@@ -21,6 +19,8 @@ std::optional<int> IndexOption(const Invocation& call) {
     }
     return index;
 }
+
+namespace {
 
 // The one record the term of --search is found in; several are listed, and refused.
 AccountPlace OneFound(const StoreSession& session, const QString& term) {
