@@ -136,7 +136,7 @@ int Import(const Invocation& call) {
 
 QList<CommandSpec> TransferCommands() {
     return {
-        {"export", "--csv FILE | --kdbx FILE [--format FORMAT] [--force]",
+        {"export", "(--csv FILE | --kdbx FILE) [--force]",
          "Writes every account to a CSV file or a KeePass database (mode 0600).",
          "--csv FILE: UTF-8, every password in clear text. --format orvane writes "
          "name,account,password; keepassxc, bitwarden and chrome write the columns those "

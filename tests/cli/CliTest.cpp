@@ -1256,7 +1256,8 @@ TEST_F(Cli, HelpVersionAndUsageLines) {
     const CliResult one = RunCli({{"help", "export"}, std::nullopt, {}, {}});
     EXPECT_EQ(one.status, 0) << one.err;
     EXPECT_EQ(one.out, RunCli({{"export", "--help"}, std::nullopt, {}, {}}).out);
-    EXPECT_EQ(one.out.rfind("Usage: orvane-cli [options] export --csv FILE", 0), 0u) << one.out;
+    EXPECT_EQ(one.out.rfind("Usage: orvane-cli [options] export (--csv FILE | --kdbx FILE)", 0), 0u)
+        << one.out;
     EXPECT_EQ(RunCli({{"help", "frobnicate"}, std::nullopt, {}, {}}).status, 1);
 
     const CliResult missing = RunCli({{"import"}, std::nullopt, {}, {}});

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "StoreOracle.h"
+#include "WritingVerbs.h"
 #include "store/RecordFile.h"
 #include "tests/support/Child.h"
 #include "tests/support/Errors.h"
@@ -680,24 +681,13 @@ TEST_F(Session, ChangeWithTheSettingsStoreFailingKeepsTheOldPassword) {
 TEST_F(Session, AWriteAfterAnotherRunChangedTheMasterPasswordWritesNothing) {
     const test::TempFolder elsewhere;
     const std::string backup = elsewhere / "backup.bak";
-    struct Case {
-        const char* what;
-        std::function<void(StoreSession&)> verb;
-    };
-    const Case cases[] = {
-        {"add", [](StoreSession& s) { s.Add("new", "acc", "pw"); }},
-        {"edit", [](StoreSession& s) { s.Edit(Place(1, "bank"), "Bank", "1", "2"); }},
-        {"delete", [](StoreSession& s) { s.Delete(Place(3, "forum")); }},
-        {"restore", [&](StoreSession& s) { s.Restore(backup, GoOn); }},
-        {"change of master password",
-         [](StoreSession& s) { s.ChangeMasterPassword(Answer("third"), Answer("third")); }},
-        {"import",
-         [](StoreSession& s) {
-             s.AddAll({{SecretText("a"), SecretText("b"), SecretText("c")}});
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    const test::VerbInputs inputs{1, "bank", backup, elsewhere / "copy.bak", "third"};
+    for (const test::WritingVerb& verb : test::WritingVerbs()) {
+        if (!verb.sealsUnderKey) {
+            continue;  // a byte copy of the store, under whatever key it is
+        }
+        SCOPED_TRACE(verb.name);
+        const auto run = [&](StoreSession& s) { verb.run(s, inputs); };
         ForgetSettings();
         test::WriteBytes(StorePath(), Sealed(kStart));
         test::WriteBytes(backup, Sealed({{"restored", "a", "p"}}, "other"));
@@ -710,7 +700,7 @@ TEST_F(Session, AWriteAfterAnotherRunChangedTheMasterPasswordWritesNothing) {
         const std::string store = test::ReadBytes(StorePath());
         const std::string settings = test::ReadBytes(test::SettingsFilePath());
 
-        EXPECT_EQ(test::MessageOf<KeyChangedElsewhere>([&] { c.verb(stale); }),
+        EXPECT_EQ(test::MessageOf<KeyChangedElsewhere>([&] { run(stale); }),
                   "The master password was changed by another run of Orvane. Sign in again.");
         EXPECT_EQ(test::ReadBytes(StorePath()), store);
         EXPECT_EQ(Stored("other"), kStart);
@@ -719,7 +709,7 @@ TEST_F(Session, AWriteAfterAnotherRunChangedTheMasterPasswordWritesNothing) {
 
         // Signed in again with the password in force, the same verb writes.
         ASSERT_TRUE(stale.SignIn(Answer("other")));
-        EXPECT_EQ(test::MessageOf([&] { c.verb(stale); }), "no error");
+        EXPECT_EQ(test::MessageOf([&] { run(stale); }), "no error");
         EXPECT_NE(test::ReadBytes(StorePath()), store);
     }
 
