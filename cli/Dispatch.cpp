@@ -351,8 +351,8 @@ QString GeneralHelp() {
     text += QStringLiteral("\nOptions of every command:\n") + OptionLines(CommonOptions()) +
             OptionLines(more) + QLatin1Char('\n') + ExitStatusLines() +
             QStringLiteral(
-                "\n'orvane-cli COMMAND --help' (or 'orvane-cli help COMMAND') tells "
-                "more of one command.\n");
+                "\n'orvane-cli help COMMAND' (or 'orvane-cli COMMAND --help') tells more\n"
+                "of one command.\n");
     return text;
 }
 

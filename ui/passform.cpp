@@ -10,6 +10,7 @@
 
 #include "front/Charset.h"
 #include "front/FieldRules.h"
+#include "front/QtTextWipe.h"
 #include "front/Wording.h"
 #include "store/Account.h"
 #include "ui/DialogLook.h"

@@ -19,6 +19,7 @@
 #include "ShellTestSupport.h"
 #include "StoreOracle.h"
 #include "front/FieldRules.h"
+#include "front/Wording.h"
 #include "tests/support/Files.h"
 #include "ui/AccountList.h"
 
