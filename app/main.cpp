@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <initializer_list>
 
-#include "store/ProcessHardening.h"
+#include "front/ProcessHardening.h"
 #include "store/SettingsStore.h"
 #include "store/StoreSession.h"
 #include "ui/Application.h"

@@ -8,15 +8,13 @@
 #include "cli/GeneratedPassword.h"
 #include "cli/NamedAccounts.h"
 #include "cli/Output.h"
-#include "store/Charset.h"
-#include "store/FieldRules.h"
+#include "front/Charset.h"
+#include "front/FieldRules.h"
+#include "front/Wording.h"
 
 namespace orvane::cli {
 
 namespace {
-
-constexpr const char* kPasswordChangedMessage = "Password changed and database updated.";
-constexpr const char* kPasswordsDifferMessage = "The two passwords differ. Nothing was changed.";
 
 SecretText FieldBytes(const char* fieldName, const QString& text, bool secret) {
     const QString refusal = FieldRefusal(QString::fromLatin1(fieldName), text, secret);
@@ -134,8 +132,7 @@ QList<QCommandLineOption> RemoveOptions() {
 int Remove(const Invocation& call) {
     StoreSession* const session = SignedInSession(call);
     const AccountPlace place = OneNamed(*session, call);
-    const QString question = QStringLiteral("You are about to delete ") +
-                             ShownErr(place.name.str()) + QStringLiteral(", are you sure?");
+    const QString question = DeleteQuestionText(ShownErr(place.name.str()));
     if (!call.terminal.Confirm(question)) {
         throw CliFailure(kUsage, "Nothing was deleted.");
     }

@@ -4,7 +4,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
-#include "store/Questions.h"
+#include "front/Wording.h"
 
 namespace orvane::cli {
 

@@ -5,9 +5,11 @@
 #include <QFile>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "cli/ExitStatus.h"
-#include "store/PasswordGenerator.h"
+#include "front/PasswordGenerator.h"
+#include "front/Wording.h"
 #include "store/StoreErrors.h"
 #include "transfer/TransferErrors.h"
 
@@ -15,17 +17,69 @@ namespace orvane::cli {
 
 namespace {
 
-constexpr const char* kExitStatuses =
-    "Exit status:\n"
-    "  0  done\n"
-    "  1  usage: the command line or its input cannot be used (nothing was changed, except by\n"
-    "     import, which adds the rows it could take)\n"
-    "  2  wrong password (also a KeePass database's password that does not open it)\n"
-    "  3  store locked (the windows or another orvane-cli have it open, or no lock can be had\n"
-    "     and going on was declined), or it or the master password changed meanwhile\n"
-    "  4  store damaged (also a KeePass database that is damaged or cut short)\n"
-    "  5  file error (a file, the settings store or the display failed, or a clipboard manager\n"
-    "     put the copied password back)\n";
+// Help is wrapped for a terminal of 80 columns.
+constexpr qsizetype kHelpWidth = 79;
+
+// text's words in lines of at most kHelpWidth columns, the first going on from column `at`,
+// the others indented by indent spaces.
+QString Wrapped(const QString& text, const qsizetype indent, qsizetype at) {
+    QString wrapped;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const bool first = wrapped.isEmpty();
+        if (!first && at + 1 + word.size() > kHelpWidth) {
+            wrapped += QLatin1Char('\n') + QString(indent, QLatin1Char(' '));
+            at = indent;
+        } else if (!first) {
+            wrapped += QLatin1Char(' ');
+            ++at;
+        }
+        wrapped += word;
+        at += word.size();
+    }
+    return wrapped;
+}
+
+// A left column of width columns, then text wrapped beside it (below it when it is wider).
+QString Beside(const QString& left, const qsizetype width, const QString& text) {
+    if (left.size() > width) {
+        return left + QLatin1Char('\n') + QString(width + 1, QLatin1Char(' ')) +
+               Wrapped(text, width + 1, width + 1) + QLatin1Char('\n');
+    }
+    return left.leftJustified(width) + QLatin1Char(' ') + Wrapped(text, width + 1, width + 1) +
+           QLatin1Char('\n');
+}
+
+// The exit statuses, worded as the manual page and the README word them.
+constexpr std::pair<int, const char*> kExitStatuses[] = {
+    {0, "done (check: all is well)"},
+    {1,
+     "usage: the command line or its input cannot be used (a file that is no backup, an export"
+     " target that exists without --force, a CSV file that cannot be read, a file that is not "
+     "a KeePass database this program reads), or a question was answered no; import: some rows"
+     " or entries were left out, the rest added"},
+    {2,
+     "wrong password (check: a verifier of another password, or none registered; import "
+     "--kdbx: a password that does not open the KeePass database, also when it needs a key "
+     "file or a hardware key)"},
+    {3,
+     "the store is locked by the windows or another run, no lock can be had and going on was "
+     "declined, or the store or the master password changed meanwhile"},
+    {4,
+     "the store is damaged: a partial record, a slot that is not Base64, a field that does not"
+     " unseal to text, an unfinished change of master password; import --kdbx: a KeePass "
+     "database damaged or cut short"},
+    {5,
+     "a file error (check: a store that is not a regular file), a failing settings store, no "
+     "display for copy, or a clipboard manager that put the copied password back"},
+};
+
+QString ExitStatusLines() {
+    QString text = QStringLiteral("Exit status:\n");
+    for (const auto& [status, meaning] : kExitStatuses) {
+        text += Beside(QStringLiteral("  %1").arg(status), 4, QString::fromLatin1(meaning));
+    }
+    return text;
+}
 
 void Print(const QString& text) {
     const QByteArray bytes = text.toUtf8();
@@ -64,8 +118,7 @@ QString OptionLines(const QList<QCommandLineOption>& options) {
         if (!option.valueName().isEmpty()) {
             left += QLatin1Char(' ') + option.valueName();
         }
-        text +=
-            left.leftJustified(22) + QLatin1Char(' ') + option.description() + QLatin1Char('\n');
+        text += Beside(left, 22, option.description());
     }
     return text;
 }
@@ -134,16 +187,23 @@ int Report(const std::exception_ptr& failure) {
         return fail(e.what(), kStoreBusy);
     } catch (const StoreChanged& e) {
         return fail(e.what(), kStoreBusy);
+    } catch (const WrongPassword& e) {
+        return fail(e.what(), kWrongPassword);
+    } catch (const BackupPasswordWrong& e) {
+        return fail(e.what(), kWrongPassword);
     } catch (const SignInRefused& e) {
-        const bool wrong = std::string(e.what()) == kWrongPasswordMessage;
-        return fail(e.what(), wrong ? kWrongPassword : kFileError);
-    } catch (const FileError& e) {
-        // A record cut short is a damaged store; anything else is the file system's.
-        return fail(e.what(), e.code() == kReadBeyondEndCode ? kStoreDamaged : kFileError);
-    } catch (const Error& e) {
-        const bool damaged = std::string(e.what()) == kBase64FormatMessage;
-        return fail(e.what(), damaged ? kStoreDamaged : kFileError);
+        // The settings store failed.
+        return fail(e.what(), kFileError);
+    } catch (const MasterPasswordRefused& e) {
+        return fail(e.what(), kUsage);
+    } catch (const InputRefused& e) {
+        return fail(e.what(), kUsage);
+    } catch (const RecordCutShort& e) {
+        return fail(e.what(), kStoreDamaged);
+    } catch (const StoreDamaged& e) {
+        return fail(e.what(), kStoreDamaged);
     } catch (const std::exception& e) {
+        // A file, the settings store or the display failed.
         return fail(e.what(), kFileError);
     }
 }
@@ -280,39 +340,38 @@ QString GeneralHelp() {
         "The accounts of Orvane (data.dat beside the program) from a terminal. The master\n"
         "password is read from the terminal without echo, or from descriptor N.\n\nCommands:\n");
     for (const CommandSpec& command : Commands()) {
-        const QString left = QStringLiteral("  ") + QLatin1String(command.name) + QLatin1Char(' ') +
-                             QLatin1String(command.syntax);
         // A long synopsis has its summary on a line of its own, in the column of the others.
-        text += (left.size() < 16 ? left.leftJustified(16)
-                                  : left + QLatin1Char('\n') + QString(16, QLatin1Char(' '))) +
-                QLatin1Char(' ') + QLatin1String(command.summary) + QLatin1Char('\n');
+        text += Beside(QStringLiteral("  ") + QLatin1String(command.name) + QLatin1Char(' ') +
+                           QLatin1String(command.syntax),
+                       16, QLatin1String(command.summary));
     }
     const QList<QCommandLineOption> more = {
         {QStringLiteral("help"), QStringLiteral("Shows the help of a command.")},
         {QStringLiteral("version"), QStringLiteral("Shows the version.")}};
     text += QStringLiteral("\nOptions of every command:\n") + OptionLines(CommonOptions()) +
-            OptionLines(more) + QLatin1Char('\n') + QLatin1String(kExitStatuses) +
+            OptionLines(more) + QLatin1Char('\n') + ExitStatusLines() +
             QStringLiteral(
-                "\n'orvane-cli COMMAND --help' (or 'orvane-cli help COMMAND') tells "
-                "more of one command.\n");
+                "\n'orvane-cli help COMMAND' (or 'orvane-cli COMMAND --help') tells more\n"
+                "of one command.\n");
     return text;
 }
 
 QString CommandHelp(const CommandSpec& command) {
-    QString text = QStringLiteral("Usage: orvane-cli [options] ") + QLatin1String(command.name);
+    QString usage = QStringLiteral("Usage: orvane-cli [options] ") + QLatin1String(command.name);
     if (*command.syntax != '\0') {
-        text += QLatin1Char(' ') + QLatin1String(command.syntax);
+        usage += QLatin1Char(' ') + QLatin1String(command.syntax);
     }
-    text += QStringLiteral("\n\n") + QLatin1String(command.summary) + QLatin1Char('\n');
+    QString text = Wrapped(usage, 7, 0) + QStringLiteral("\n\n") +
+                   Wrapped(QLatin1String(command.summary), 0, 0) + QLatin1Char('\n');
     if (*command.details != '\0') {
-        text += QLatin1String(command.details) + QLatin1Char('\n');
+        text += Wrapped(QLatin1String(command.details), 0, 0) + QLatin1Char('\n');
     }
     const QList<QCommandLineOption> own = command.options();
     if (!own.isEmpty()) {
         text += QStringLiteral("\nOptions:\n") + OptionLines(own);
     }
     text += QStringLiteral("\nOptions of every command:\n") + OptionLines(CommonOptions()) +
-            QLatin1Char('\n') + QLatin1String(kExitStatuses);
+            QLatin1Char('\n') + ExitStatusLines();
     return text;
 }
 

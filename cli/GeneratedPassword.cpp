@@ -6,7 +6,7 @@
 #include "cli/Output.h"
 #include "cli/Terminal.h"
 #include "crypto/Wipe.h"
-#include "store/PasswordGenerator.h"
+#include "front/PasswordGenerator.h"
 
 namespace orvane::cli {
 

@@ -10,6 +10,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
 #include "cli/Terminal.h"
+#include "front/Wording.h"
 #include "transfer/ExportFile.h"
 #include "transfer/KdbxErrors.h"
 #include "transfer/KdbxTransfer.h"
@@ -67,7 +68,7 @@ SecretText NewDatabasePassword(Terminal& terminal) {
                          "written.");
     }
     if (!(*first == *again)) {
-        throw CliFailure(kUsage, "The two passwords differ. Nothing was written.");
+        throw CliFailure(kUsage, kExportPasswordsDifferMessage);
     }
     if (first->empty()) {
         throw CliFailure(kUsage, "The KeePass database needs a password; nothing was written.");

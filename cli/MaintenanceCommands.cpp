@@ -6,8 +6,8 @@
 #include "cli/CommandSession.h"
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
+#include "front/Wording.h"
 #include "store/FileReplacement.h"
-#include "store/Questions.h"
 #include "store/RecordFile.h"
 
 namespace orvane::cli {
@@ -15,33 +15,30 @@ namespace orvane::cli {
 namespace {
 
 int Backup(const Invocation& call) {
-    StoreSession* const session = SignedInSession(call);
-    const std::string target = LocalPath(call.arguments.at(0));
-    if (!FileExists(ProgramFolderPath(call.folder, kStoreFileName))) {
-        Say(QStringLiteral("There is no store to back up; nothing was written."));
-        return kOk;
+    StoreSession& session = *SignedInSession(call);
+    const QString& file = call.arguments.at(0);
+    switch (session.Backup(LocalPath(file), [&call, &file] {
+        return call.terminal.Confirm(file + QStringLiteral(" exists. Replace it?"));
+    })) {
+        case StoreSession::BackupResult::NothingToBackUp:
+            Say(QStringLiteral("There is no store to back up; nothing was written."));
+            return kOk;
+        case StoreSession::BackupResult::KeptTarget:
+            throw CliFailure(kUsage, "Nothing was written.");
+        case StoreSession::BackupResult::BackedUp:
+            break;
     }
-    if (FileExists(target) &&
-        !call.terminal.Confirm(call.arguments.at(0) + QStringLiteral(" exists. Replace it?"))) {
-        throw CliFailure(kUsage, "Nothing was written.");
-    }
-    session->Backup(target);
-    Say(QStringLiteral("Store backed up to ") + call.arguments.at(0) + QLatin1Char('.'));
+    Say(QStringLiteral("Store backed up to ") + file + QLatin1Char('.'));
     return kOk;
 }
 
 int Restore(const Invocation& call) {
-    StoreSession* const session = SignedInSession(call);
+    StoreSession& session = *SignedInSession(call);
     const std::string source = LocalPath(call.arguments.at(0));
-    if (!FileExists(source)) {
-        throw CliFailure(kFileError, call.arguments.at(0).toStdString() + ": " +
-                                         FileErrorMessage(ENOENT, source) +
-                                         "; nothing was restored.");
-    }
-    bool restored = false;
+    StoreSession::RestoreResult result = StoreSession::RestoreResult::Declined;
     try {
         // --yes answers the question, never the backup's password.
-        restored = session->Restore(
+        result = session.Restore(
             source,
             [&call](const StoreSession::RestoreQuestion& question) {
                 return call.terminal.Confirm(RestoreQuestionText(question, call.arguments.at(0)));
@@ -50,8 +47,15 @@ int Restore(const Invocation& call) {
     } catch (const BackupPasswordWrong& wrong) {
         throw CliFailure(kWrongPassword, wrong.what());
     }
-    if (!restored) {
-        throw CliFailure(kUsage, "Nothing was restored.");
+    switch (result) {
+        case StoreSession::RestoreResult::NothingToRestore:
+            throw CliFailure(kFileError, call.arguments.at(0).toStdString() + ": " +
+                                             FileErrorMessage(ENOENT, source) +
+                                             "; nothing was restored.");
+        case StoreSession::RestoreResult::Declined:
+            throw CliFailure(kUsage, "Nothing was restored.");
+        case StoreSession::RestoreResult::Restored:
+            break;
     }
     Say(QStringLiteral("Store restored from ") + call.arguments.at(0) + QLatin1Char('.'));
     return kOk;
@@ -86,8 +90,14 @@ QString VerifierWords(const VerifierState state) {
 
 int Check(const Invocation& call) {
     // The leftovers of killed runs are reported, not removed: check changes nothing.
-    StoreSession* const session = OpenSession(call, StoreSession::Leftovers::Keep);
-    const std::optional<StoreReport> report = session->Check(call.sessions.CheckPassword());
+    const StoreSession& session = *OpenSession(call, StoreSession::Leftovers::Keep);
+    std::optional<StoreReport> report;
+    try {
+        report = session.Check(call.sessions.CheckPassword());
+    } catch (const WrongPassword&) {
+        throw CliFailure(kWrongPassword,
+                         "The password is not the registered one; nothing was checked.");
+    }
     if (!report) {
         throw CliFailure(kUsage, "No master password was given; nothing was checked.");
     }
@@ -128,7 +138,7 @@ int Check(const Invocation& call) {
         Out(QStringLiteral("Result: damaged"));
         return kStoreDamaged;
     }
-    if (report->verifier == VerifierState::Differs || report->verifier == VerifierState::Missing) {
+    if (report->verifier == VerifierState::Missing) {
         Out(QStringLiteral("Result: the password is not the registered one"));
         return kWrongPassword;
     }

@@ -2,13 +2,11 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
-#include "store/Charset.h"
-#include "store/ListCollation.h"
-#include "store/TextSearch.h"
+#include "front/Charset.h"
+#include "front/ListCollation.h"
+#include "front/TextSearch.h"
 
 namespace orvane::cli {
-
-namespace {
 
 std::optional<int> IndexOption(const Invocation& call) {
     if (!call.parser.isSet(QStringLiteral("index"))) {
@@ -21,6 +19,8 @@ std::optional<int> IndexOption(const Invocation& call) {
     }
     return index;
 }
+
+namespace {
 
 // The one record the term of --search is found in; several are listed, and refused.
 AccountPlace OneFound(const StoreSession& session, const QString& term) {

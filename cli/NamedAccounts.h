@@ -26,6 +26,8 @@ struct FoundAccount {
 // The records whose name or account holds term, letter case and accents aside, in the list's
 // order.
 std::vector<FoundAccount> Search(const StoreSession& session, const QString& term);
+// The N of --index N; nothing without it. Throws CliFailure (usage) for what is no number from 1.
+std::optional<int> IndexOption(const Invocation& call);
 
 // The places of the records that carry name, in file order.
 std::vector<AccountPlace> PlacesNamed(const StoreSession& session, const QString& name);

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "cli/Terminal.h"
-#include "store/Charset.h"
+#include "front/Charset.h"
 
 namespace orvane::cli {
 

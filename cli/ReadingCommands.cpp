@@ -8,19 +8,24 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 #include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "cli/CommandSession.h"
 #include "cli/ExitStatus.h"
 #include "cli/NamedAccounts.h"
 #include "cli/Output.h"
-#include "store/ListCollation.h"
-#include "ui/Clipboard.h"
+#include "front/ClipboardMark.h"
+#include "front/ListCollation.h"
+#include "front/QtTextWipe.h"
+#include "front/Wording.h"
 
 namespace orvane::cli {
 
@@ -35,11 +40,50 @@ constexpr const char* kAccountRefilledMessage =
     "and its history in the clipboard manager.";
 
 QList<QCommandLineOption> ListOptions() {
-    return {{QStringLiteral("json"), QStringLiteral("Prints the names as a JSON array.")}};
+    return {{QStringLiteral("json"),
+             QStringLiteral("Prints a JSON array of objects: index (as --index takes it), name "
+                            "and account.")}};
+}
+
+// JSON goes out whole, and its copy of what it holds is wiped after.
+void PrintJson(const QJsonArray& array) {
+    QByteArray json = QJsonDocument(array).toJson();
+    std::fwrite(json.constData(), 1, static_cast<std::size_t>(json.size()), stdout);
+    std::fflush(stdout);
+    WipeIfAlone(json);
+}
+
+// Every account in the windows' order with its index among the accounts of its name (file
+// order), the number --index takes.
+void ListJson(const StoreSession& session) {
+    struct Row {
+        QString name;
+        QString account;
+        int index = 0;
+    };
+    std::vector<Row> rows;
+    std::map<QString, int> named;
+    session.ReadAccounts([&](std::uint64_t, const AccountFields& fields) {
+        Row row{Shown(fields.name.str()), Shown(fields.account.str())};
+        row.index = ++named[row.name];
+        rows.push_back(std::move(row));
+    });
+    QJsonArray array;
+    for (const std::size_t i :
+         ListOrder(rows.size(), [&rows](const std::size_t at) { return rows[at].name; })) {
+        array.push_back(QJsonObject{{QStringLiteral("index"), rows[i].index},
+                                    {QStringLiteral("name"), rows[i].name},
+                                    {QStringLiteral("account"), rows[i].account}});
+    }
+    PrintJson(array);
 }
 
 int List(const Invocation& call) {
     StoreSession* const session = SignedInSession(call);
+    if (call.parser.isSet(QStringLiteral("json"))) {
+        ListJson(*session);
+        return kOk;
+    }
     NameList names;
     session->ReadNames(names);
     // The windows' order: the list's collation, names of equal order in file order.
@@ -48,11 +92,6 @@ int List(const Invocation& call) {
     for (const std::size_t index : ListOrder(
              names.size(), [&names](const std::size_t i) { return Shown(names.names()[i]); })) {
         shown.push_back(Shown(names.names()[index]));
-    }
-    if (call.parser.isSet(QStringLiteral("json"))) {
-        const QByteArray json = QJsonDocument(QJsonArray::fromStringList(shown)).toJson();
-        std::fwrite(json.constData(), 1, static_cast<std::size_t>(json.size()), stdout);
-        return kOk;
     }
     for (const QString& name : shown) {
         Out(ForOutput(STDOUT_FILENO, name));
@@ -63,13 +102,35 @@ int List(const Invocation& call) {
 QList<QCommandLineOption> ShowOptions() {
     return {{QStringLiteral("reveal"), QStringLiteral("Prints the password as well.")},
             IndexOptionSpec(),
-            SearchOptionSpec()};
+            SearchOptionSpec(),
+            {QStringLiteral("json"),
+             QStringLiteral("Prints a JSON array of objects: index, name, account, and the "
+                            "password with --reveal.")}};
 }
 
 int Show(const Invocation& call) {
     StoreSession* const session = SignedInSession(call);
     const std::vector<AccountPlace> places = Named(*session, call);
     const bool reveal = call.parser.isSet(QStringLiteral("reveal"));
+    if (call.parser.isSet(QStringLiteral("json"))) {
+        const std::optional<int> picked = IndexOption(call);
+        QJsonArray array;
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const AccountFields fields = session->Find(places[i]);
+            QJsonObject account{
+                {QStringLiteral("index"), picked ? *picked : static_cast<int>(i + 1)},
+                {QStringLiteral("name"), Shown(fields.name.str())},
+                {QStringLiteral("account"), Shown(fields.account.str())}};
+            if (reveal) {
+                QString password = Shown(fields.password.str());
+                account.insert(QStringLiteral("password"), password);
+                WipeIfAlone(password);
+            }
+            array.push_back(account);
+        }
+        PrintJson(array);
+        return kOk;
+    }
     for (std::size_t i = 0; i < places.size(); ++i) {
         const AccountFields fields = session->Find(places[i]);
         if (places.size() > 1) {
@@ -164,9 +225,9 @@ int Copy(const Invocation& call) {
     } else {
         SetClipboardPassword(copied);
     }
-    Say(QStringLiteral("%1 copied to clipboard. It is emptied in %2 seconds, or when this "
-                       "command is interrupted.")
-            .arg(account ? QStringLiteral("Account") : QStringLiteral("Password"))
+    Say((account ? QStringLiteral("Account copied to clipboard.")
+                 : QString::fromLatin1(kPasswordCopiedMessage)) +
+        QStringLiteral(" It is emptied in %1 seconds, or when this command is interrupted.")
             .arg(seconds));
 
     QEventLoop loop;

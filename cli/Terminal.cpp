@@ -2,11 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +17,9 @@
 
 #include "cli/ExitStatus.h"
 #include "crypto/Wipe.h"
-#include "store/Charset.h"
-#include "store/FieldRules.h"
+#include "front/Charset.h"
+#include "front/FieldRules.h"
+#include "front/Wording.h"
 
 namespace orvane::cli {
 
@@ -38,21 +42,67 @@ private:
     int fd_;
 };
 
-// Echo off while the object lives; the terminal's settings come back on every path.
+// The terminal whose echo is off, for the signal handler to put back.
+struct Silenced {
+    int fd = -1;
+    termios saved{};
+};
+Silenced silenced;
+volatile std::sig_atomic_t silencedActive = 0;
+
+// The signals that end a run waiting at a prompt.
+constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// A signal that ends the run while the echo is off: the echo comes back and the prompt's line
+// ends, then the run ends as the signal asks (for Ctrl+C, the status a shell shows as 130).
+extern "C" void RestoreEchoAndEnd(const int signal) {
+    if (silencedActive != 0) {
+        ::tcsetattr(silenced.fd, TCSANOW, &silenced.saved);
+        const ssize_t written = ::write(silenced.fd, "\n", 1);
+        static_cast<void>(written);
+    }
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    sigset_t only;
+    ::sigemptyset(&only);
+    ::sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+}
+
+// Echo off while the object lives; the terminal's settings come back on every path: the end of
+// the scope, a failure, and a signal that ends the run.
 class NoEcho {
 public:
     explicit NoEcho(int fd) : fd_(fd) {
         active_ = ::tcgetattr(fd_, &saved_) == 0;
-        if (active_) {
-            termios quiet = saved_;
-            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-            quiet.c_lflag |= ECHONL;
-            ::tcsetattr(fd_, TCSAFLUSH, &quiet);
+        if (!active_) {
+            return;
         }
+        silenced.fd = fd_;
+        silenced.saved = saved_;
+        silencedActive = 1;
+        struct sigaction handler {};
+        handler.sa_handler = RestoreEchoAndEnd;
+        ::sigemptyset(&handler.sa_mask);
+        for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+            ::sigaction(kEndingSignals[i], &handler, &previous_[i]);
+        }
+        termios quiet = saved_;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag |= ECHONL;
+        ::tcsetattr(fd_, TCSAFLUSH, &quiet);
     }
     ~NoEcho() {
-        if (active_) {
-            ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+        if (!active_) {
+            return;
+        }
+        ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+        silencedActive = 0;
+        for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+            ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
         }
     }
     NoEcho(const NoEcho&) = delete;
@@ -62,7 +112,17 @@ private:
     int fd_;
     termios saved_{};
     bool active_ = false;
+    std::array<struct sigaction, kEndingSignals.size()> previous_{};
 };
+
+// An answer that ended without a line feed (Ctrl+D) leaves the cursor on the prompt's line:
+// what is said next starts a line of its own.
+void EndPromptLine(const int fd, const LineReader& reader) {
+    if (reader.Ended()) {
+        const ssize_t written = ::write(fd, "\n", 1);
+        static_cast<void>(written);
+    }
+}
 
 // False when fd takes nothing (a descriptor open for reading alone, a closed pipe).
 bool WriteAll(int fd, const QByteArray& bytes) {
@@ -232,10 +292,14 @@ LineReader& Terminal::ReaderOf(const int fd) {
 std::optional<std::string> Terminal::AskOn(const int fd, const QString& prompt) {
     const NoEcho quiet(fd);
     // A terminal handed over for reading alone takes no prompt; standard error then does.
-    if (!WriteAll(fd, prompt.toUtf8())) {
+    const bool onFd = WriteAll(fd, prompt.toUtf8());
+    if (!onFd) {
         WriteAll(STDERR_FILENO, prompt.toUtf8());
     }
-    return ReaderOf(fd).Next();
+    LineReader& reader = ReaderOf(fd);
+    std::optional<std::string> line = reader.Next();
+    EndPromptLine(onFd ? fd : STDERR_FILENO, reader);
+    return line;
 }
 
 std::optional<std::string> Terminal::ReadTerminal(const QString& prompt) {
@@ -248,7 +312,9 @@ std::optional<std::string> Terminal::ReadTerminal(const QString& prompt) {
     WriteAll(tty.fd(), prompt.toUtf8());
     // The device is opened for this question alone: a reader of its own, gone with it.
     LineReader reader(tty.fd());
-    return reader.Next();
+    std::optional<std::string> line = reader.Next();
+    EndPromptLine(tty.fd(), reader);
+    return line;
 }
 
 bool Terminal::Interactive() const {
@@ -302,7 +368,7 @@ std::optional<SecretText> Terminal::NewPassword(const QString& prompt) {
         }
         if (!same) {
             WipeText(*first);
-            throw CliFailure(kUsage, "The two passwords differ. Nothing was changed.");
+            throw CliFailure(kUsage, kPasswordsDifferMessage);
         }
     }
     return ToPasswordBytes(*first, "Password");
@@ -322,14 +388,20 @@ bool Terminal::Confirm(const QString& question) {
     WriteAll(tty.fd(), (question + QStringLiteral(" [y/N] ")).toUtf8());
     LineReader reader(tty.fd());
     const std::optional<std::string> answer = reader.Next();
+    EndPromptLine(tty.fd(), reader);
     return answer && (*answer == "y" || *answer == "Y" || *answer == "yes");
 }
 
 QString Terminal::Line(const QString& prompt) {
-    if (::isatty(STDIN_FILENO)) {
+    const bool atTerminal = ::isatty(STDIN_FILENO) != 0;
+    if (atTerminal) {
         WriteAll(STDERR_FILENO, prompt.toUtf8());
     }
-    const std::optional<std::string> line = ReaderOf(STDIN_FILENO).Next();
+    LineReader& reader = ReaderOf(STDIN_FILENO);
+    const std::optional<std::string> line = reader.Next();
+    if (atTerminal) {
+        EndPromptLine(STDERR_FILENO, reader);
+    }
     return line ? QString::fromUtf8(line->data(), static_cast<qsizetype>(line->size())) : QString();
 }
 

@@ -30,6 +30,8 @@ public:
     // The next line without its end ("\n", or "\r\n"), or nothing at the end of the input.
     // Throws CliFailure: usage for a line over kMaxLineBytes, file error for a failed read.
     std::optional<std::string> Next();
+    // True once the input ended: the last line (if any) ended without a line feed.
+    bool Ended() const { return ended_; }
 
 private:
     std::optional<std::string> Take(std::size_t length, std::size_t skip);

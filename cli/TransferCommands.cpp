@@ -42,7 +42,7 @@ QList<QCommandLineOption> ExportOptions() {
 // An export target refused, as this command says it.
 [[noreturn]] void RefuseTarget(const transfer::ExportTargetRefused& refused) {
     if (refused.reason() == transfer::ExportTargetRefused::Reason::Exists) {
-        throw CliFailure(kFileError, refused.path() + " exists: give --force to replace it.");
+        throw CliFailure(kUsage, refused.path() + " exists: give --force to replace it.");
     }
     throw CliFailure(kUsage, refused.path() +
                                  " is not a regular file (a pipe, a device or a folder): export "
@@ -136,7 +136,8 @@ int Import(const Invocation& call) {
 
 QList<CommandSpec> TransferCommands() {
     return {
-        {"export", "", "Writes every account to a CSV file or a KeePass database (mode 0600).",
+        {"export", "(--csv FILE | --kdbx FILE) [--force]",
+         "Writes every account to a CSV file or a KeePass database (mode 0600).",
          "--csv FILE: UTF-8, every password in clear text. --format orvane writes "
          "name,account,password; keepassxc, bitwarden and chrome write the columns those "
          "managers' CSV importers take as they are. --csv - writes to standard output. "
@@ -146,7 +147,8 @@ QList<CommandSpec> TransferCommands() {
          "cannot be held by it: they are left out and the accounts named. An existing file is "
          "replaced only with --force; a pipe, a device or a folder is refused.",
          ExportOptions, Export, 0},
-        {"import", "", "Adds the accounts of a CSV file or a KeePass database in one rewrite.",
+        {"import", "--csv FILE | --kdbx FILE",
+         "Adds the accounts of a CSV file or a KeePass database in one rewrite.",
          "The header tells the layout: the CSV exports of Chrome, Edge, Firefox, Safari, "
          "Bitwarden, LastPass, 1Password, KeePass 1.x, KeePassX, KeePassXC, Dashlane and "
          "NordPass, and this program's own (name,account,password), columns in any order and "

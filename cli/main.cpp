@@ -9,7 +9,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/Terminal.h"
 #include "crypto/Twofish.h"
-#include "store/ProcessHardening.h"
+#include "front/ProcessHardening.h"
 
 namespace orvane::cli {
 namespace {
@@ -27,6 +27,9 @@ bool HasDisplay() {
 // Qt ends the process with abort() when it cannot open the display it was given; copy ends
 // with a message and the file-error status instead.
 QtMessageHandler qtMessages = nullptr;
+// While the toolkit opens the display, its words about a display that does not answer would
+// come before the program's own message: none of them is passed on.
+bool openingDisplay = false;
 
 void EndOnFatalQtMessage(const QtMsgType type, const QMessageLogContext& context,
                          const QString& message) {
@@ -37,7 +40,9 @@ void EndOnFatalQtMessage(const QtMsgType type, const QMessageLogContext& context
         std::fflush(stderr);
         std::_Exit(kFileError);
     }
-    qtMessages(type, context, message);
+    if (!openingDisplay) {
+        qtMessages(type, context, message);
+    }
 }
 
 }  // namespace
@@ -50,7 +55,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<QCoreApplication> application;
     if (orvane::cli::WantsClipboard(argc, argv) && orvane::cli::HasDisplay()) {
         orvane::cli::qtMessages = qInstallMessageHandler(&orvane::cli::EndOnFatalQtMessage);
+        orvane::cli::openingDisplay = true;
         application = std::make_unique<QGuiApplication>(argc, argv);
+        orvane::cli::openingDisplay = false;
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }

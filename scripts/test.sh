@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Orvane and runs every test. Installs what is missing first.
-# With CI=true warnings are errors, every fuzz target runs briefly from its seeds, the tests
-# also run in a build with AddressSanitizer and UndefinedBehaviorSanitizer, and the store tests
-# run under valgrind's memcheck. The run ends with ctest's summary of the main build.
+# With CI=true the C++ sources must be formatted as .clang-format says, warnings are errors,
+# every fuzz target runs briefly from its seeds, the tests also run in a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the store tests run under valgrind's
+# memcheck. The run ends with ctest's summary of the main build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -11,6 +12,12 @@ ci=false
 if [ "${CI:-}" = "true" ]; then ci=true; fi
 werror=OFF
 if $ci; then werror=ON; fi
+
+if $ci; then
+    # Every C++ source as the root .clang-format has it; a difference fails the run.
+    echo "== format (clang-format)"
+    git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+fi
 
 if $ci; then
     echo "== fuzz targets, seeded, 15 s each"

@@ -202,9 +202,14 @@ void AccountStore::CopyAllRecords(const std::string& sourcePath, const std::stri
     }
     RecordFile source;
     source.OpenForReading(sourcePath);
+    CopyAllRecords(source, targetPath);
+}
+
+void AccountStore::CopyAllRecords(RecordFile& source, const std::string& targetPath) {
     if (!source.IsRegular()) {
-        throw NotRegularFile(sourcePath);
+        throw NotRegularFile(source.path());
     }
+    source.Seek(0);
     FileReplacement replacement(targetPath);
     RecordFile target;
     replacement.Create(target);
@@ -241,9 +246,15 @@ std::string AccountStore::ResealFrom(const std::string& sourcePath, const std::s
     }
     RecordFile source;
     source.OpenForReading(sourcePath);
+    return ResealFrom(source, oldKeyText, newKeyText, tempName);
+}
+
+std::string AccountStore::ResealFrom(RecordFile& source, const std::string& oldKeyText,
+                                     const std::string& newKeyText, const std::string& tempName) {
     if (!source.IsRegular()) {
-        throw NotRegularFile(sourcePath);
+        throw NotRegularFile(source.path());
     }
+    source.Seek(0);
     return ResealRecords(source, oldKeyText, newKeyText, tempName);
 }
 

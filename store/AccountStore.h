@@ -65,6 +65,9 @@ public:
     // that is the source itself, and (NotRegularFile) a source that is a pipe, a device or a
     // folder, which is never read.
     void CopyAllRecords(const std::string& sourcePath, const std::string& targetPath);
+    // The same from a source opened once for both its check and its copy: read from its first
+    // record, whatever has taken its name since it was opened.
+    void CopyAllRecords(RecordFile& source, const std::string& targetPath);
     // True when path names the store file (the same file, when both exist).
     bool IsStoreFile(const std::string& path) const;
     // Re-seals every field from oldKeyText to newKeyText into tempName, complete and synced;
@@ -75,6 +78,9 @@ public:
                                           const std::string& tempName);
     // The same from the records of sourcePath (a backup), which is only read.
     std::string ResealFrom(const std::string& sourcePath, const std::string& oldKeyText,
+                           const std::string& newKeyText, const std::string& tempName);
+    // The same from a source already open, read from its first record.
+    std::string ResealFrom(RecordFile& source, const std::string& oldKeyText,
                            const std::string& newKeyText, const std::string& tempName);
     // The SHA-256 of the store's bytes; nothing when there is no store or it is not made of
     // whole records (a file no rewrite wrote).

@@ -11,7 +11,7 @@ namespace orvane {
 namespace {
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& why) {
-    throw Error(path + " is not a backup of the account store: " + why);
+    throw InputRefused(path + " is not a backup of the account store: " + why);
 }
 
 // A slot holds its length, then that many Base64 characters.
@@ -31,6 +31,13 @@ bool HoldsBase64Text(const FieldSlot& slot) {
 BackupContents CheckBackup(const std::string& path, const std::string& keyText) {
     RecordFile file;
     file.OpenForReading(path);
+    const BackupContents contents = CheckBackup(file, keyText);
+    file.Close();
+    return contents;
+}
+
+BackupContents CheckBackup(RecordFile& file, const std::string& keyText) {
+    const std::string path = file.path();
     if (!file.IsRegular()) {
         throw NotRegularFile(path);
     }
@@ -56,7 +63,6 @@ BackupContents CheckBackup(const std::string& path, const std::string& keyText) 
             }
         }
     }
-    file.Close();
     // Records copied in under a key text they are not text under are what a later change of
     // password would seal twice: any evidence counts.
     contents.opensUnderKeyText = !RecordsDoubtKeyText(first, keyText, Evidence::Any);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "store/RecordFile.h"
+
 namespace orvane {
 
 // What a file offered for a restore holds.
@@ -17,5 +19,8 @@ struct BackupContents {
 // a store is refused with an Error naming it: one that is not a regular file, an empty one, one
 // that is not made of whole records, one with a slot that is not Base64 text.
 BackupContents CheckBackup(const std::string& path, const std::string& keyText);
+// The same for a file just opened; it stays open, to be copied from: what is checked is what
+// is copied.
+BackupContents CheckBackup(RecordFile& file, const std::string& keyText);
 
 }  // namespace orvane

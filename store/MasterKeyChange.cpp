@@ -238,7 +238,7 @@ void FinishKeyChange(AccountStore& store, SettingsStore& settings, const std::st
             EraseKeyChangeMark(store);
         } else if (typed == mark->from) {
             // The old password still passes the verifier, but the store has moved on.
-            throw SignInRefused(kWrongPasswordMessage);
+            throw WrongPassword();
         }
         return;
     }
@@ -251,7 +251,7 @@ void FinishKeyChange(AccountStore& store, SettingsStore& settings, const std::st
     }
     if (typed == mark->from && StoreDoubtsKeyText(store, keyText)) {
         // The old password still passes the verifier, but the store has moved on to the new one.
-        throw SignInRefused(kWrongPasswordMessage);
+        throw WrongPassword();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "crypto/Error.h"
 #include "store/Sealing.h"
 #include "store/SecretText.h"
+#include "store/StoreErrors.h"
 
 namespace orvane {
 
@@ -43,7 +44,11 @@ std::string UnpackField(const std::string& keyText, const FieldSlot& slot) {
 
 void DecodeSlot(const FieldSlot& slot, std::string& sealed) {
     const std::string stored(reinterpret_cast<const char*>(slot.bytes + 1), slot.bytes[0]);
-    DecodeBase64(stored, sealed);
+    try {
+        DecodeBase64(stored, sealed);
+    } catch (const Error& notBase64) {
+        throw StoreDamaged(notBase64.what());
+    }
 }
 
 }  // namespace orvane

@@ -382,7 +382,7 @@ const AccountRecord& RecordFile::NextRecord() {
         if (bufferFill_ < kRecordSize) {
             position_ += bufferFill_;
             bufferFill_ = 0;
-            throw FileError(kReadBeyondEndCode, kReadBeyondEndMessage);
+            throw RecordCutShort();
         }
     }
     const auto* const record =

@@ -40,9 +40,9 @@ bool CheckSignIn(const std::string& keyText, SettingsStore& settings,
         case VerifierState::Matches:
             return true;
         case VerifierState::Differs:
-            throw SignInRefused(kWrongPasswordMessage);
+            throw WrongPassword();
         case VerifierState::Unreadable:
-            throw SignInRefused(kSettingsReadFailedMessage);
+            throw SettingsFailed(kSettingsReadFailedMessage);
         case VerifierState::Missing:
             // First use: what was typed becomes the master password, unless the caller says no.
             if (mayRegister && !mayRegister()) {
@@ -57,7 +57,7 @@ bool CheckSignIn(const std::string& keyText, SettingsStore& settings,
         settings.OpenKey(state == VerifierState::Missing);
         settings.WriteText(kVerifierValueName, MakeVerifier(keyText));
     } catch (const SettingsError&) {
-        throw SignInRefused(kSettingsReadFailedMessage);
+        throw SettingsFailed(kSettingsReadFailedMessage);
     }
     return true;
 }

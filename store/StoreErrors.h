@@ -29,12 +29,6 @@ inline constexpr const char* kWrongPasswordMessage = "Wrong password. Terminatin
 inline constexpr const char* kSettingsReadFailedMessage = "Error! Could not read from registry...";
 inline constexpr const char* kSettingsWriteFailedMessage = "Error! Could not write to registry...";
 inline constexpr const char* kStoreBusyMessage = "Orvane is already running for this store.";
-// What each front end says when it can tell which program holds the store.
-inline constexpr const char* kBusyWithCliMessage =
-    "orvane-cli is already running for this store. It may be waiting for an answer in a "
-    "terminal.";
-inline constexpr const char* kBusyWithWindowsMessage =
-    "Orvane is already running for this store. Its windows have it open.";
 inline constexpr const char* kKeyChangedElsewhereMessage =
     "The master password was changed by another run of Orvane. Sign in again.";
 
@@ -46,6 +40,26 @@ public:
 
 private:
     int code_;
+};
+
+// A file of records ends inside a record: the store (or a backup) is damaged, or changed
+// during the read.
+class RecordCutShort : public FileError {
+public:
+    RecordCutShort() : FileError(kReadBeyondEndCode, kReadBeyondEndMessage) {}
+};
+
+// A record's slot does not hold Base64 text: the store cannot be read whole.
+class StoreDamaged : public Error {
+public:
+    using Error::Error;
+};
+
+// Input a verb refuses before it changes anything: a file that is not a backup of the store,
+// the store itself as a backup's target or a restore's source.
+class InputRefused : public Error {
+public:
+    using Error::Error;
 };
 
 // A rewrite put its new file in the store's place, but a step after that (the folder's sync)
@@ -82,6 +96,18 @@ private:
 class SignInRefused : public Error {
 public:
     using Error::Error;
+};
+
+// The password is not the registered one.
+class WrongPassword : public SignInRefused {
+public:
+    WrongPassword() : SignInRefused(kWrongPasswordMessage) {}
+};
+
+// The settings store that keeps the verifier cannot be read or written.
+class SettingsFailed : public SignInRefused {
+public:
+    using SignInRefused::SignInRefused;
 };
 
 // The program that holds a store's lock, as far as the system tells: the windows ("orvane"),

@@ -71,7 +71,7 @@ bool StoreSession::SignIn(const PasswordPrompt& askPassword, const Question& reg
             try {
                 FinishKeyChange(store, *OpenSettings(), keyText.str());
             } catch (const SettingsError&) {
-                throw SignInRefused(kSettingsWriteFailedMessage);
+                throw SettingsFailed(kSettingsWriteFailedMessage);
             }
         }
         // On first use a typing error would become the master password, sealing later accounts
@@ -101,7 +101,7 @@ bool StoreSession::SignIn(const PasswordPrompt& askPassword, const Question& reg
             accepted = CheckSignIn(keyText.str(), *OpenSettings(), mayRegister);
         } catch (const SettingsError&) {
             // The settings store could not even be reached.
-            throw SignInRefused(kSettingsReadFailedMessage);
+            throw SettingsFailed(kSettingsReadFailedMessage);
         }
         if (accepted) {
             masterPassword_ = std::move(*password);
@@ -151,13 +151,17 @@ void StoreSession::Delete(const AccountPlace& place) {
     RewriteWithout(store, keyText_.str(), place, CopyOrder::StoreFirst, nullptr);
 }
 
-void StoreSession::Backup(const std::string& targetPath) {
+StoreSession::BackupResult StoreSession::Backup(const std::string& targetPath,
+                                                const Question& replaceTarget) {
     AccountStore store(folder_);
     if (!store.StoreExists()) {
-        return;
+        return BackupResult::NothingToBackUp;
     }
     if (store.IsStoreFile(targetPath)) {
-        throw Error(kBackupOntoStoreMessage);
+        throw InputRefused(kBackupOntoStoreMessage);
+    }
+    if (replaceTarget && FileExists(targetPath) && !replaceTarget()) {
+        return BackupResult::KeptTarget;
     }
     // A file its user may not write stays as it is, as it did when it was written over; the
     // rename alone would replace it wherever its folder may be written.
@@ -168,52 +172,58 @@ void StoreSession::Backup(const std::string& targetPath) {
         // The backup is in place; its folder's sync failed, and that is all there is to say.
         throw FileError(error.code(), error.what());
     }
+    return BackupResult::BackedUp;
 }
 
-bool StoreSession::Restore(const std::string& sourcePath,
-                           const std::function<bool(const RestoreQuestion&)>& goOn,
-                           const PasswordPrompt& askBackupPassword) {
+StoreSession::RestoreResult StoreSession::Restore(
+    const std::string& sourcePath, const std::function<bool(const RestoreQuestion&)>& goOn,
+    const PasswordPrompt& askBackupPassword) {
     CheckKeyInForce();
     AccountStore store(folder_);
     if (!FileExists(sourcePath)) {
-        return true;
+        return RestoreResult::NothingToRestore;
     }
     if (store.IsStoreFile(sourcePath)) {
-        throw Error(kRestoreFromStoreMessage);
+        throw InputRefused(kRestoreFromStoreMessage);
     }
+    // One opening serves the check and the copy: a file put in the source's place meanwhile is
+    // never read.
+    RecordFile source;
+    source.OpenForReading(sourcePath);
     try {
         // The wrong file picked (a picture, an empty file) would replace every account.
-        const BackupContents backup = CheckBackup(sourcePath, keyText_.str());
+        const BackupContents backup = CheckBackup(source, keyText_.str());
         RestoreQuestion question;
         question.storeAccounts = RecordsIn(store);
         question.backupAccounts = backup.accounts;
         question.opensUnderPassword = backup.opensUnderKeyText;
         if (!goOn(question)) {
-            return false;
+            return RestoreResult::Declined;
         }
         if (backup.opensUnderKeyText) {
             // Copied beside the store first, so that a source failing halfway leaves the old
             // store.
-            store.CopyAllRecords(sourcePath, store.StorePath());
-            return true;
+            store.CopyAllRecords(source, store.StorePath());
+            return RestoreResult::Restored;
         }
         // Copied as it is, the file would give a store the password in force signs in to but
         // cannot read, and the next change of password would seal it twice.
         const std::optional<SecretText> backupPassword =
             askBackupPassword ? askBackupPassword() : std::nullopt;
         if (!backupPassword) {
-            return false;
+            return RestoreResult::Declined;
         }
         const SecretText backupKeyText(MakeKeyText(backupPassword->str()));
-        if (!CheckBackup(sourcePath, backupKeyText.str()).opensUnderKeyText) {
+        source.Seek(0);
+        if (!CheckBackup(source, backupKeyText.str()).opensUnderKeyText) {
             throw BackupPasswordWrong();
         }
-        store.ResealFrom(sourcePath, backupKeyText.str(), keyText_.str(), kFilteredTempName);
+        store.ResealFrom(source, backupKeyText.str(), keyText_.str(), kFilteredTempName);
         store.ReplaceStore(kFilteredTempName);
     } catch (const NotRegularFile&) {
-        throw Error(sourcePath + " is not a backup file: not a regular file");
+        throw InputRefused(sourcePath + " is not a backup file: not a regular file");
     }
-    return true;
+    return RestoreResult::Restored;
 }
 
 StoreSession::PasswordChange StoreSession::ChangeMasterPassword(
@@ -311,15 +321,22 @@ std::optional<StoreReport> StoreSession::Check(const PasswordPrompt& askPassword
         return std::nullopt;
     }
     const SecretText keyText(MakeKeyText(password->str()));
+    // Under a password other than the registered one every field reads as noise: nothing read
+    // with it would tell of the store.
+    VerifierState verifier = VerifierState::Unreadable;
+    try {
+        verifier = JudgeVerifier(*OpenSettings(), keyText.str());
+    } catch (const SettingsError&) {
+        verifier = VerifierState::Unreadable;
+    }
+    if (verifier == VerifierState::Differs) {
+        throw WrongPassword();
+    }
     StoreReport report = CheckStore(AccountStore(folder_), keyText.str());
+    report.verifier = verifier;
     const std::vector<std::string> settingsLeftovers = SettingsLeftovers();
     report.leftovers.insert(report.leftovers.end(), settingsLeftovers.begin(),
                             settingsLeftovers.end());
-    try {
-        report.verifier = JudgeVerifier(*OpenSettings(), keyText.str());
-    } catch (const SettingsError&) {
-        report.verifier = VerifierState::Unreadable;
-    }
     return report;
 }
 
@@ -361,7 +378,7 @@ void StoreSession::CheckKeyInForce() const {
         case VerifierState::Missing:
             return;
         case VerifierState::Unreadable:
-            throw SignInRefused(kSettingsReadFailedMessage);
+            throw SettingsFailed(kSettingsReadFailedMessage);
         case VerifierState::Differs:
             throw KeyChangedElsewhere();
     }

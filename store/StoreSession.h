@@ -75,29 +75,34 @@ public:
               const std::string& password);
     // Removes the record at place in one rewrite; StoreChanged as for Edit.
     void Delete(const AccountPlace& place);
+    enum class BackupResult { BackedUp, NothingToBackUp, KeptTarget };
     // Copies the store to targetPath, which is replaced only by a complete copy: a failure
     // leaves an existing file as it was (a link stays, the file it points to is replaced).
-    // Nothing when there is no store. The store itself is refused as target.
-    void Backup(const std::string& targetPath);
+    // NothingToBackUp when there is no store. The store itself is refused as target
+    // (InputRefused). An existing target is replaced only when replaceTarget (when given) says
+    // yes; KeptTarget otherwise.
+    BackupResult Backup(const std::string& targetPath, const Question& replaceTarget = {});
     // What a restore asks before it replaces the store.
     struct RestoreQuestion {
         std::uint64_t storeAccounts = 0;   // the accounts the store holds now
         std::uint64_t backupAccounts = 0;  // the accounts of the file that replaces them
         bool opensUnderPassword = true;    // false: the file's fields are not text under it
     };
+    enum class RestoreResult { Restored, NothingToRestore, Declined };
     // Puts a copy of sourcePath in the store's place once goOn agrees; a source that fails
-    // halfway leaves the old store. A file that is not a store (not a regular file, empty, not
-    // whole records, a slot that is not Base64 text) is refused with an error naming it, before
-    // anything is asked; so is the store itself. A file whose accounts do not open under the
-    // password in force is restored only with the password it was made with, which
-    // askBackupPassword asks for after goOn: its records are then re-sealed under the key text
-    // in force on their way into the store, in the one rewrite that replaces it. Throws
-    // BackupPasswordWrong, changing nothing, when the file does not open under that password
-    // either. False when goOn declined or no password was given (nothing changed); true
-    // otherwise, a missing source included, which changes nothing either.
-    bool Restore(const std::string& sourcePath,
-                 const std::function<bool(const RestoreQuestion&)>& goOn,
-                 const PasswordPrompt& askBackupPassword = {});
+    // halfway leaves the old store. The source is opened once: what is checked and asked about
+    // is what is copied, whatever takes its name meanwhile. A file that is not a store (not a
+    // regular file, empty, not whole records, a slot that is not Base64 text) is refused
+    // (InputRefused, naming it) before anything is asked; so is the store itself. A file whose
+    // accounts do not open under the password in force is restored only with the password it was
+    // made with, which askBackupPassword asks for after goOn: its records are then re-sealed under
+    // the key text in force on their way into the store, in the one rewrite that replaces it.
+    // Throws BackupPasswordWrong, changing nothing, when the file does not open under that password
+    // either. Declined when goOn declined or no password was given, NothingToRestore when no
+    // file holds the name: nothing changed then.
+    RestoreResult Restore(const std::string& sourcePath,
+                          const std::function<bool(const RestoreQuestion&)>& goOn,
+                          const PasswordPrompt& askBackupPassword = {});
 
     enum class PasswordChange { Cancelled, Differs, NoStore, Resealed, StoreDoesNotOpen };
     // Asks for the new password, then for it again (the key text is empty while they are asked
@@ -123,7 +128,8 @@ public:
     // What a check found: the store read under the key text of the password asked for, and how
     // the verifier stands to it. Needs no sign-in and writes nothing, neither the store nor the
     // settings (a first use registers nothing); the texts of a sign-in are left as they are.
-    // Nothing when the user cancelled.
+    // Nothing when the user cancelled. Throws WrongPassword, reading no record, when a verifier
+    // of another password is registered.
     std::optional<StoreReport> Check(const PasswordPrompt& askPassword) const;
 
     // Forgets the master password and the key text; nothing more will use them.

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "crypto/Wipe.h"
-#include "store/Charset.h"
+#include "front/Charset.h"
 #include "store/StoreSession.h"
 #include "transfer/TransferErrors.h"
 

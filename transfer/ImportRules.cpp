@@ -2,8 +2,8 @@
 
 #include <QUrl>
 
-#include "store/Charset.h"
-#include "store/FieldRules.h"
+#include "front/Charset.h"
+#include "front/FieldRules.h"
 #include "store/SecretText.h"
 
 namespace orvane::transfer {

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "crypto/Wipe.h"
-#include "store/Charset.h"
-#include "store/QtTextWipe.h"
+#include "front/Charset.h"
+#include "front/QtTextWipe.h"
 #include "transfer/KdbxErrors.h"
 
 namespace orvane::kdbx {

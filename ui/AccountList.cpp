@@ -7,8 +7,8 @@
 #include <functional>
 #include <utility>
 
-#include "store/Charset.h"
-#include "store/ListCollation.h"
+#include "front/Charset.h"
+#include "front/ListCollation.h"
 
 namespace orvane {
 

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QScreen>
 
-#include "store/QtTextWipe.h"
+#include "front/QtTextWipe.h"
 
 namespace orvane {
 

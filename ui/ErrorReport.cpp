@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "store/Charset.h"
+#include "front/Charset.h"
 #include "ui/ModalHost.h"
 
 namespace orvane {

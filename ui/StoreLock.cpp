@@ -3,8 +3,8 @@
 #include <QGuiApplication>
 #include <QIcon>
 
-#include "store/Charset.h"
-#include "store/Questions.h"
+#include "front/Charset.h"
+#include "front/Wording.h"
 #include "store/StoreSession.h"
 #include "ui/ErrorReport.h"
 #include "ui/ModalHost.h"

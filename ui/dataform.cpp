@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <limits>
 
-#include "store/Charset.h"
-#include "store/FieldRules.h"
+#include "front/Charset.h"
+#include "front/FieldRules.h"
 #include "ui/DialogLook.h"
 #include "ui/ModalHost.h"
 

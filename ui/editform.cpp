@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "store/Charset.h"
+#include "front/Charset.h"
 #include "ui/Clipboard.h"
 #include "ui/DialogLook.h"
 

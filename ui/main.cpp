@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "store/Charset.h"
-#include "store/Questions.h"
+#include "front/Charset.h"
+#include "front/Wording.h"
 #include "ui/AccountList.h"
 #include "ui/ClipboardForgetter.h"
 #include "ui/DialogLook.h"

@@ -6,9 +6,10 @@
 #include <string>
 
 #include "crypto/Error.h"
+#include "front/Charset.h"
+#include "front/Wording.h"
 #include "store/StoreSession.h"
 #include "ui/AccountList.h"
-#include "store/Charset.h"
 #include "ui/Clipboard.h"
 #include "ui/ClipboardForgetter.h"
 #include "ui/ModalHost.h"
@@ -142,9 +143,7 @@ void TForm1::Button2Click() {
     if (!selected) {
         return;
     }
-    const QString question = QStringLiteral("You are about to delete ") +
-                             FromWindows1252(selected->name.str()) +
-                             QStringLiteral(", are you sure?");
+    const QString question = DeleteQuestionText(FromWindows1252(selected->name.str()));
     if (!CurrentModalHost().Confirm(this, QStringLiteral("Confirm"), question)) {
         return;
     }
@@ -180,7 +179,7 @@ void TForm1::Copypasswordtoclipboard1Click() {
         info.Button2Click();
     }
     CopiedPassword->Watch();
-    CurrentModalHost().ShowMessage(this, QStringLiteral("Password copied to clipboard."));
+    CurrentModalHost().ShowMessage(this, QString::fromLatin1(kPasswordCopiedMessage));
 }
 
 void TForm1::Emptyclipboard1Click() {

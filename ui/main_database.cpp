@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "store/Charset.h"
-#include "store/Questions.h"
+#include "front/Charset.h"
+#include "front/Wording.h"
 #include "store/StoreSession.h"
 #include "ui/ErrorReport.h"
 #include "ui/FileChoice.h"
@@ -21,9 +21,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* kPasswordChangedMessage = "Password changed and database updated.";
 constexpr const char* kConfirmPasswordCaption = "Confirm New Password";
-constexpr const char* kPasswordsDifferMessage = "The two passwords differ. Nothing was changed.";
 constexpr const char* kBackupPasswordCaption = "Backup Password";
 
 constexpr const char* kBackupFilesFilter = "Database Backup Files (*.bak)";
@@ -136,19 +134,20 @@ void TForm1::Restoredatabase1Click() {
     const QString file = QFile::decodeName(QByteArray::fromStdString(*source));
     ReplaceThenShow(
         [this, &source, &file] {
+            // A missing source changes nothing, yet signs in again as a restore does.
             return session_.Restore(
-                *source,
-                [this, &file](const StoreSession::RestoreQuestion& q) {
-                    return CurrentModalHost().Confirm(this, QStringLiteral("Confirm"),
-                                                      RestoreQuestionText(q, file),
-                                                      ModalHost::Default::No);
-                },
-                [this]() -> std::optional<SecretText> {
-                    if (pass == nullptr) {
-                        return std::nullopt;
-                    }
-                    return pass->Ask(QString::fromLatin1(kBackupPasswordCaption));
-                });
+                       *source,
+                       [this, &file](const StoreSession::RestoreQuestion& q) {
+                           return CurrentModalHost().Confirm(this, QStringLiteral("Confirm"),
+                                                             RestoreQuestionText(q, file),
+                                                             ModalHost::Default::No);
+                       },
+                       [this]() -> std::optional<SecretText> {
+                           if (pass == nullptr) {
+                               return std::nullopt;
+                           }
+                           return pass->Ask(QString::fromLatin1(kBackupPasswordCaption));
+                       }) != StoreSession::RestoreResult::Declined;
         },
         [this] { SignInAgain(); });
 }

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "crypto/Error.h"
-#include "store/Charset.h"
+#include "front/Charset.h"
+#include "front/Wording.h"
 #include "store/RecordFile.h"
 #include "store/StoreSession.h"
 #include "transfer/AccountCsv.h"
@@ -37,8 +38,6 @@ constexpr const char* kKdbxFilter = "KeePass database (*.kdbx)";
 constexpr const char* kKdbxPasswordCaption = "KeePass Database Password";
 constexpr const char* kNewKdbxPasswordCaption = "New KeePass Database Password";
 constexpr const char* kConfirmKdbxPasswordCaption = "Confirm KeePass Database Password";
-constexpr const char* kKdbxPasswordsDifferMessage =
-    "The two passwords differ. Nothing was written.";
 
 // The password of another program's file, asked under caption: nothing on Cancel.
 using PasswordAsk = std::function<std::optional<SecretText>(const QString& caption)>;
@@ -144,7 +143,7 @@ std::optional<QString> WriteKdbx(const StoreSession& session, const std::string&
         return std::nullopt;
     }
     if (!(*password == *again)) {
-        return QString::fromLatin1(kKdbxPasswordsDifferMessage);
+        return QString::fromLatin1(kExportPasswordsDifferMessage);
     }
     transfer::ExportFile file(target, replace);
     const kdbx::KdbxExported exported = kdbx::ExportKdbx(session, *password, {}, file);

@@ -8,10 +8,11 @@
 #include <limits>
 #include <string>
 
+#include "front/Charset.h"
+#include "front/FieldRules.h"
+#include "front/QtTextWipe.h"
+#include "front/Wording.h"
 #include "store/Account.h"
-#include "store/Charset.h"
-#include "store/FieldRules.h"
-#include "store/QtTextWipe.h"
 #include "ui/DialogLook.h"
 #include "ui/ModalHost.h"
 

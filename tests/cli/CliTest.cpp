@@ -10,11 +10,18 @@
 #include <chrono>
 #include <utility>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "CliRunner.h"
 #include "StoreOracle.h"
@@ -102,20 +109,11 @@ protected:
 
 // --- Reading ---
 
-TEST_F(Cli, ListPrintsTheNamesInTheWindowsOrderAndAsJson) {
+TEST_F(Cli, ListPrintsTheNamesInTheWindowsOrder) {
     Start();
     const CliResult plain = Run({"list"});
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.out, "alpha\nBeta\nMail\nMail\n");
-    const CliResult json = Run({"list", "--json"});
-    EXPECT_EQ(json.status, 0) << json.err;
-    std::string compact;
-    for (const char c : json.out) {
-        if (c != ' ' && c != '\n') {
-            compact += c;
-        }
-    }
-    EXPECT_EQ(compact, R"(["alpha","Beta","Mail","Mail"])");
 }
 
 TEST_F(Cli, ShowGivesThePasswordOnlyWhenAskedAndNumbersSameNamedRecords) {
@@ -698,11 +696,22 @@ TEST_F(Cli, CheckReportsEachKindOfDamageAndChangesNothing) {
     EXPECT_NE(Run({"check"}).out.find("Records: 4\n"), std::string::npos);
 }
 
+// Under a password other than the registered one, check says so in one line and reads
+// nothing: a store in whose place lies a pipe, which a read would refuse, ends the same.
 TEST_F(Cli, CheckTellsAVerifierOfAnotherPasswordAndRegistersNone) {
     Start();
     const CliResult other = Run({"check"}, {kOtherPassword});
-    EXPECT_EQ(other.status, 2) << other.out;
-    EXPECT_NE(other.out.find("Verifier: does not match the password"), std::string::npos);
+    EXPECT_EQ(other.status, 2) << other.err;
+    EXPECT_EQ(other.out, "");
+    EXPECT_EQ(Count(other.err, "\n"), 1u) << other.err;
+    EXPECT_NE(other.err.find("not the registered one"), std::string::npos) << other.err;
+    fs::remove(store_);
+    ASSERT_EQ(::mkfifo(store_.c_str(), 0600), 0);
+    const CliResult pipe = Run({"check"}, {kOtherPassword});
+    EXPECT_EQ(pipe.status, 2) << pipe.err;
+    EXPECT_EQ(pipe.err, other.err);
+    fs::remove(store_);
+    WriteStore(kStart);
 
     fs::remove(SettingsFile());
     const CliResult none = Run({"check"});
@@ -793,7 +802,7 @@ TEST_F(Cli, ExportThenImportGivesTheSameAccounts) {
     // Never over a file unless told.
     const std::string written = ReadBytes(csv);
     const CliResult again = Run({"export", "--csv", csv});
-    EXPECT_EQ(again.status, 5);
+    EXPECT_EQ(again.status, 1) << "input that cannot be used, as backup's refusal";
     EXPECT_EQ(ReadBytes(csv), written);
     EXPECT_EQ(Run({"export", "--csv", csv, "--force"}).status, 0);
     EXPECT_EQ(ReadBytes(csv), written);
@@ -1108,8 +1117,171 @@ TEST_F(Cli, CopyOnADisplayNobodyServesEndsWithStatusFive) {
          {},
          {"XDG_CONFIG_HOME=" + config_, "DISPLAY=:79", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}});
     EXPECT_EQ(copy.status, 5) << copy.err;
-    EXPECT_NE(copy.err.find("copy could not open the display :79."), std::string::npos) << copy.err;
+    EXPECT_EQ(copy.err.rfind("orvane-cli: copy could not open the display :79.", 0), 0u)
+        << "the program's own message comes first: " << copy.err;
     EXPECT_EQ(copy.out, "");
+}
+
+// --- JSON ---
+
+// One object a record: its index among the records of its name (file order, as --index takes
+// it), its name and account, the password only when revealed. Parsed, not compared as text.
+QJsonArray ParsedArray(const CliResult& result) {
+    QJsonParseError error{};
+    const QJsonDocument json =
+        QJsonDocument::fromJson(QByteArray::fromStdString(result.out), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << result.out;
+    EXPECT_TRUE(json.isArray()) << result.out;
+    return json.array();
+}
+
+// The objects of an array as (index, name, account[, password]), UTF-8.
+std::vector<std::vector<std::string>> Rows(const QJsonArray& array) {
+    std::vector<std::vector<std::string>> rows;
+    for (const QJsonValue& value : array) {
+        const QJsonObject object = value.toObject();
+        std::vector<std::string> row{std::to_string(object.value("index").toInt(-1)),
+                                     object.value("name").toString().toStdString(),
+                                     object.value("account").toString().toStdString()};
+        if (object.contains("password")) {
+            row.push_back(object.value("password").toString().toStdString());
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(Cli, ListAndShowGiveJsonObjectsThatLeadToIndex) {
+    Start();
+    const CliResult list = Run({"list", "--json"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    using Rows_ = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(Rows(ParsedArray(list)), (Rows_{{"1", "alpha", "al"},
+                                              {"1", "Beta", "b\xC3\xA9ta"},
+                                              {"1", "Mail", "me@example.org"},
+                                              {"2", "Mail", "other@example.org"}}));
+    EXPECT_EQ(list.out.find("m41l"), std::string::npos) << "no password in the list";
+
+    const CliResult both = Run({"show", "Mail", "--json"});
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(Rows(ParsedArray(both)),
+              (Rows_{{"1", "Mail", "me@example.org"}, {"2", "Mail", "other@example.org"}}));
+    // From the list to one record: the second "Mail" by the index the list gave.
+    const CliResult second = Run({"show", "Mail", "--index", "2", "--json", "--reveal"});
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(Rows(ParsedArray(second)), (Rows_{{"2", "Mail", "other@example.org", "second"}}));
+}
+
+// --- Help ---
+
+// Each exit status with its meaning, words separated by single spaces: from --help, the
+// manual page's EXIT STATUS section and the README's table.
+std::map<int, std::string> StatusesOfHelp(const std::string& help) {
+    std::map<int, std::string> statuses;
+    const std::size_t from = help.find("Exit status:\n");
+    std::istringstream lines(help.substr(from + 13));
+    std::string line;
+    int current = -1;
+    while (std::getline(lines, line) && line.rfind("  ", 0) == 0) {
+        if (line.size() > 4 && line[2] >= '0' && line[2] <= '9' && line[3] == ' ') {
+            current = line[2] - '0';
+            statuses[current] = line.substr(5);
+        } else if (current >= 0) {
+            statuses[current] += " " + line.substr(line.find_first_not_of(' '));
+        }
+    }
+    return statuses;
+}
+
+std::map<int, std::string> StatusesOfManual(const std::string& page) {
+    const std::size_t from = page.find(".SH EXIT STATUS\n");
+    const std::string section = page.substr(from, page.find(".SH ", from + 1) - from);
+    std::map<int, std::string> statuses;
+    std::istringstream lines(section);
+    std::string line;
+    int current = -1;
+    while (std::getline(lines, line)) {
+        if (line.rfind(".B ", 0) == 0) {
+            current = std::stoi(line.substr(3));
+        } else if (current >= 0 && line.rfind(".", 0) != 0) {
+            std::string& text = statuses[current];
+            text += (text.empty() ? "" : " ") + line;
+        }
+    }
+    for (auto& [status, text] : statuses) {
+        for (const char* roff : {"\\fB", "\\fR", "\\fI"}) {
+            for (std::size_t at = text.find(roff); at != std::string::npos; at = text.find(roff)) {
+                text.erase(at, 3);
+            }
+        }
+        for (std::size_t at = text.find("\\-"); at != std::string::npos; at = text.find("\\-")) {
+            text.erase(at, 1);
+        }
+    }
+    return statuses;
+}
+
+std::map<int, std::string> StatusesOfReadme(const std::string& readme) {
+    std::map<int, std::string> statuses;
+    std::istringstream lines(readme.substr(readme.find("| Exit status | Meaning |")));
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    while (std::getline(lines, line) && line.rfind("| ", 0) == 0) {
+        std::string text = line.substr(line.find('|', 2) + 2);
+        text.erase(text.rfind(" |"));
+        text.erase(std::remove(text.begin(), text.end(), '`'), text.end());
+        statuses[std::stoi(line.substr(2))] = text;
+    }
+    return statuses;
+}
+
+TEST_F(Cli, HelpManualAndReadmeAgreeOnEveryExitStatus) {
+    const std::map<int, std::string> help =
+        StatusesOfHelp(RunCli({{"--help"}, std::nullopt, {}, {}}).out);
+    EXPECT_EQ(help.size(), 6u);
+    EXPECT_EQ(StatusesOfManual(ReadBytes(std::string(ORVANE_SOURCE_DIR) + "/docs/orvane-cli.1")),
+              help);
+    EXPECT_EQ(StatusesOfReadme(ReadBytes(std::string(ORVANE_SOURCE_DIR) + "/README.md")), help);
+    for (const char* command : {"list", "check", "export"}) {
+        EXPECT_EQ(StatusesOfHelp(RunCli({{"help", command}, std::nullopt, {}, {}}).out), help)
+            << command;
+    }
+}
+
+TEST_F(Cli, HelpVersionAndUsageLines) {
+    const CliResult general = RunCli({{"help"}, std::nullopt, {}, {}});
+    EXPECT_EQ(general.status, 0) << general.err;
+    EXPECT_EQ(general.out, RunCli({{"--help"}, std::nullopt, {}, {}}).out);
+    const CliResult one = RunCli({{"help", "export"}, std::nullopt, {}, {}});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.out, RunCli({{"export", "--help"}, std::nullopt, {}, {}}).out);
+    EXPECT_EQ(one.out.rfind("Usage: orvane-cli [options] export (--csv FILE | --kdbx FILE)", 0), 0u)
+        << one.out;
+    EXPECT_EQ(RunCli({{"help", "frobnicate"}, std::nullopt, {}, {}}).status, 1);
+
+    const CliResult missing = RunCli({{"import"}, std::nullopt, {}, {}});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("--csv FILE"), std::string::npos) << missing.err;
+
+    const CliResult version = RunCli({{"--version"}, std::nullopt, {}, {}});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("orvane-cli ", 0), 0u) << version.out;
+
+    // Every line of every help fits a terminal of 80 columns.
+    std::vector<std::string> helps = {general.out};
+    for (const char* command : {"list", "show", "copy", "add", "edit", "rm", "passwd", "backup",
+                                "restore", "check", "export", "import"}) {
+        helps.push_back(RunCli({{"help", command}, std::nullopt, {}, {}}).out);
+    }
+    for (const std::string& help : helps) {
+        std::size_t start = 0;
+        for (std::size_t end = help.find('\n'); end != std::string::npos;
+             start = end + 1, end = help.find('\n', start)) {
+            const QString line = QString::fromUtf8(help.substr(start, end - start));
+            EXPECT_LE(line.size(), 80) << line.toStdString();
+        }
+    }
 }
 
 }  // namespace

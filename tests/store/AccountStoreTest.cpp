@@ -17,7 +17,6 @@
 #include "StoreOracle.h"
 #include "StoreTestSupport.h"
 #include "crypto/Error.h"
-#include "store/KeyDerivation.h"
 #include "store/RecordFile.h"
 #include "store/StoreSession.h"
 #include "tests/support/Child.h"
@@ -75,13 +74,13 @@ protected:
 
     const test::TempFolder folder_;
     AccountStore store_{folder_.path()};
-    const std::string key_ = MakeKeyText("master");
+    const std::string key_ = test::ReferenceKeyText("master");
     static bool GoOn(const StoreSession::RestoreQuestion&) { return true; }
     // Backup, which needs no key text.
     StoreSession session_{folder_.path(), [] { return std::unique_ptr<SettingsStore>(); }};
     // Restore judges the backup under the key text of a sign-in: a session signed in with the
     // password the records are sealed under, its verifier held in memory.
-    bool Restore(const std::string& path) {
+    StoreSession::RestoreResult Restore(const std::string& path) {
         StoreSession session(folder_.path(), [] {
             return std::make_unique<test::VerifierInMemory>(
                 test::ReferenceVerifier(test::ReferenceKeyText("master")));
@@ -137,12 +136,12 @@ TEST_F(AccountStoreTest, NamesKeepFileOrderAndExactBytes) {
 TEST_F(AccountStoreTest, NamesUnderAWrongKeyAreOtherBytesWithoutFailure) {
     Add("Mail");
     Add("Bank account");
-    const Names names = LoadNames(MakeKeyText("other"));
+    const Names names = LoadNames(test::ReferenceKeyText("other"));
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0].size(), 4u);
     EXPECT_NE(names[0], "Mail");
     EXPECT_EQ(names[1].size(), 12u);
-    EXPECT_FALSE(store_.FindAccount(MakeKeyText("other"), "Mail").has_value());
+    EXPECT_FALSE(store_.FindAccount(test::ReferenceKeyText("other"), "Mail").has_value());
 }
 
 TEST_F(AccountStoreTest, PartialLastRecordFailsAfterWholeOnesUntilAnAppendMakesItWhole) {
@@ -288,7 +287,7 @@ TEST_F(AccountStoreTest, FilteredCopyWithoutStoreFailsAfterItsFirstStep) {
 }
 
 TEST_F(AccountStoreTest, ResealingKeepsOrderAndFieldsUnderTheNewKey) {
-    const std::string newKey = MakeKeyText("new master");
+    const std::string newKey = test::ReferenceKeyText("new master");
     Reseal(key_, newKey);  // no store: nothing, and no temporary file
     EXPECT_FALSE(store_.StoreExists());
     EXPECT_FALSE(fs::exists(Path("hey.sde")));
@@ -325,7 +324,7 @@ TEST_F(AccountStoreTest, ResealingThatFailsLeavesTheStoreWhole) {
     const ScopedFileFault fault([&](FileStep step, const std::string& path) {
         return step == FileStep::Write && path == Path("hey.sde") && ++writes == 2 ? EIO : 0;
     });
-    EXPECT_EQ(MessageOf([&] { Reseal(key_, MakeKeyText("new")); }),
+    EXPECT_EQ(MessageOf([&] { Reseal(key_, test::ReferenceKeyText("new")); }),
               "I/O error 5: The disk or device failed to read or write");
     EXPECT_EQ(StoreBytes(), before);
     EXPECT_EQ(LoadNames(), (Names{"One", "Two", "Three"}));

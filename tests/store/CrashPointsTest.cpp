@@ -1,6 +1,5 @@
-// The program killed (SIGKILL) at each step of each rewrite of the store: Append, the filtered
-// rewrite of Delete and of Edit, Restore and the re-seal of a change of master password; and of
-// Backup's replacement of an existing backup file.
+// The program killed (SIGKILL) at each step of each writing verb (WritingVerbs.h): the rewrites
+// of the store, and Backup's replacement of an existing backup file.
 //
 // Each run happens in a forked child that counts the file steps through the fault seam of the
 // file layer (and, for the change of master password, the operations of the real settings
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "StoreTestSupport.h"
+#include "WritingVerbs.h"
 #include "store/AccountStore.h"
 #include "store/RecordFile.h"
 #include "store/SettingsStore.h"
@@ -52,7 +52,6 @@ const Accounts kBefore = {
     {"Shop", "", "s"},
 };
 const Accounts kBackup = {{"Alpha", "a", "pa"}, {"Beta", "b", "pb"}, {"Gamma", "", "pg"}};
-const ReferenceAccount kEdited = {"Mail", "edited", "new password"};
 
 // --- Running one rewrite in a child that kills itself at a chosen step ---
 
@@ -243,32 +242,39 @@ Rewrite ChangeOfMasterPassword(const char* what, const std::size_t records) {
             store};
 }
 
+// Every writing verb, with what it leaves once done; the change of master password once more
+// over stores of one, two and three records.
 std::vector<Rewrite> Rewrites(const std::string& backupPath) {
-    return {
-        {"Append", With(kBefore, {"Zeta", "z", "pz"}), false,
-         [](StoreSession& session) { session.Add("Zeta", "z", "pz"); }},
-        {"Delete", Without(kBefore, 2), false,
-         [](StoreSession& session) {
-             session.Delete({2, SecretText("Mail")});
-         }},
-        {"Edit", With(Without(kBefore, 0), kEdited), false,
-         [](StoreSession& session) {
-             session.Edit({0, SecretText("Mail")}, kEdited.name, kEdited.account, kEdited.password);
-         }},
-        {"Restore", kBackup, false,
-         [backupPath](StoreSession& session) {
-             session.Restore(backupPath, [](const StoreSession::RestoreQuestion&) { return true; });
-         }},
-        ChangeOfMasterPassword("Change of master password", kBefore.size()),
-        ChangeOfMasterPassword("Change, 1-record store", 1),
-        ChangeOfMasterPassword("Change, 2-record store", 2),
-        ChangeOfMasterPassword("Change, 3-record store", 3),
-        {"Backup", kBefore, false,
-         [backupPath](StoreSession& session) {
-             session.Backup((fs::path(backupPath).parent_path() / kBackupCopy).string());
-         },
-         kBackupCopy, kBackup},
-    };
+    const test::VerbInputs inputs{2, "Mail", backupPath,
+                                  (fs::path(backupPath).parent_path() / kBackupCopy).string(),
+                                  kNewPassword};
+    std::vector<Rewrite> rewrites;
+    for (const test::WritingVerb& verb : test::WritingVerbs()) {
+        const Work work = [&verb, inputs](StoreSession& session) { verb.run(session, inputs); };
+        const std::string name = verb.name;
+        if (name == "add") {
+            rewrites.push_back({verb.name, With(kBefore, test::kVerbAdded), false, work});
+        } else if (name == "edit") {
+            rewrites.push_back(
+                {verb.name, With(Without(kBefore, 2), test::kVerbEdited), false, work});
+        } else if (name == "delete") {
+            rewrites.push_back({verb.name, Without(kBefore, 2), false, work});
+        } else if (name == "restore") {
+            rewrites.push_back({verb.name, kBackup, false, work});
+        } else if (name == "change of master password") {
+            rewrites.push_back(ChangeOfMasterPassword(verb.name, kBefore.size()));
+        } else if (name == "import") {
+            rewrites.push_back({verb.name, With(kBefore, test::kVerbImported), false, work});
+        } else if (name == "backup") {
+            rewrites.push_back({verb.name, kBefore, false, work, kBackupCopy, kBackup});
+        } else {
+            ADD_FAILURE() << "no crash points for " << name;
+        }
+    }
+    rewrites.push_back(ChangeOfMasterPassword("change, 1-record store", 1));
+    rewrites.push_back(ChangeOfMasterPassword("change, 2-record store", 2));
+    rewrites.push_back(ChangeOfMasterPassword("change, 3-record store", 3));
+    return rewrites;
 }
 
 class CrashPoints : public ::testing::Test {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "StoreTestSupport.h"
-#include "store/KeyDerivation.h"
 #include "store/RecordFile.h"
 #include "store/SignIn.h"
 
@@ -19,8 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using Journal = std::vector<std::string>;
 
-const std::string kOldKey = MakeKeyText("old");
-const std::string kNewKey = MakeKeyText("new");
+const std::string kOldKey = test::ReferenceKeyText("old");
+const std::string kNewKey = test::ReferenceKeyText("new");
 
 struct Fields {
     std::string name;
@@ -49,13 +48,14 @@ public:
             throw SettingsError("write refused");
         }
         values[name] = text;
-        journal_.push_back(text == MakeVerifier(kOldKey)   ? "old verifier"
-                           : text == MakeVerifier(kNewKey) ? "new verifier"
-                                                           : "other");
+        journal_.push_back(text == test::ReferenceVerifier(kOldKey)   ? "old verifier"
+                           : text == test::ReferenceVerifier(kNewKey) ? "new verifier"
+                                                                      : "other");
     }
 
     bool keyExists = true;
-    std::map<std::string, std::string> values{{kVerifierValueName, MakeVerifier(kOldKey)}};
+    std::map<std::string, std::string> values{
+        {kVerifierValueName, test::ReferenceVerifier(kOldKey)}};
     int writes = 0;
     int failFromWrite = 0;
 
@@ -129,7 +129,7 @@ TEST_F(MasterKeyChangeTest, TheNewVerifierIsWrittenOnlyOnceTheStoreHasMoved) {
               (Journal{"old verifier", "mark", "replace with hey.sde", "new verifier", "unmark"}));
     EXPECT_FALSE(KeyChangeMarked(store_));
     EXPECT_EQ(StoreBytes(), ReferenceStore(kNewKey)) << "same order, same texts, new key";
-    EXPECT_EQ(settings_.values[kVerifierValueName], MakeVerifier(kNewKey));
+    EXPECT_EQ(settings_.values[kVerifierValueName], test::ReferenceVerifier(kNewKey));
 }
 
 TEST_F(MasterKeyChangeTest, WithoutStoreOrSettingsKeyOnlyWhatExistsMoves) {
@@ -161,7 +161,7 @@ TEST_F(MasterKeyChangeTest, WithoutStoreOrSettingsKeyOnlyWhatExistsMoves) {
 TEST_F(MasterKeyChangeTest, AnyFailureLeavesTheOldStoreAndVerifier) {
     AddThree();
     const std::string before = StoreBytes();
-    const std::string oldVerifier = MakeVerifier(kOldKey);
+    const std::string oldVerifier = test::ReferenceVerifier(kOldKey);
 
     settings_.failFromWrite = 1;
     EXPECT_EQ(Change(), std::string(kSettingsWriteFailedMessage) + " / ");
@@ -203,7 +203,7 @@ TEST_F(MasterKeyChangeTest, AFailedRollbackIsReported) {
     EXPECT_EQ(Change(), std::string(kSettingsWriteFailedMessage) +
                             " / I/O error 5: The disk or device failed to read or write");
     EXPECT_EQ(StoreBytes(), ReferenceStore(kNewKey));
-    EXPECT_EQ(settings_.values[kVerifierValueName], MakeVerifier(kOldKey));
+    EXPECT_EQ(settings_.values[kVerifierValueName], test::ReferenceVerifier(kOldKey));
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "StoreOracle.h"
 #include "crypto/Twofish.h"
 #include "crypto/Wipe.h"
-#include "store/KeyDerivation.h"
 #include "store/Record.h"
 #include "store/Sealing.h"
 #include "tests/support/Errors.h"
@@ -55,7 +54,7 @@ TEST(SealingBatch, UnsealTextsGivesTheReferenceOfEveryText) {
     };
     std::vector<Case> cases;
     for (const std::size_t count : kBatchSizes) {
-        cases.push_back({MakeKeyText(RandomBytes(random, 12)), count});
+        cases.push_back({test::ReferenceKeyText(RandomBytes(random, 12)), count});
     }
     // Key texts of other lengths, the empty one among them, go through the same digest.
     for (const std::size_t keyLength : {0u, 1u, 27u, 29u, 64u, 200u}) {
@@ -84,7 +83,7 @@ TEST(SealingBatch, UnpackFieldsGivesEverySlotsFieldInOrder) {
     std::mt19937 random(11);
     for (const std::size_t count : kBatchSizes) {
         SCOPED_TRACE(count);
-        const std::string keyText = MakeKeyText(RandomBytes(random, 10));
+        const std::string keyText = test::ReferenceKeyText(RandomBytes(random, 10));
         const std::vector<std::string> plain = RandomFields(random, count);
         std::vector<FieldSlot> slots;
         for (const std::string& p : plain) {
@@ -109,7 +108,7 @@ TEST(SealingBatch, UnpackFieldsGivesEverySlotsFieldInOrder) {
 // UnpackField throws for it.
 TEST(SealingBatch, UnpackFieldsRefusesWhatUnpackFieldRefuses) {
     std::mt19937 random(12);
-    const std::string keyText = MakeKeyText("master");
+    const std::string keyText = test::ReferenceKeyText("master");
     std::vector<FieldSlot> slots;
     for (const std::string& p : RandomFields(random, 6)) {
         slots.push_back(ReferenceSlot(keyText, p));
@@ -163,7 +162,7 @@ private:
 // The field key, the keyed context and the lanes (an empty text's lane keeps the starting
 // register, the encipherment of the zero block) are all wiped before the call returns.
 TEST(SealingBatch, UnsealTextsWipesKeyContextAndLanes) {
-    const std::string keyText = MakeKeyText("master password");
+    const std::string keyText = test::ReferenceKeyText("master password");
     const std::string fieldKey = test::Sha1(keyText);
     std::string padded = fieldKey + std::string(4, '\0');
     const auto cipher = Botan::BlockCipher::create_or_throw("Twofish");

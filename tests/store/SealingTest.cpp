@@ -8,7 +8,6 @@
 
 #include "StoreTestSupport.h"
 #include "crypto/Error.h"
-#include "store/KeyDerivation.h"
 #include "store/Record.h"
 #include "tests/support/Random.h"
 
@@ -27,7 +26,7 @@ TEST(Sealing, MatchesReferenceCfb8ForEveryFieldLength) {
     std::mt19937 random(20240611);
     std::uniform_int_distribution<std::size_t> keyLength(0, 40);
     for (std::size_t length = 0; length <= kMaxFieldBytes; ++length) {
-        const std::string keyText = length % 3 == 0 ? MakeKeyText(RandomBytes(random, 8))
+        const std::string keyText = length % 3 == 0 ? test::ReferenceKeyText(RandomBytes(random, 8))
                                                     : RandomBytes(random, keyLength(random));
         const std::string plain = RandomBytes(random, length);
         SCOPED_TRACE(length);
@@ -41,7 +40,7 @@ TEST(Sealing, MatchesReferenceCfb8ForEveryFieldLength) {
 }
 
 TEST(Sealing, PackedSlotHoldsFillRuleBase64OfSealedBytes) {
-    const std::string keyText = MakeKeyText("Secret1");
+    const std::string keyText = test::ReferenceKeyText("Secret1");
     struct Case {
         std::string plain;
         std::size_t slotLength;
@@ -86,8 +85,8 @@ TEST(Sealing, SlotOfWrongLengthCannotBeUnpacked) {
 
 // A wrong key text is not detected: the field comes back as other bytes of the same length.
 TEST(Sealing, WrongKeyGivesOtherBytesOfSameLength) {
-    const FieldSlot slot = PackField(MakeKeyText("right"), "Mailbox");
-    const std::string other = UnpackField(MakeKeyText("wrong"), slot);
+    const FieldSlot slot = PackField(test::ReferenceKeyText("right"), "Mailbox");
+    const std::string other = UnpackField(test::ReferenceKeyText("wrong"), slot);
     EXPECT_EQ(other.size(), 7u);
     EXPECT_NE(other, "Mailbox");
 }

@@ -17,7 +17,6 @@
 #include "crypto/Twofish.h"
 #include "crypto/Wipe.h"
 #include "store/AccountStore.h"
-#include "store/KeyDerivation.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
 #include "store/Sealing.h"
@@ -82,7 +81,7 @@ protected:
     const test::TempFolder folder_;
     AccountStore store_{folder_.path()};
     // Every secret is longer than a std::string keeps inside itself, so each lives on the heap.
-    const std::string key_ = MakeKeyText("master password");
+    const std::string key_ = test::ReferenceKeyText("master password");
     const KeyMaterial material_{key_};
     const Fields other_{"name of another account", "account of another one", "other password!!"};
     const Fields wanted_{"name of the wanted account", "account of the wanted one",
@@ -137,7 +136,7 @@ TEST_F(SecretWipingTest, SignInWipesTheKeyTextItReadAndTheDigests) {
         EXPECT_TRUE(recorder.Wiped(material_.fieldKey));
         EXPECT_EQ(Released(watch, {"key text", "field key"}), "");
     }
-    EXPECT_EQ(settings.written(), MakeVerifier(key_));
+    EXPECT_EQ(settings.written(), test::ReferenceVerifier(key_));
 }
 
 // The search keeps the fields of a match; whether it ends normally, at an undecodable slot of
@@ -196,7 +195,7 @@ TEST_F(SecretWipingTest, FindAccountWipesEveryFieldOnEveryPath) {
 // password every field under the old key and packs them under the new one); a slot that cannot
 // be decoded stops them. Nothing unpacked is released unwiped either way.
 TEST_F(SecretWipingTest, RewritesWipeEveryUnpackedFieldAlsoWhenStoppedHalfway) {
-    const std::string newKey = MakeKeyText("the new master password");
+    const std::string newKey = test::ReferenceKeyText("the new master password");
     const KeyMaterial newMaterial(newKey);
     for (const bool stopped : {false, true}) {
         for (const bool reseal : {false, true}) {

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "StoreTestSupport.h"
-#include "store/KeyDerivation.h"
 #include "store/SettingsStore.h"
 
 namespace orvane {
@@ -52,7 +51,7 @@ protected:
     static std::string SignIn(const std::string& password, SettingsStore* store = nullptr) {
         const std::unique_ptr<SettingsStore> real = MakeQtSettingsStore();
         try {
-            CheckSignIn(MakeKeyText(password), store != nullptr ? *store : *real);
+            CheckSignIn(test::ReferenceKeyText(password), store != nullptr ? *store : *real);
             return "";
         } catch (const SignInRefused& refused) {
             return refused.what();
@@ -64,7 +63,7 @@ TEST_F(SignInTest, FirstUseRegistersAndLaterStartsAcceptWithoutRewriting) {
     ASSERT_FALSE(fs::exists(File()));
     EXPECT_EQ(SignIn("Secret1"), "");
     ASSERT_TRUE(fs::exists(File()));
-    EXPECT_EQ(StoredValue(), MakeVerifier(MakeKeyText("Secret1")));
+    EXPECT_EQ(StoredValue(), test::ReferenceVerifier(test::ReferenceKeyText("Secret1")));
 
     const std::string before = Stamp();
     EXPECT_EQ(SignIn("Secret1"), "");
@@ -82,13 +81,13 @@ TEST_F(SignInTest, OtherPasswordsAreRefusedAndNothingIsWritten) {
 }
 
 TEST_F(SignInTest, StoredKeyTextIsAcceptedAndReplacedByVerifier) {
-    const std::string keyText = MakeKeyText("Secret1");
+    const std::string keyText = test::ReferenceKeyText("Secret1");
     WriteSettingsFile("[General]\nButt=" + keyText + "\n");
     EXPECT_EQ(SignIn("Secret2"), kWrongPasswordMessage);
     EXPECT_EQ(StoredValue(), keyText);
 
     EXPECT_EQ(SignIn("Secret1"), "");
-    EXPECT_EQ(StoredValue(), MakeVerifier(keyText));
+    EXPECT_EQ(StoredValue(), test::ReferenceVerifier(keyText));
     const std::string before = Stamp();
     EXPECT_EQ(SignIn("Secret1"), "");
     EXPECT_EQ(Stamp(), before);
@@ -107,7 +106,7 @@ TEST_F(SignInTest, MissingOrEmptyValueRefusesEveryPassword) {
 }
 
 TEST_F(SignInTest, ValueThatIsNotTextReportsSettingsFailure) {
-    const std::string verifier = MakeVerifier(MakeKeyText("Secret1"));
+    const std::string verifier = test::ReferenceVerifier(test::ReferenceKeyText("Secret1"));
     for (const std::string& value :
          {"@ByteArray(" + verifier + ")", verifier + ", x", std::string("@Invalid()")}) {
         SCOPED_TRACE(value);
@@ -119,7 +118,7 @@ TEST_F(SignInTest, ValueThatIsNotTextReportsSettingsFailure) {
 // A file Qt cannot parse is a failed read, whatever it could make of the rest. Qt tells only
 // the QSettings that parsed the file; one opened after it is served from Qt's cache as sound.
 TEST_F(SignInTest, SettingsFileThatCannotBeParsedReportsFailure) {
-    const std::string verifier = MakeVerifier(MakeKeyText("Secret1"));
+    const std::string verifier = test::ReferenceVerifier(test::ReferenceKeyText("Secret1"));
     WriteSettingsFile("[General\nButt=" + verifier + "\n");
     const std::string before = Stamp();
     EXPECT_EQ(SignIn("Secret1"), kSettingsReadFailedMessage);
@@ -146,7 +145,7 @@ TEST_F(SignInTest, FirstUseThatCannotWriteReportsFailureAndRegistersNothing) {
 // Writing over a stored key text fails (a store that refuses writes, delegating reads to the
 // real file): the failure is reported and the value keeps the key text.
 TEST_F(SignInTest, KeyTextThatCannotBeReplacedReportsFailure) {
-    const std::string keyText = MakeKeyText("Secret1");
+    const std::string keyText = test::ReferenceKeyText("Secret1");
     WriteSettingsFile("[General]\nButt=" + keyText + "\n");
     // Reads go to the real store; every write fails as a full or read-only disk would make it.
     test::SettingsFaults faults;

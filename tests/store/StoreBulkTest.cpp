@@ -144,30 +144,34 @@ TEST_F(Bulk, CheckTellsHowTheVerifierStandsAndWritesNothing) {
     const std::string keyText = ReferenceKeyText("master");
     const struct {
         const char* what;
-        std::optional<std::string> stored;  // nothing: no settings at all
-        VerifierState expected;
+        std::optional<std::string> stored;      // nothing: no settings at all
+        std::optional<VerifierState> expected;  // nothing: refused as a wrong password
     } cases[] = {
         {"the verifier of the password", ReferenceVerifier(keyText), VerifierState::Matches},
         {"the key text itself (an older form)", keyText, VerifierState::HoldsKeyText},
-        {"another password's verifier", ReferenceVerifier(ReferenceKeyText("other")),
-         VerifierState::Differs},
-        {"an empty value", std::string(), VerifierState::Differs},
+        {"another password's verifier", ReferenceVerifier(ReferenceKeyText("other")), std::nullopt},
+        {"an empty value", std::string(), std::nullopt},
         {"nothing registered", std::nullopt, VerifierState::Missing},
     };
     const std::string store = test::ReadBytes(StorePath());
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         ForgetSettings();
         if (c.stored) {
             StoreVerifier(*c.stored);
         }
         const std::string settingsFile = test::SettingsFilePath();
         const std::optional<std::string> settings = test::TryReadBytes(settingsFile);
-        const std::optional<StoreReport> report = CheckWith("master");
-        ASSERT_TRUE(report) << c.what;
-        EXPECT_EQ(report->verifier, c.expected) << c.what;
-        EXPECT_EQ(report->records, kStart.size()) << c.what;
-        EXPECT_EQ(test::TryReadBytes(settingsFile), settings) << c.what;
-        EXPECT_EQ(test::ReadBytes(StorePath()), store) << c.what;
+        if (c.expected) {
+            const std::optional<StoreReport> report = CheckWith("master");
+            ASSERT_TRUE(report);
+            EXPECT_EQ(report->verifier, *c.expected);
+            EXPECT_EQ(report->records, kStart.size());
+        } else {
+            EXPECT_THROW(CheckWith("master"), WrongPassword);
+        }
+        EXPECT_EQ(test::TryReadBytes(settingsFile), settings);
+        EXPECT_EQ(test::ReadBytes(StorePath()), store);
     }
     EXPECT_FALSE(session_.Check([] { return std::optional<SecretText>(); }))
         << "a cancelled check reports nothing";

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "StoreOracle.h"
+#include "WritingVerbs.h"
 #include "store/RecordFile.h"
 #include "tests/support/Child.h"
 #include "tests/support/Errors.h"
@@ -550,7 +551,7 @@ TEST_F(Session, RestoreChecksTheFileAndAsksFirst) {
         test::WriteBytes(backup, c.file);
         std::vector<StoreSession::RestoreQuestion> asked;
         int passwordsAsked = 0;
-        bool result = false;
+        std::optional<StoreSession::RestoreResult> result;
         EXPECT_EQ(test::MessageOf([&] {
                       result = session.Restore(
                           backup,
@@ -573,7 +574,10 @@ TEST_F(Session, RestoreChecksTheFileAndAsksFirst) {
             EXPECT_EQ(asked[0].storeAccounts, c.asked.storeAccounts);
             EXPECT_EQ(asked[0].backupAccounts, c.asked.backupAccounts);
             EXPECT_EQ(asked[0].opensUnderPassword, c.asked.opensUnderPassword);
-            EXPECT_EQ(result, c.replaced);
+            if (c.error.empty()) {
+                EXPECT_EQ(result, c.replaced ? StoreSession::RestoreResult::Restored
+                                             : StoreSession::RestoreResult::Declined);
+            }
         } else {
             EXPECT_TRUE(asked.empty()) << "nothing is asked about a file that is no store";
         }
@@ -677,24 +681,13 @@ TEST_F(Session, ChangeWithTheSettingsStoreFailingKeepsTheOldPassword) {
 TEST_F(Session, AWriteAfterAnotherRunChangedTheMasterPasswordWritesNothing) {
     const test::TempFolder elsewhere;
     const std::string backup = elsewhere / "backup.bak";
-    struct Case {
-        const char* what;
-        std::function<void(StoreSession&)> verb;
-    };
-    const Case cases[] = {
-        {"add", [](StoreSession& s) { s.Add("new", "acc", "pw"); }},
-        {"edit", [](StoreSession& s) { s.Edit(Place(1, "bank"), "Bank", "1", "2"); }},
-        {"delete", [](StoreSession& s) { s.Delete(Place(3, "forum")); }},
-        {"restore", [&](StoreSession& s) { s.Restore(backup, GoOn); }},
-        {"change of master password",
-         [](StoreSession& s) { s.ChangeMasterPassword(Answer("third"), Answer("third")); }},
-        {"import",
-         [](StoreSession& s) {
-             s.AddAll({{SecretText("a"), SecretText("b"), SecretText("c")}});
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    const test::VerbInputs inputs{1, "bank", backup, elsewhere / "copy.bak", "third"};
+    for (const test::WritingVerb& verb : test::WritingVerbs()) {
+        if (!verb.sealsUnderKey) {
+            continue;  // a byte copy of the store, under whatever key it is
+        }
+        SCOPED_TRACE(verb.name);
+        const auto run = [&](StoreSession& s) { verb.run(s, inputs); };
         ForgetSettings();
         test::WriteBytes(StorePath(), Sealed(kStart));
         test::WriteBytes(backup, Sealed({{"restored", "a", "p"}}, "other"));
@@ -707,7 +700,7 @@ TEST_F(Session, AWriteAfterAnotherRunChangedTheMasterPasswordWritesNothing) {
         const std::string store = test::ReadBytes(StorePath());
         const std::string settings = test::ReadBytes(test::SettingsFilePath());
 
-        EXPECT_EQ(test::MessageOf<KeyChangedElsewhere>([&] { c.verb(stale); }),
+        EXPECT_EQ(test::MessageOf<KeyChangedElsewhere>([&] { run(stale); }),
                   "The master password was changed by another run of Orvane. Sign in again.");
         EXPECT_EQ(test::ReadBytes(StorePath()), store);
         EXPECT_EQ(Stored("other"), kStart);
@@ -716,7 +709,7 @@ TEST_F(Session, AWriteAfterAnotherRunChangedTheMasterPasswordWritesNothing) {
 
         // Signed in again with the password in force, the same verb writes.
         ASSERT_TRUE(stale.SignIn(Answer("other")));
-        EXPECT_EQ(test::MessageOf([&] { c.verb(stale); }), "no error");
+        EXPECT_EQ(test::MessageOf([&] { run(stale); }), "no error");
         EXPECT_NE(test::ReadBytes(StorePath()), store);
     }
 
@@ -811,16 +804,17 @@ TEST_F(Session, RestoringAnOlderBackupThenChangingKeepsEveryAccount) {
 
     std::vector<bool> opens;
     std::vector<std::string> typed;
-    ASSERT_TRUE(session.Restore(
-        backup,
-        [&](const StoreSession::RestoreQuestion& q) {
-            opens.push_back(q.opensUnderPassword);
-            return true;
-        },
-        [&] {
-            typed.push_back("master");
-            return std::optional(SecretText("master"));
-        }));
+    ASSERT_EQ(StoreSession::RestoreResult::Restored,
+              session.Restore(
+                  backup,
+                  [&](const StoreSession::RestoreQuestion& q) {
+                      opens.push_back(q.opensUnderPassword);
+                      return true;
+                  },
+                  [&] {
+                      typed.push_back("master");
+                      return std::optional(SecretText("master"));
+                  }));
     EXPECT_EQ(opens, std::vector<bool>{false});
     EXPECT_EQ(typed.size(), 1u);
     EXPECT_EQ(Stored("second"), kStart);
@@ -1315,6 +1309,129 @@ TEST_F(Session, BackupOntoAFileOfAnotherUserLeavesItWhole) {
         EXPECT_EQ(test::ReadBytes(backup), "root's own backup");
         EXPECT_EQ(test::FileNames(elsewhere.path()), std::vector<std::string>{"backup.bak"});
     }
+}
+
+// Each verb says what happened: backed up, nothing to back up or the old file kept; restored,
+// nothing to restore or declined. Only a backup or a restore changes a file.
+TEST_F(Session, BackupAndRestoreSayWhatHappened) {
+    using Backed = StoreSession::BackupResult;
+    using Restored = StoreSession::RestoreResult;
+    StoreSession& session = SignedIn();
+    const std::string backup = folder_ / "backup.bak";
+    const auto no = [] { return false; };
+    const auto yes = [] { return true; };
+
+    EXPECT_EQ(session.Backup(backup, no), Backed::BackedUp) << "no file to keep: not asked";
+    EXPECT_EQ(test::ReadBytes(backup), Sealed(kStart));
+    test::WriteBytes(backup, "old");
+    EXPECT_EQ(session.Backup(backup, no), Backed::KeptTarget);
+    EXPECT_EQ(test::ReadBytes(backup), "old");
+    EXPECT_EQ(session.Backup(backup, yes), Backed::BackedUp);
+    EXPECT_EQ(test::ReadBytes(backup), Sealed(kStart));
+
+    const std::string other = Sealed({{"restored", "a", "p"}});
+    test::WriteBytes(backup, other);
+    EXPECT_EQ(session.Restore(backup, [](const auto&) { return false; }), Restored::Declined);
+    EXPECT_EQ(test::ReadBytes(StorePath()), Sealed(kStart));
+    EXPECT_EQ(session.Restore(folder_ / "missing.bak", GoOn), Restored::NothingToRestore);
+    EXPECT_EQ(test::ReadBytes(StorePath()), Sealed(kStart));
+    EXPECT_EQ(session.Restore(backup, GoOn), Restored::Restored);
+    EXPECT_EQ(test::ReadBytes(StorePath()), other);
+
+    fs::remove(StorePath());
+    EXPECT_EQ(session.Backup(folder_ / "none.bak", yes), Backed::NothingToBackUp);
+    EXPECT_FALSE(fs::exists(folder_ / "none.bak"));
+}
+
+// The source of a restore is opened once: another file renamed into its place after the check
+// (while the question is open, or the backup's password asked for) is never read, and the
+// store becomes what was checked. Both ways in: copied as it is, and re-sealed.
+TEST_F(Session, ARestoreCopiesTheFileItCheckedEvenWhenAnotherTakesItsName) {
+    StoreSession& session = SignedIn();
+    const std::string backup = folder_ / "backup.bak";
+    const std::string swapped = folder_ / "swapped.bak";
+    const Accounts checked = {{"checked", "c", "pc"}};
+    const Accounts intruder = {{"intruder", "i", "pi"}, {"second", "s", "ps"}};
+    const auto swap = [&] {
+        test::WriteBytes(swapped, Sealed(intruder));
+        fs::rename(swapped, backup);
+    };
+    struct Case {
+        const char* what;
+        std::string backupPassword;  // the password its accounts are sealed under
+    };
+    for (const Case& c : {Case{"under the password in force", "master"},
+                          Case{"under an older password", "older"}}) {
+        SCOPED_TRACE(c.what);
+        test::WriteBytes(StorePath(), Sealed(kStart));
+        test::WriteBytes(backup, Sealed(checked, c.backupPassword));
+        std::uint64_t asked = 0;
+        const StoreSession::RestoreResult result = session.Restore(
+            backup,
+            [&](const StoreSession::RestoreQuestion& question) {
+                asked = question.backupAccounts;
+                swap();
+                return true;
+            },
+            [&] { return std::optional(SecretText(c.backupPassword)); });
+        EXPECT_EQ(result, StoreSession::RestoreResult::Restored);
+        EXPECT_EQ(asked, checked.size());
+        EXPECT_EQ(Stored(), checked);
+        EXPECT_EQ(test::ReadBytes(backup), Sealed(intruder)) << "the new file is left alone";
+    }
+}
+
+// check under a password other than the registered one stops at the verifier: no file of
+// records is opened, and the failure is the wrong password's.
+TEST_F(Session, CheckUnderAnotherPasswordReadsNoRecord) {
+    SignedIn();
+    StoreSession checker(folder_.path(), &MakeQtSettingsStore);
+    std::vector<std::string> opened;
+    const ScopedFileFault watch([&](const FileStep step, const std::string& path) {
+        if (step == FileStep::Open) {
+            opened.push_back(path);
+        }
+        return 0;
+    });
+    EXPECT_THROW(checker.Check(Answer("not master")), WrongPassword);
+    EXPECT_EQ(opened, std::vector<std::string>{});
+    const std::optional<StoreReport> report = checker.Check(Answer("master"));
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(report->records, kStart.size());
+    EXPECT_FALSE(opened.empty()) << "the seam sees the reads of a check";
+}
+
+// Failures come as types a front end can tell apart: a wrong password, a damaged store, input
+// refused.
+TEST_F(Session, FailuresAreTypedByWhatWentWrong) {
+    const auto kind = [](const std::function<void()>& run) -> std::string {
+        try {
+            run();
+        } catch (const WrongPassword&) {
+            return "wrong password";
+        } catch (const StoreDamaged&) {
+            return "damaged";
+        } catch (const InputRefused&) {
+            return "refused";
+        } catch (const std::exception& e) {
+            return std::string("other: ") + e.what();
+        }
+        return "none";
+    };
+    StoreSession& session = SignedIn();
+    // The first record's password slot one character short of whole groups of four.
+    std::string notBase64 = Sealed(kStart);
+    --notBase64[2 * 256];
+    std::string cut = Sealed(kStart);
+    cut.resize(cut.size() - 10);
+    StoreSession other(folder_.path(), &MakeQtSettingsStore);
+    EXPECT_EQ(kind([&] { other.SignIn(Answer("not master")); }), "wrong password");
+    test::WriteBytes(StorePath(), notBase64);
+    EXPECT_EQ(kind([&] { session.Find(Place(0, "Mail")); }), "damaged");
+    test::WriteBytes(StorePath(), cut);
+    test::WriteBytes(folder_ / "cut.bak", cut);
+    EXPECT_EQ(kind([&] { session.Restore(folder_ / "cut.bak", GoOn); }), "refused");
+    EXPECT_EQ(kind([&] { session.Backup(StorePath()); }), "refused");
 }
 
 }  // namespace

@@ -344,7 +344,7 @@ TEST_F(KdbxCli, TheExportNeverReplacesAFileUnasked) {
     const std::string db = Path("taken.kdbx");
     WriteBytes(db, "someone's file");
     const CliResult refused = Export(db);
-    EXPECT_EQ(refused.status, 5) << refused.err;
+    EXPECT_EQ(refused.status, 1) << "a target that cannot be used: " << refused.err;
     EXPECT_EQ(ReadBytes(db), "someone's file");
 
     const CliResult differ = Run({"export", "--kdbx", Path("new.kdbx"), "--kdf-iterations", "1"},

@@ -24,7 +24,7 @@
 
 #include "ScriptedModalHost.h"
 #include "ShellTestSupport.h"
-#include "store/Charset.h"
+#include "front/Charset.h"
 #include "store/RecordFile.h"
 #include "tests/support/Clipboard.h"
 #include "tests/support/Files.h"

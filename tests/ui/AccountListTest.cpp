@@ -13,7 +13,7 @@
 
 #include "ScriptedModalHost.h"
 #include "ShellTestSupport.h"
-#include "store/ListCollation.h"
+#include "front/ListCollation.h"
 #include "ui/AccountList.h"
 
 namespace orvane::test {

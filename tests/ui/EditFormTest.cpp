@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include "DialogTestSupport.h"
-#include "store/Charset.h"
+#include "front/Charset.h"
 #include "tests/support/Clipboard.h"
 #include "ui/Clipboard.h"
 

@@ -26,7 +26,7 @@
 #include "ShellTestSupport.h"
 #include "StoreOracle.h"
 #include "store/AccountStore.h"
-#include "store/Charset.h"
+#include "front/Charset.h"
 #include "store/RecordFile.h"
 #include "store/SettingsStore.h"
 #include "store/StoreSession.h"

@@ -18,7 +18,8 @@
 #include "ScriptedModalHost.h"
 #include "ShellTestSupport.h"
 #include "StoreOracle.h"
-#include "store/FieldRules.h"
+#include "front/FieldRules.h"
+#include "front/Wording.h"
 #include "tests/support/Files.h"
 #include "ui/AccountList.h"
 

@@ -16,7 +16,8 @@
 #include "ScriptedModalHost.h"
 #include "ShellTestSupport.h"
 
-#include "store/FieldRules.h"
+#include "front/FieldRules.h"
+#include "front/Wording.h"
 #include "store/StoreSession.h"
 
 namespace orvane::test {

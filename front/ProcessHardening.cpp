@@ -1,4 +1,4 @@
-#include "store/ProcessHardening.h"
+#include "front/ProcessHardening.h"
 
 #include <sys/prctl.h>
 #include <sys/resource.h>

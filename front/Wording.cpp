@@ -1,4 +1,4 @@
-#include "store/Questions.h"
+#include "front/Wording.h"
 
 namespace orvane {
 
@@ -16,6 +16,10 @@ QString RestoreQuestionText(const StoreSession::RestoreQuestion& question, const
             "its accounts are sealed under the current one.");
     }
     return text + QStringLiteral(" Go on?");
+}
+
+QString DeleteQuestionText(const QString& name) {
+    return QStringLiteral("You are about to delete ") + name + QStringLiteral(", are you sure?");
 }
 
 }  // namespace orvane

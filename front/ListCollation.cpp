@@ -1,4 +1,4 @@
-#include "store/ListCollation.h"
+#include "front/ListCollation.h"
 
 #include <unicode/ucol.h>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "store/Charset.h"
+#include "front/Charset.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -1,4 +1,4 @@
-#include "store/Charset.h"
+#include "front/Charset.h"
 
 #include <QChar>
 #include <array>

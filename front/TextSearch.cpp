@@ -1,4 +1,4 @@
-#include "store/TextSearch.h"
+#include "front/TextSearch.h"
 
 namespace orvane {
 

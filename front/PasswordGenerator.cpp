@@ -1,4 +1,4 @@
-#include "store/PasswordGenerator.h"
+#include "front/PasswordGenerator.h"
 
 #include <sys/random.h>
 

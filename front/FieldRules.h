@@ -11,8 +11,4 @@ namespace orvane {
 // can. A secret field's offending character is not repeated in the message.
 QString FieldRefusal(const QString& fieldName, const QString& text, bool secret);
 
-inline constexpr const char* kMasterPasswordCharsetMessage =
-    "The password contains a character that cannot be used: only characters of the Western "
-    "European character set (Windows-1252) can be typed here.";
-
 }  // namespace orvane

@@ -1,5 +1,5 @@
 // Looking texts up with letter case and accents aside, over every letter of Windows-1252.
-#include "store/TextSearch.h"
+#include "front/TextSearch.h"
 
 #include <gtest/gtest.h>
 

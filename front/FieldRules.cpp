@@ -1,9 +1,9 @@
-#include "store/FieldRules.h"
+#include "front/FieldRules.h"
 
 #include <cstddef>
 
+#include "front/Charset.h"
 #include "store/Account.h"
-#include "store/Charset.h"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "store/QtTextWipe.h"
+#include "front/QtTextWipe.h"
 
 #include "crypto/Wipe.h"
 
