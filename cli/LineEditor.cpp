@@ -43,19 +43,10 @@ private:
     bool active_ = false;
 };
 
+// What the editor echoes goes where the prompt went; a terminal that takes nothing more has
+// nothing to show it on.
 void Write(const int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written =
-            ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        done += written;
-    }
+    static_cast<void>(WriteAll(fd, bytes));
 }
 
 // Reads the terminal a byte at a time, up to a deadline.

@@ -124,23 +124,6 @@ void EndPromptLine(const int fd, const LineReader& reader) {
     }
 }
 
-// False when fd takes nothing (a descriptor open for reading alone, a closed pipe).
-bool WriteAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written =
-            ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        done += written;
-    }
-    return true;
-}
-
 // The Windows-1252 bytes of a typed UTF-8 password, or the reason they cannot be had: for an
 // account's password (fieldName given) the field's rules, for the master password the
 // character set alone. The typed copies are wiped.
@@ -275,6 +258,22 @@ QString EscapeControls(const QString& text, const bool keepLineEnds) {
 
 QString ForOutput(const int fd, const QString& text) {
     return ::isatty(fd) ? EscapeControls(text) : text;
+}
+
+bool WriteAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written =
+            ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        done += written;
+    }
+    return true;
 }
 
 void Say(const QString& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstddef>
@@ -98,6 +99,10 @@ bool WasOpenAtStart(int fd);
 QString EscapeControls(const QString& text, bool keepLineEnds = false);
 // text as it may go to fd: escaped when fd is a terminal, unchanged for a pipe or a file.
 QString ForOutput(int fd, const QString& text);
+
+// Writes every byte to fd, again after an interrupted write; false when fd takes nothing (a
+// descriptor open for reading alone, a closed pipe).
+bool WriteAll(int fd, const QByteArray& bytes);
 
 // Writes text, UTF-8, to standard error, followed by a line break.
 void Say(const QString& text);
