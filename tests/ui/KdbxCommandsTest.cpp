@@ -205,8 +205,12 @@ TEST_F(KdbxCommands, KeePassXcOpensTheExportFieldByField) {
     Start({{"Mail", "me@example.org", "m41l!"},
            {"Caf\xE9 \x80", "j\xF6rg", "p\x81\x8D\x8F\x90\x9Dq"},
            {"Ctl\x01name", "a\rb\tc", "x\x02y"}});
+    // Import shows every kind it reads by default.
     EXPECT_EQ(w->form1->ImportDialog1().nameFilters(),
-              (QStringList{"CSV files (*.csv)", kKdbxFilter, "All Files (*)"}));
+              (QStringList{"Accounts Orvane imports (*.csv *.kdbx)", "CSV files (*.csv)",
+                           kKdbxFilter, "All Files (*)"}));
+    EXPECT_EQ(w->form1->ImportDialog1().selectedNameFilter(),
+              "Accounts Orvane imports (*.csv *.kdbx)");
     ASSERT_EQ(w->form1->ExportDialog1().nameFilters().back(), kKdbxFilter);
 
     // Typed without a suffix: the filter's is added.
@@ -251,6 +255,38 @@ TEST_F(KdbxCommands, KeePassXcOpensTheExportFieldByField) {
     const PeerResult info2 = RunPeer({"db-info", db}, pw);
     EXPECT_NE(info2.out.find("KDF: Argon2id ("), std::string::npos) << info2.out;
     EXPECT_NE(info2.out.find(" rounds, 65536 KB)"), std::string::npos) << info2.out;
+}
+
+// The name's suffix says the format, whatever the filter: mine.kdbx under a CSV filter is a
+// KeePass database keepassxc-cli opens (after the password, twice), mine.csv under the KeePass
+// filter a CSV file Python's csv reads, no password asked.
+TEST_F(KdbxCommands, TheNamesSuffixChoosesTheFormatOverTheFilter) {
+    Start({{"Mail", "me@example.org", "m41l!"}});
+    const std::string db = files / "mine.KDBX";
+    host.scripts.push_back(Choose(db, "Bitwarden CSV (*.csv)"));
+    host.scripts.push_back(TypePassword(Typed(kPeerPassword)));
+    host.scripts.push_back(TypePassword(Typed(kPeerPassword)));
+    w->form1->Export1->trigger();
+    EXPECT_TRUE(host.Texts(Kind::Error).empty()) << host.Texts(Kind::Error).front().toStdString();
+    const PeerResult shown =
+        RunPeer({"show", "-s", "-a", "Password", db, "Mail"}, std::string(kPeerPassword) + "\n");
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, "m41l!\n");
+
+    host.shown.clear();
+    const std::string csv = files / "mine.csv";
+    host.scripts.push_back(Choose(csv, kKdbxFilter));
+    w->form1->Export1->trigger();
+    EXPECT_EQ(host.Texts(Kind::Dialog), Texts{"Export accounts to:"}) << "no password asked";
+    ASSERT_EQ(host.Texts(Kind::Message).size(), 1U);
+    EXPECT_TRUE(host.Texts(Kind::Message).front().startsWith("1 account exported to "))
+        << host.Texts(Kind::Message).front().toStdString();
+    const PeerResult rows =
+        RunProgram({"python3", "-c",
+                    "import csv,sys; print(list(csv.reader(open(sys.argv[1], newline=''))))", csv},
+                   "");
+    EXPECT_EQ(rows.out, "[['name', 'account', 'password'], ['Mail', 'me@example.org', 'm41l!']]\n")
+        << rows.err;
 }
 
 TEST_F(KdbxCommands, NothingIsWrittenWithoutTwoSamePasswords) {
