@@ -17,10 +17,10 @@ namespace orvane::transfer {
 // a mistake (or /dev/zero), refused before it fills the memory.
 inline constexpr std::uint64_t kMaxCsvBytes = 100'000'000;
 inline constexpr std::size_t kMaxCsvFieldBytes = 64 * 1024;
-// The most fields a record may have: twice the widest layout taken (NordPass's 22 columns, with
-// room for columns a later version adds). A record of more is refused before its fields take
-// memory.
-inline constexpr std::size_t kMaxCsvFields = 48;
+// The most fields a record may have: nearly three times the widest layout taken (NordPass's 23
+// columns), room for the columns a later version adds. A record of more is refused before its
+// fields take memory.
+inline constexpr std::size_t kMaxCsvFields = 64;
 
 // One record; its fields are wiped whenever they are replaced and when it goes: a file of
 // accounts holds passwords.

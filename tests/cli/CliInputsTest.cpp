@@ -365,6 +365,29 @@ TEST_F(CliInputs, AQuestionAnsweredByYesIsStillPrinted) {
 
 // --- CSV in ---
 
+// A record of a million empty fields is refused at the field past the widest layout's room: its
+// memory stays that of a small file (once it took a kilobyte a field, a gigabyte in all).
+TEST_F(CliInputs, ARecordOfAMillionFieldsIsRefusedBeforeItTakesMemory) {
+    Start({{"kept", "k", "k"}});
+    const std::string before = ReadBytes(store_);
+    const std::string small = root_ / "small.csv";
+    WriteBytes(small, "name,account,password\n,,,\n");
+    const CliResult baseline = Run({"import", "--csv", small}, std::vector<std::string>{});
+    const std::string commas = root_ / "commas.csv";
+    WriteBytes(commas, "name,account,password\n" + std::string(1'000'000, ',') + "\n");
+    const CliResult result = Run({"import", "--csv", commas}, std::vector<std::string>{});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("line 2: a record has more than 64 fields"), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find(commas + ": "), std::string::npos)
+        << "the file named: " << result.err;
+    ASSERT_GT(baseline.peakKiB, 0);
+    // The file is 1 MB; a few of it on top of what a small file takes.
+    EXPECT_LT(result.peakKiB, baseline.peakKiB + 8 * 1024)
+        << "peak " << result.peakKiB << " KiB, a small file's " << baseline.peakKiB << " KiB";
+    EXPECT_EQ(ReadBytes(store_), before);
+}
+
 TEST_F(CliInputs, ImportRefusesEndlessHugeAndWriterlessInputsWithoutAsking) {
     Start({{"plain", "me", "pw"}});
     const std::string before = ReadBytes(store_);
