@@ -3,6 +3,7 @@
 // again; the formats as filters, the question before a file is replaced, the clear-text warning.
 // Stores are written and read back by the oracle.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -217,6 +219,31 @@ private:
     QtModalHost real_;
 };
 
+// Bounds this process's data to what it has plus room: a box that took the name for markup
+// would read /dev/zero until the machine's memory ran out; bounded, the read fails at once.
+class ScopedDataLimit {
+public:
+    explicit ScopedDataLimit(const rlim_t room) {
+        std::ifstream status("/proc/self/status");
+        rlim_t dataKiB = 0;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmData:", 0) == 0) {
+                dataKiB = std::stoull(line.substr(7));
+            }
+        }
+        ::getrlimit(RLIMIT_DATA, &previous_);
+        rlimit bounded = previous_;
+        bounded.rlim_cur = dataKiB * 1024 + room;
+        ::setrlimit(RLIMIT_DATA, &bounded);
+    }
+    ~ScopedDataLimit() { ::setrlimit(RLIMIT_DATA, &previous_); }
+    ScopedDataLimit(const ScopedDataLimit&) = delete;
+    ScopedDataLimit& operator=(const ScopedDataLimit&) = delete;
+
+private:
+    rlimit previous_{};
+};
+
 // Names are text: an imported name that reads as markup (an image of /dev/zero, bold) is shown
 // as it is in the real Delete question, and the account is deleted.
 TEST_F(TransferCommands, NamesThatLookLikeMarkupAreShownAsTheyAre) {
@@ -229,6 +256,7 @@ TEST_F(TransferCommands, NamesThatLookLikeMarkupAreShownAsTheyAre) {
     ASSERT_EQ(Store().size(), 3U);
 
     RealBoxes real;
+    const ScopedDataLimit limit(1024ULL * 1024 * 1024);
     for (const char* name : {"<img src=\"/dev/zero\">", "<b>Bold</b>"}) {
         SCOPED_TRACE(name);
         real.seen.clear();
