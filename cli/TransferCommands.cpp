@@ -175,6 +175,7 @@ int Import(const Invocation& call) {
             questions.addThem(outcome.read);  // what was left out is named all the same
             break;
         case Result::Added:
+        case Result::Cancelled:  // nothing here cancels
         case Result::Declined:
             break;
     }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
 #include <utility>
 
 #include "front/Wording.h"
@@ -69,28 +70,40 @@ ImportOutcome ImportAccounts(const std::string& path, const std::string& file, c
                              const ImportQuestions& questions) {
     ImportOutcome outcome;
     StoreSession* session = nullptr;
-    const bool read = NamingTheFile(path, file, [&] {
+    const ImportOutcome::Result read = NamingTheFile(path, file, [&] {
         if (kind == FileKind::Csv) {
             outcome.read = ReadCsv(path);
             session = &questions.session();
-            return true;
+            return ImportOutcome::Result::Added;
         }
-        // A file that is no database asks for nothing.
-        const kdbx::KdbxSource source(path);
+        // A file that is no database, or one whose key derivation is beyond bounds, asks for
+        // nothing.
+        const auto source = std::make_shared<const kdbx::KdbxSource>(path);
         session = &questions.session();
-        const std::optional<SecretText> password = questions.kdbxPassword();
+        std::optional<SecretText> password = questions.kdbxPassword();
         if (!password) {
-            return false;
+            return ImportOutcome::Result::NoPassword;
         }
-        kdbx::KdbxAccounts accounts = source.Accounts(*password);
-        outcome.read = ImportRead{FileKind::Kdbx, std::move(accounts.imported), {}};
-        for (const QString& title : accounts.leftOutTitles) {
+        const auto secret = std::make_shared<const SecretText>(std::move(*password));
+        const auto accounts = std::make_shared<kdbx::KdbxAccounts>();
+        std::function<void()> open = [source, secret, accounts] {
+            *accounts = source->Accounts(*secret);
+        };
+        if (questions.whileOpening) {
+            if (!questions.whileOpening(std::move(open))) {
+                return ImportOutcome::Result::Cancelled;
+            }
+        } else {
+            open();
+        }
+        outcome.read = ImportRead{FileKind::Kdbx, std::move(accounts->imported), {}};
+        for (const QString& title : accounts->leftOutTitles) {
             outcome.read.leftOutPlaces.push_back(QStringLiteral("Entry \"%1\"").arg(title));
         }
-        return true;
+        return ImportOutcome::Result::Added;
     });
-    if (!read) {
-        outcome.result = ImportOutcome::Result::NoPassword;
+    if (read != ImportOutcome::Result::Added) {
+        outcome.result = read;
         return outcome;
     }
     const AccountBatch& accounts = outcome.read.imported.accounts;

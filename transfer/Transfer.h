@@ -44,6 +44,10 @@ struct ImportQuestions {
     std::function<std::optional<SecretText>()> kdbxPassword;
     // Whether to add what was read; asked only when there is something to add. None: yes.
     std::function<bool(const ImportRead&)> addThem;
+    // Runs step, the opening of a KeePass database with its key derivation (up to about a
+    // minute), and answers false when the user cancelled it; step owns all it touches, so it may
+    // run on another thread and outlive the cancel. None: step runs here.
+    std::function<bool(std::function<void()> step)> whileOpening;
 };
 
 struct ImportOutcome {
@@ -51,6 +55,7 @@ struct ImportOutcome {
         Added,         // read.imported.accounts were added in one rewrite, from first on
         NothingToAdd,  // the file holds no account that can be added
         NoPassword,    // the KeePass database's password was not given
+        Cancelled,     // whileOpening was cancelled
         Declined,      // addThem said no
     };
     Result result = Result::Added;

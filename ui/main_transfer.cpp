@@ -22,6 +22,7 @@
 #include "transfer/ImportRules.h"
 #include "transfer/KdbxTransfer.h"
 #include "transfer/Transfer.h"
+#include "ui/DerivationProgress.h"
 #include "ui/FileChoice.h"
 #include "ui/ModalHost.h"
 #include "ui/StatelessFileDialog.h"
@@ -201,6 +202,12 @@ void TForm1::Import1Click() {
     transfer::ImportQuestions questions;
     questions.session = [this]() -> StoreSession& { return session_; };
     questions.kdbxPassword = [&] { return ask(QString::fromLatin1(kKdbxPasswordCaption)); };
+    questions.whileOpening = [this](std::function<void()> step) {
+        return RunWithProgress(this,
+                               QStringLiteral("Opening the KeePass database: its key derivation "
+                                              "may take up to a minute."),
+                               std::move(step));
+    };
     questions.addThem = [&](const transfer::ImportRead& read) {
         return CurrentModalHost().Confirm(this, QStringLiteral("Confirm"),
                                           ImportQuestion(read, file));
@@ -228,6 +235,7 @@ void TForm1::Import1Click() {
                                                                      imported.LeftOutSummary()));
             break;
         case transfer::ImportOutcome::Result::NoPassword:
+        case transfer::ImportOutcome::Result::Cancelled:
         case transfer::ImportOutcome::Result::Declined:
             break;
     }

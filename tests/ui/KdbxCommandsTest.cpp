@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <memory>
 #include <string>
@@ -197,6 +201,54 @@ TEST_F(KdbxCommands, ADatabaseThatCannotBeReadLeavesTheStoreAlone) {
     EXPECT_TRUE(host.Texts(Kind::Message).empty());
     EXPECT_TRUE(host.Texts(Kind::Confirm).empty());
     EXPECT_EQ(StoreBytes(), before);
+}
+
+// While the key derivation runs a window says so and offers Cancel: Cancel adds nothing and says
+// nothing; left to run, the import goes on to its question. The fixture's derivation is a slow
+// one (64 MiB, 24 passes).
+TEST_F(KdbxCommands, TheKeyDerivationShowsProgressAndCanBeCancelled) {
+    const Accounts start = {{"mail", "me@example.org", "m41l!"}};
+    Start(start);
+    FixtureOptions slow;
+    slow.argon2MemoryKiB = 64 * 1024;
+    slow.argon2Iterations = 24;
+    const FixtureGroup root{"Root", {{"Slow", "s", "slow-pw", "", {}}}, {}, false};
+    const std::string db = files / "slow.kdbx";
+    WriteBytes(db, WriteFixture(root, kPeerPassword, slow).bytes);
+    const std::string before = StoreBytes();
+
+    // Looks at the window that is up once the derivation starts, and cancels it when told.
+    const auto watch = [](const bool cancel, QString* label) {
+        QTimer::singleShot(0, [cancel, label] {
+            auto* const progress =
+                qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (progress == nullptr) {
+                ADD_FAILURE() << "no progress window is up";
+                return;
+            }
+            *label = progress->labelText();
+            if (cancel) {
+                progress->findChild<QPushButton*>()->click();
+            }
+        });
+    };
+    QString label;
+    watch(true, &label);
+    Import(db, kKdbxFilter, kPeerPassword);
+    EXPECT_TRUE(label.contains("key derivation")) << label.toStdString();
+    EXPECT_TRUE(host.Texts(Kind::Confirm).empty());
+    EXPECT_TRUE(host.Texts(Kind::Message).empty());
+    EXPECT_TRUE(host.Texts(Kind::Error).empty()) << host.Texts(Kind::Error).front().toStdString();
+    EXPECT_EQ(StoreBytes(), before);
+
+    host.shown.clear();
+    label.clear();
+    watch(false, &label);
+    Import(db, kKdbxFilter, kPeerPassword);
+    EXPECT_TRUE(label.contains("key derivation")) << label.toStdString();
+    EXPECT_TRUE(host.Texts(Kind::Error).empty()) << host.Texts(Kind::Error).front().toStdString();
+    EXPECT_EQ(host.Texts(Kind::Confirm).size(), 1U);
+    EXPECT_EQ(Store(), (Accounts{start[0], {"Slow", "s", "slow-pw"}}));
 }
 
 // --- Export ---
