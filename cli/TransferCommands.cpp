@@ -196,7 +196,9 @@ QList<CommandSpec> TransferCommands() {
          "and others open; its password is asked for twice after the master password (from "
          "--password-fd: the next two lines). Control characters other than tab and line breaks "
          "cannot be held by it: they are left out and the accounts named. An existing file is "
-         "replaced only with --force; a pipe, a device or a folder is refused.",
+         "replaced only with --force; a pipe, a device or a folder is refused, as is a name "
+         "whose suffix says the other kind (--csv x.kdbx). A failure names the file and says "
+         "what was left.",
          ExportOptions, Export, 0},
         {"import", "--csv FILE | --kdbx FILE",
          "Adds the accounts of a CSV file or a KeePass database in one rewrite.",
@@ -208,7 +210,11 @@ QList<CommandSpec> TransferCommands() {
          "A file that is not UTF-8 is read as Windows-1252. --kdbx FILE: a KeePass database "
          "(KDBX 3.1 or 4) opened with its password alone, asked for after the master password; "
          "every entry outside the recycle bin becomes an account (Title, UserName, Password), "
-         "those that cannot be stored are named by title and left out. Exit status 1 when a row "
+         "those that cannot be stored are named by title and left out. The last line also counts "
+         "what the accounts held that the store does not keep (web addresses, notes, "
+         "one-time-password secrets, custom fields, attachments, folders). A record of more than "
+         "64 fields, a KeePass document with a DTD or entities, and a key derivation beyond "
+         "about a minute's work are refused. Exit status 1 when a row "
          "or an entry was left out, or the file is not a KeePass database this program reads; 2 "
          "when the password does not open it (also when it needs a key file or a hardware key); "
          "4 when it is damaged or cut short. Nothing is added then.",
