@@ -3,12 +3,9 @@
 namespace orvane {
 
 QString RestoreQuestionText(const StoreSession::RestoreQuestion& question, const QString& file) {
-    QString text = QStringLiteral(
-                       "Restore replaces the %1 accounts in the store with the %2 accounts of "
-                       "%3.")
-                       .arg(question.storeAccounts)
-                       .arg(question.backupAccounts)
-                       .arg(file);
+    QString text =
+        QStringLiteral("Restore replaces the %1 in the store with the %2 of %3.")
+            .arg(AccountsText(question.storeAccounts), AccountsText(question.backupAccounts), file);
     if (!question.opensUnderPassword) {
         text += QStringLiteral(
             " Its accounts do not open with the current master password: it may have been made "
