@@ -414,19 +414,8 @@ TEST(KdbxDocument, OversizedFieldsAreLeftOutAndWhatIsNotKeptIsCounted) {
 TEST(KdbxFaults, AKeyDerivationOfHoursIsRefusedBeforeItRuns) {
     const auto patched = [](const FixtureOptions& options, const std::string& field,
                             const std::string& value) {
-        Fixture fixture = WriteFixture(Tree(), kPassword, options);
-        const std::size_t at = fixture.bytes.find(field);
-        EXPECT_NE(at, std::string::npos);
-        fixture.bytes.replace(at + field.size(), value.size(), value);
-        if (options.version == 4) {
-            const std::unique_ptr<Botan::HashFunction> sha =
-                Botan::HashFunction::create_or_throw("SHA-256");
-            sha->update(reinterpret_cast<const std::uint8_t*>(fixture.bytes.data()),
-                        fixture.headerEnd);
-            const Botan::secure_vector<std::uint8_t> hash = sha->final();
-            fixture.bytes.replace(fixture.headerEnd, 32, std::string(hash.begin(), hash.end()));
-        }
-        return fixture.bytes;
+        return WithHeaderValue(WriteFixture(Tree(), kPassword, options), options.version, field,
+                               value);
     };
     const std::string most("\xFF\xFF\xFF\xFF\x00\x00\x00\x00", 8);
     const struct {
@@ -434,10 +423,9 @@ TEST(KdbxFaults, AKeyDerivationOfHoursIsRefusedBeforeItRuns) {
         std::string file;
         const char* words;
     } cases[] = {
-        {"Argon2 passes",
-         patched(kSmallBlocks4, std::string("\x05\x01\x00\x00\x00I\x08\x00\x00\x00", 10), most),
+        {"Argon2 passes", patched(kSmallBlocks4, kArgon2PassesField, most),
          "4294967295 Argon2 passes"},
-        {"AES-KDF rounds", patched(kSmallBlocks3, std::string("\x06\x08\x00", 3), most),
+        {"AES-KDF rounds", patched(kSmallBlocks3, kAesRoundsField, most),
          "4294967295 AES-KDF rounds"},
     };
     for (const auto& c : cases) {
