@@ -1,8 +1,9 @@
 // Moving accounts in and out of the main window: Import reads another manager's export (or
 // this program's own) and adds its accounts in one rewrite; Export writes every account for
-// another manager's importer. Each file kind is a name filter of the file dialog, read or
-// written by one function of transfer/; a KeePass database's password is asked with the
-// sign-in's dialog.
+// another manager's importer. Both are transfer/'s verbs; the windows give the file dialogs, the
+// questions (through the modal seam, a KeePass database's password with the sign-in's dialog)
+// and the messages of the outcome. The kind of a file goes by its name's suffix, else by the
+// filter chosen.
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -165,10 +166,6 @@ QString ImportQuestion(const transfer::ImportRead& read, const QString& file) {
 
 // The kind of the file at path: its name's suffix's, or else the filter's (CSV for a filter
 // of any kind).
-const FileFilter& FilterOf(const std::vector<FileFilter>& kinds, const QString& filter) {
-    return KindOf(kinds, filter);
-}
-
 transfer::FileKind KindFor(const FileFilter& filter, const std::string& path) {
     return transfer::KindOfName(path).value_or(filter.kind.value_or(transfer::FileKind::Csv));
 }
@@ -213,7 +210,7 @@ void TForm1::Import1Click() {
                                           ImportQuestion(read, file));
     };
     const transfer::FileKind kind =
-        KindFor(FilterOf(ImportKinds(), dialog.selectedNameFilter()), *source);
+        KindFor(KindOf(ImportKinds(), dialog.selectedNameFilter()), *source);
     transfer::ImportOutcome outcome;
     ReplaceThenShow(
         [&] {
@@ -248,7 +245,7 @@ void TForm1::Export1Click() {
         return;
     }
     const QString shown = Shown(*target);
-    const FileFilter& filter = FilterOf(ExportKinds(), dialog.selectedNameFilter());
+    const FileFilter& filter = KindOf(ExportKinds(), dialog.selectedNameFilter());
     transfer::ExportRequest request;
     request.path = *target;
     request.kind = KindFor(filter, *target);
