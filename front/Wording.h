@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <string>
 
 #include "store/StoreSession.h"
 
@@ -52,5 +55,49 @@ inline constexpr const char* kBusyWithCliMessage =
     "terminal.";
 inline constexpr const char* kBusyWithWindowsMessage =
     "Orvane is already running for this store. Its windows have it open.";
+
+}  // namespace orvane
+
+// --- Import and export ---
+namespace orvane {
+
+// "1 account", "42 accounts".
+QString AccountsText(std::uint64_t count);
+
+// An import's summary line: "42 accounts imported; 3 left out: 2 notes, 1 name too long. Not
+// kept (Orvane stores name, account and password only): 40 web addresses, 3 notes." leftOut and
+// notKept are the counts' words, empty when there are none.
+QString ImportSummaryText(std::uint64_t imported, std::size_t leftOutCount, const QString& leftOut,
+                          const QString& notKept);
+
+// The windows' question before an import adds anything: "Add the 42 accounts of passwords.csv?
+// 3 rows are left out: 2 notes, 1 name too long." item/items: "row"/"rows", "entry"/"entries".
+QString ImportQuestionText(std::uint64_t accounts, const QString& file, std::size_t leftOutCount,
+                           const QString& leftOut, bool entries);
+// A file with nothing to add: "notes.csv holds no account to add; 1 left out: 1 note."
+QString NothingToImportText(const QString& file, std::size_t leftOutCount, const QString& leftOut);
+inline constexpr const char* kNotUtf8Message =
+    "The file is not UTF-8: it was read as Windows-1252.";
+// An import that failed, naming its file: "FILE: why Nothing was imported; the store is as it
+// was." (the last part left out when why says so already).
+std::string ImportFailedText(const std::string& file, const std::string& why, bool whySaysSo);
+inline constexpr const char* kNoKdbxPasswordImportMessage =
+    "No password was given for the KeePass database; nothing was imported.";
+
+// The question before an export replaces a file.
+QString ReplaceQuestionText(const QString& file);
+// What an export wrote.
+QString CsvExportedText(std::uint64_t count, const QString& file);
+QString CsvExportedToStandardOutputText(std::uint64_t count);
+QString KdbxExportedText(std::uint64_t count, const QString& file);
+// An account whose fields lost control characters in a KeePass export.
+QString KdbxTrimmedText(const QString& name);
+inline constexpr const char* kNoKdbxPasswordExportMessage =
+    "No password was given for the KeePass database; nothing was written.";
+inline constexpr const char* kEmptyKdbxPasswordMessage =
+    "The KeePass database needs a password; nothing was written.";
+// An export that failed, naming its file and what was left: "Export to FILE failed: why. FILE
+// is as it was." or "... No file was written."
+std::string ExportFailedText(const std::string& file, const std::string& why, bool existed);
 
 }  // namespace orvane

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,8 +80,10 @@ CliResult RunCli(const CliCall& call) {
     const auto deadline = std::chrono::steady_clock::now() + kLongest;
     int waitStatus = 0;
     for (;;) {
-        const pid_t done = waitpid(pid, &waitStatus, WNOHANG);
+        struct rusage usage {};
+        const pid_t done = wait4(pid, &waitStatus, WNOHANG, &usage);
         if (done == pid) {
+            result.peakKiB = usage.ru_maxrss;
             result.status =
                 WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
             break;

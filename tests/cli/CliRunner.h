@@ -13,6 +13,7 @@ struct CliResult {
     int status = -1;  // the exit status, 128 + a signal, or -1 when killed for taking too long
     std::string out;
     std::string err;
+    long peakKiB = 0;  // its largest resident set, as the kernel counted it
 };
 
 struct CliCall {

@@ -770,7 +770,8 @@ TEST_F(Cli, ImportReportsTheRowsItCannotTakeAndAddsTheRest) {
     EXPECT_EQ(result.err.find("secret-mark"), std::string::npos) << "a password in the report";
     EXPECT_NE(result.err.find("3 accounts imported; 4 left out: 1 note, 1 name too long, 1 "
                               "password outside Windows-1252, 1 row with more fields than the "
-                              "header"),
+                              "header. Not kept (Orvane stores name, account and password only): "
+                              "1 web address.\n"),
               std::string::npos)
         << result.err;
     const Accounts after = {
@@ -830,17 +831,20 @@ TEST_F(Cli, ImportTakesTheExportOfEveryLayoutByItsHeader) {
           {"forum.example.net", "forum_jo", ""},
           {"shop.example.com", "shopper", "Sh0p"}},
          {"Row 6 (line 6)"},
-         "4 accounts imported; 1 left out: 1 entry without user name or password"},
+         "4 accounts imported; 1 left out: 1 entry without user name or password. Not kept (Orvane "
+         "stores name, account and password only): 4 web addresses, 1 note."},
         {"chrome-reordered.csv",
          {{"Case and order", "CaseUser", "Up-Per"}},
          {},
-         "1 account imported"},
+         "1 account imported. Not kept (Orvane stores name, account and password only): 1 web "
+         "address."},
         {"firefox.csv",
          {{"www.fox.example.org", "fox", "F1refox!"},
           {"shop.example.de", "j\xFCrgen", "B00k"},
           {"short.example.com", "only-user", ""}},
          {"Row 5 (line 5)"},
-         "3 accounts imported; 1 left out: 1 entry without user name or password"},
+         "3 accounts imported; 1 left out: 1 entry without user name or password. Not kept (Orvane "
+         "stores name, account and password only): 3 web addresses."},
         {"safari.csv",
          {{"example.com (jo)", "jo", "S4fari-1"},
           {"\xDC"
@@ -850,7 +854,8 @@ TEST_F(Cli, ImportTakesTheExportOfEveryLayoutByItsHeader) {
            "\xDC-pass"},
           {"short.example", "shortuser", ""}},
          {"Row 5 (line 5)"},
-         "3 accounts imported; 1 left out: 1 entry without user name or password"},
+         "3 accounts imported; 1 left out: 1 entry without user name or password. Not kept (Orvane "
+         "stores name, account and password only): 3 web addresses, 1 note."},
         {"bitwarden.csv",
          {{"Bank", "jo", "B4nk!"},
           {"\xC4rzte-Portal", "dr.jo", "\xC4-pw"},
@@ -858,13 +863,15 @@ TEST_F(Cli, ImportTakesTheExportOfEveryLayoutByItsHeader) {
           {"No password", "np-user", ""}},
          {"Row 3 (line 3) left out: a note", "Row 4 (line 4) left out: a card",
           "Row 5 (line 5) left out: an identity"},
-         "4 accounts imported; 3 left out: 1 note, 1 card, 1 identity"},
+         "4 accounts imported; 3 left out: 1 note, 1 card, 1 identity. Not kept (Orvane stores "
+         "name, account and password only): 3 web addresses."},
         {"lastpass.csv",
          {{"LastPass Site", "lpuser", "L4st!"},
           {"Na\xEFve Caf\xE9", "na\xEFve", "N-pw"},
           {"short.example.org", "shortuser", ""}},
          {"Row 3 (line 3) left out: a note", "Row 4 (line 5) left out: a note"},
-         "3 accounts imported; 2 left out: 2 notes"},
+         "3 accounts imported; 2 left out: 2 notes. Not kept (Orvane stores name, account and "
+         "password only): 3 web addresses, 1 folder."},
         {"1password4.csv",
          {{"Router", "admin", "R0uter"},
           {"Cr\xE9"
@@ -873,43 +880,50 @@ TEST_F(Cli, ImportTakesTheExportOfEveryLayoutByItsHeader) {
           {"Wi-Fi", "", "W1fi-key"},
           {"Short", "shortuser", ""}},
          {"Row 4 (line 4) left out: a note"},
-         "4 accounts imported; 1 left out: 1 note"},
+         "4 accounts imported; 1 left out: 1 note. Not kept (Orvane stores name, account and "
+         "password only): 2 web addresses."},
         {"1password8.csv",
          {{"GitHub", "octo", "G1t!"}, {"Caf\xE9 de Flore", "", "Fl0re"}, {"Short", "shorty", ""}},
          {"Row 4 (line 4)"},
-         "3 accounts imported; 1 left out: 1 entry without user name or password"},
+         "3 accounts imported; 1 left out: 1 entry without user name or password. Not kept (Orvane "
+         "stores name, account and password only): 3 web addresses."},
         {"1password-windows.csv",
          {{"Mail", "mailer", "M4il"},
           {"Wiki", "", "Wik1"},
           {"\xC9mile's bank", "emile", "E-pw"},
           {"Short", "shortuser", ""}},
          {"Row 3 (line 3) left out: a card", "Row 4 (line 4) left out: an identity"},
-         "4 accounts imported; 2 left out: 1 card, 1 identity"},
+         "4 accounts imported; 2 left out: 1 card, 1 identity. Not kept (Orvane stores name, "
+         "account and password only): 2 web addresses."},
         {"keepass1.csv",
          {{"Webmail", "kp1user", "K3ep!"},
           {"Z\xFCrich Bank", "zuser", "Z-pw"},
           {"Short", "shortuser", ""}},
          {"Row 4 (line 4)"},
-         "3 accounts imported; 1 left out: 1 entry without user name or password"},
+         "3 accounts imported; 1 left out: 1 entry without user name or password. Not kept (Orvane "
+         "stores name, account and password only): 2 web addresses, 1 note."},
         {"keepassxc.csv",
          {{"Server", "root", "S3rver!"},
           {"Se\xF1or", "se\xF1or", "Se-pw"},
           {"Short", "shortuser", ""}},
          {"Row 3 (line 3)"},
-         "3 accounts imported; 1 left out: 1 entry without user name or password"},
+         "3 accounts imported; 1 left out: 1 entry without user name or password. Not kept (Orvane "
+         "stores name, account and password only): 1 web address."},
         {"dashlane.csv",
          {{"Dash Mail", "dash@example.com", "D4sh!"},
           {"Wi-Fi \x8Cuvre", "", "\x8C-key"},
           {"Short", "shortuser", ""}},
          {"Row 4 (line 4)"},
-         "3 accounts imported; 1 left out: 1 entry without user name or password"},
+         "3 accounts imported; 1 left out: 1 entry without user name or password. Not kept (Orvane "
+         "stores name, account and password only): 1 web address."},
         {"nordpass.csv",
          {{"Nord Mail", "nord", "N0rd!"},
           {"\xC5lesund office", "alesund", "\xC5-pw"},
           {"Short", "shortuser", ""}},
          {"Row 3 (line 3) left out: a card",
           "Row 4 (line 4) left out: an item of another kind (\"folder\")"},
-         "3 accounts imported; 2 left out: 1 card, 1 item of another kind"},
+         "3 accounts imported; 2 left out: 1 card, 1 item of another kind. Not kept (Orvane stores "
+         "name, account and password only): 3 web addresses, 1 folder."},
         // This program's own: taken whole, empty fields and all.
         {"orvane.csv",
          {{"Plain", "me", "pw"},
@@ -919,7 +933,7 @@ TEST_F(Cli, ImportTakesTheExportOfEveryLayoutByItsHeader) {
           {"", "", ""},
           {"Short", "", ""}},
          {},
-         "4 accounts imported"},
+         "4 accounts imported."},
     };
     for (const auto& c : cases) {
         Start({{"kept", "k", "k"}});

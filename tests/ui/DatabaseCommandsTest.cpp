@@ -227,7 +227,7 @@ TEST_F(DatabaseCommands, RestoreAsksThenReplacesTheStoreAndSignsInAgain) {
         {"Yes, then the password",
          backup,
          "saved",  // ".bak" is added
-         "Restore replaces the 1 accounts in the store with the 3 accounts of " +
+         "Restore replaces the 1 account in the store with the 3 accounts of " +
              QPath("saved.bak") + ". Go on?",
          true,
          TypePassword(QStringLiteral("pw")),
@@ -237,7 +237,7 @@ TEST_F(DatabaseCommands, RestoreAsksThenReplacesTheStoreAndSignsInAgain) {
         {"Yes, then Cancel at the password",
          backup,
          "saved.bak",
-         "Restore replaces the 1 accounts in the store with the 3 accounts of " +
+         "Restore replaces the 1 account in the store with the 3 accounts of " +
              QPath("saved.bak") + ". Go on?",
          true,
          PressCancel(),
@@ -247,7 +247,7 @@ TEST_F(DatabaseCommands, RestoreAsksThenReplacesTheStoreAndSignsInAgain) {
         {"a backup under another password, No",
          older,
          "saved.bak",
-         "Restore replaces the 1 accounts in the store with the 2 accounts of " +
+         "Restore replaces the 1 account in the store with the 2 accounts of " +
              QPath("saved.bak") + "." + notOpening + " Go on?",
          false,
          std::nullopt,
@@ -257,7 +257,7 @@ TEST_F(DatabaseCommands, RestoreAsksThenReplacesTheStoreAndSignsInAgain) {
         {"a backup under another password, Yes, its password, the sign-in",
          older,
          "saved.bak",
-         "Restore replaces the 1 accounts in the store with the 2 accounts of " +
+         "Restore replaces the 1 account in the store with the 2 accounts of " +
              QPath("saved.bak") + "." + notOpening + " Go on?",
          true,
          TypePassword(QStringLiteral("pw")),
