@@ -1,7 +1,10 @@
 #include "cli/NamedAccounts.h"
 
+#include <unistd.h>
+
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
+#include "cli/Terminal.h"
 #include "front/Charset.h"
 #include "front/ListCollation.h"
 #include "front/TextSearch.h"
@@ -113,7 +116,9 @@ std::vector<AccountPlace> Named(const StoreSession& session, const Invocation& c
     const QString name = call.arguments.at(0);
     std::vector<AccountPlace> places = PlacesNamed(session, name);
     if (places.empty()) {
-        throw CliFailure(kUsage, ("No account is named " + Quoted(name) + ".").toStdString());
+        throw CliFailure(
+            kUsage,
+            ("No account is named " + Quoted(ForOutput(STDERR_FILENO, name)) + ".").toStdString());
     }
     const std::optional<int> index = IndexOption(call);
     if (!index) {

@@ -60,7 +60,7 @@ int Export(const Invocation& call) {
     }
     const QString path = CsvPath(call);
     const std::optional<transfer::CsvFormat> format =
-        transfer::CsvFormatNamed(call.parser.value(QStringLiteral("format")));
+        transfer::CsvFormatNamed(call.parser.value(QStringLiteral("format")).toLower());
     if (!format) {
         throw CliFailure(kUsage, "--format takes orvane, keepassxc, bitwarden or chrome.");
     }

@@ -1115,7 +1115,10 @@ TEST_F(Cli, CopyOnADisplayNobodyServesEndsWithStatusFive) {
         {{"--store", folder_, "copy", "alpha"},
          std::vector<std::string>{kPassword},
          {},
-         {"XDG_CONFIG_HOME=" + config_, "DISPLAY=:79", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}});
+         // No runtime folder, and a session that makes the toolkit try Wayland first: its
+         // library's own complaint must not reach the terminal either.
+         {"XDG_CONFIG_HOME=" + config_, "DISPLAY=:79",
+          "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "XDG_RUNTIME_DIR=", "XDG_SESSION_TYPE=wayland"}});
     EXPECT_EQ(copy.status, 5) << copy.err;
     EXPECT_EQ(copy.err.rfind("orvane-cli: copy could not open the display :79.", 0), 0u)
         << "the program's own message comes first: " << copy.err;

@@ -263,5 +263,30 @@ TEST_F(Terminal, TheEndOfTheInputEndsThePromptsLine) {
     }
 }
 
+// A signal sent from outside while open's prompt edits a line (the terminal in readline's mode,
+// bracketed paste on) ends the run as that signal does, the terminal's settings put back and
+// bracketed paste switched off again.
+TEST_F(Terminal, ASignalFromOutsideAtTheOpenPromptLeavesTheTerminalAsItWas) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        OnTerminal run({"--store", folder_, "open"}, config_);
+        ASSERT_TRUE(run.WaitFor("Master password: ")) << run.Shown();
+        run.Type(std::string(kPassword) + "\n");
+        ASSERT_TRUE(run.WaitFor("orvane> ")) << run.Shown();
+        run.Type("lis");
+        ASSERT_TRUE(run.WaitFor("lis")) << run.Shown();
+        EXPECT_FALSE(run.AsBefore());
+        run.Signal(signal);
+        const int status = run.End();
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status << ": " << run.Shown();
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_TRUE(run.AsBefore());
+        const std::string& shown = run.Shown();
+        const std::size_t on = shown.rfind("\x1b[?2004h");
+        ASSERT_NE(on, std::string::npos) << shown;
+        EXPECT_NE(shown.find("\x1b[?2004l", on), std::string::npos) << shown;
+    }
+}
+
 }  // namespace
 }  // namespace orvane::test
