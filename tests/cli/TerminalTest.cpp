@@ -288,5 +288,23 @@ TEST_F(Terminal, ASignalFromOutsideAtTheOpenPromptLeavesTheTerminalAsItWas) {
     }
 }
 
+// A name the user typed is echoed with its control characters escaped on a terminal, as list
+// shows stored names: the terminal shows it and does not obey it.
+TEST_F(Terminal, ANameEchoedToTheTerminalIsEscaped) {
+    OnTerminal run({"--store", folder_, "add", "N\x1b[5mblink", "--account", "a"}, config_);
+    ASSERT_TRUE(run.WaitFor("Master password: ")) << run.Shown();
+    run.Type(std::string(kPassword) + "\n");
+    ASSERT_TRUE(run.WaitFor("Password: ")) << run.Shown();
+    run.Type("pw\n");
+    ASSERT_TRUE(run.WaitFor("Again: ")) << run.Shown();
+    run.Type("pw\n");
+    const int status = run.End();
+    ASSERT_TRUE(WIFEXITED(status)) << run.Shown();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << run.Shown();
+    EXPECT_NE(run.Shown().find("Account \"N\\x1b[5mblink\" added."), std::string::npos)
+        << run.Shown();
+    EXPECT_EQ(run.Shown().find('\x1b'), std::string::npos) << run.Shown();
+}
+
 }  // namespace
 }  // namespace orvane::test
