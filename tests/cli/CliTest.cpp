@@ -1188,6 +1188,19 @@ TEST_F(Cli, AScriptFedToOpenEndsWithItsLastStatus) {
     }
 }
 
+// A --store that names no folder (one that is not there, a file) is refused with its name, and
+// nothing is asked.
+TEST_F(Cli, AStoreFolderThatIsNotThereIsNamed) {
+    Start();
+    for (const std::string& folder : {root_ / "missing", store_}) {
+        SCOPED_TRACE(folder);
+        const CliResult result = RunCli(
+            {{"--store", folder, "list"}, {{kPassword}}, {}, {"XDG_CONFIG_HOME=" + config_}});
+        EXPECT_EQ(result.status, 5);
+        EXPECT_EQ(result.err, folder + ": Invalid filename\n");
+    }
+}
+
 // --- JSON ---
 
 // One object a record: its index among the records of its name (file order, as --index takes
