@@ -128,7 +128,7 @@ std::vector<AccountPlace> Named(const StoreSession& session, const Invocation& c
         throw CliFailure(kUsage, QStringLiteral("--index %1: %2 accounts are named %3.")
                                      .arg(*index)
                                      .arg(places.size())
-                                     .arg(Quoted(name))
+                                     .arg(Quoted(ForOutput(STDERR_FILENO, name)))
                                      .toStdString());
     }
     return {places[static_cast<std::size_t>(*index - 1)]};
@@ -148,7 +148,7 @@ AccountPlace OneNamed(const StoreSession& session, const Invocation& call) {
     }
     throw CliFailure(kUsage, QStringLiteral("%1 accounts are named %2: pick one with --index N.")
                                  .arg(places.size())
-                                 .arg(Quoted(call.arguments.at(0)))
+                                 .arg(Quoted(ForOutput(STDERR_FILENO, call.arguments.at(0))))
                                  .toStdString());
 }
 

@@ -153,11 +153,12 @@ int Help(const Invocation& call) {
     }
     const CommandSpec* const command = FindCommand(call.arguments.front());
     if (command == nullptr) {
-        throw CliFailure(kUsage, ("Unknown command " + Quoted(call.arguments.front()) + ". " +
-                                  (call.atPrompt ? QStringLiteral("'help'")
-                                                 : QStringLiteral("'orvane-cli help'")) +
-                                  " lists the commands.")
-                                     .toStdString());
+        throw CliFailure(
+            kUsage,
+            ("Unknown command " + Quoted(ForOutput(STDERR_FILENO, call.arguments.front())) + ". " +
+             (call.atPrompt ? QStringLiteral("'help'") : QStringLiteral("'orvane-cli help'")) +
+             " lists the commands.")
+                .toStdString());
     }
     const QByteArray text = CommandHelp(*command).toUtf8();
     std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);

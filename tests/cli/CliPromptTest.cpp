@@ -507,7 +507,11 @@ TEST_F(CliPrompt, UpDoesNotBringBackALineThatMayBeAPassword) {
     const auto run = Open();
     SignIn(*run);
     Command(*run, "list");
-    EXPECT_NE(Command(*run, kPassword).find("Unknown command"), std::string::npos);
+    // The hint names the prompt's own help.
+    EXPECT_NE(
+        Command(*run, kPassword)
+            .find("Unknown command \"" + std::string(kPassword) + "\". 'help' lists the commands."),
+        std::string::npos);
     run->Type("\x1b[A");
     run->Settle();
     Screen screen = Drawn(run->Raw());
