@@ -1,6 +1,7 @@
 #include "cli/LineEditor.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -14,6 +15,7 @@
 // clang-format on
 
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -95,6 +97,24 @@ extern "C" void DeprepTerminal() {
 // and shown as characters, no terminal mode that a signal could leave behind but bracketed
 // paste, Ctrl+C bound in every keymap.
 void Configure() {
+    // The program reads and writes UTF-8 whatever the locale says; under the C locale readline
+    // would take each byte of a character for a character of its own.
+    // readline takes its locale from LC_ALL, LC_CTYPE and LANG (in that order): one that is not
+    // UTF-8 is replaced for the character type alone.
+    const char* const codeset = ::nl_langinfo(CODESET);
+    if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) {
+        if (const char* const all = std::getenv("LC_ALL"); all != nullptr && *all != '\0') {
+            // LC_ALL would win over LC_CTYPE: its value goes to the categories it stood for.
+            const std::string value = all;
+            for (const char* const category :
+                 {"LC_COLLATE", "LC_MESSAGES", "LC_MONETARY", "LC_NUMERIC", "LC_TIME"}) {
+                ::setenv(category, value.c_str(), 1);
+            }
+            ::unsetenv("LC_ALL");
+        }
+        ::setenv("LC_CTYPE", "C.UTF-8", 1);
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
     rl_readline_name = "orvane";
     rl_catch_signals = 0;
     rl_catch_sigwinch = 0;

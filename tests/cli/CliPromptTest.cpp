@@ -438,33 +438,40 @@ TEST_F(CliPrompt, ALongLineWrapsAndIsEditedInPlace) {
 // A character of two columns (CJK) or of four UTF-8 bytes (an emoji) is one key for Backspace
 // and the arrows: the cursor stands where the terminal shows the character's end, and the
 // command gets whole characters, never a part of one.
+// The same under a UTF-8 locale and under the C locale: the terminal speaks UTF-8 either way.
 TEST_F(CliPrompt, WideCharactersAndEmojiAreWholeCharacters) {
-    const auto run = Open();
-    SignIn(*run);
-    const std::string cjk = "\xE4\xB8\xAD\xE6\x96\x87";  // U+4E2D U+6587, two columns each
-    const std::string emoji = "\xF0\x9F\x98\x80";        // U+1F600, two columns
-    run->Type("bogus" + cjk + emoji);
-    run->Type("\x7f");    // the emoji goes
-    run->Type("\x1b[D");  // Left, over U+6587
-    run->Type("x");
-    run->Settle();
-    Screen screen = Drawn(run->Raw());
-    ASSERT_GE(screen.cursorRow, 0);
-    EXPECT_EQ(screen.rows[static_cast<std::size_t>(screen.cursorRow)],
-              "orvane> bogus\xE4\xB8\xADx\xE6\x96\x87");
-    EXPECT_EQ(screen.cursorColumn, 8 + 5 + 2 + 1);
+    for (const char* locale : {"LC_ALL=C.UTF-8", "LC_ALL=C"}) {
+        SCOPED_TRACE(locale);
+        std::vector<std::string> env = Environment();
+        env.push_back(locale);
+        const auto run = std::make_unique<TerminalRun>(
+            std::vector<std::string>{"--store", folder_, "open"}, env);
+        SignIn(*run);
+        const std::string cjk = "\xE4\xB8\xAD\xE6\x96\x87";  // U+4E2D U+6587, two columns each
+        const std::string emoji = "\xF0\x9F\x98\x80";        // U+1F600, two columns
+        run->Type("bogus" + cjk + emoji);
+        run->Type("\x7f");    // the emoji goes
+        run->Type("\x1b[D");  // Left, over U+6587
+        run->Type("x");
+        run->Settle();
+        Screen screen = Drawn(run->Raw());
+        ASSERT_GE(screen.cursorRow, 0);
+        EXPECT_EQ(screen.rows[static_cast<std::size_t>(screen.cursorRow)],
+                  "orvane> bogus\xE4\xB8\xADx\xE6\x96\x87");
+        EXPECT_EQ(screen.cursorColumn, 8 + 5 + 2 + 1);
 
-    run->Type("\x1b[F");  // End
-    run->Type("\x7f\x7f\x7f");
-    run->Type("ok");
-    run->Settle();
-    screen = Drawn(run->Raw());
-    EXPECT_EQ(screen.rows[static_cast<std::size_t>(screen.cursorRow)], "orvane> bogusok");
-    EXPECT_EQ(screen.cursorColumn, 8 + 7);
-    run->Type("\r");
-    EXPECT_NE(run->Until("orvane> ").find("Unknown command \"bogusok\""), std::string::npos);
-    run->Type("quit\r");
-    EXPECT_EQ(run->Wait(), 0) << run->Transcript();
+        run->Type("\x1b[F");  // End
+        run->Type("\x7f\x7f\x7f");
+        run->Type("ok");
+        run->Settle();
+        screen = Drawn(run->Raw());
+        EXPECT_EQ(screen.rows[static_cast<std::size_t>(screen.cursorRow)], "orvane> bogusok");
+        EXPECT_EQ(screen.cursorColumn, 8 + 7);
+        run->Type("\r");
+        EXPECT_NE(run->Until("orvane> ").find("Unknown command \"bogusok\""), std::string::npos);
+        run->Type("quit\r");
+        EXPECT_EQ(run->Wait(), 0) << run->Transcript();
+    }
 }
 
 // On a terminal that understands no escape sequences (TERM=dumb) the prompt sends none, and
