@@ -24,6 +24,9 @@
 #include "cli/Terminal.h"
 #include "crypto/Wipe.h"
 
+// The size of readline's line buffer: exported by the library, though no header declares it.
+extern "C" int rl_line_buffer_len;
+
 namespace orvane::cli {
 
 namespace {
@@ -45,9 +48,10 @@ extern "C" void NoteResize(int) {
     resized = 1;
 }
 
+// The whole of readline's line buffer, also what lies past the line's end after a deletion.
 void WipeLineBuffer() {
-    if (rl_line_buffer != nullptr) {
-        WipeBytes(rl_line_buffer, std::strlen(rl_line_buffer));
+    if (rl_line_buffer != nullptr && rl_line_buffer_len > 0) {
+        WipeBytes(rl_line_buffer, static_cast<std::size_t>(rl_line_buffer_len));
     }
 }
 
