@@ -102,9 +102,9 @@ extern "C" void DeprepTerminal() {
 // paste, Ctrl+C bound in every keymap.
 void Configure() {
     // The program reads and writes UTF-8 whatever the locale says; under the C locale readline
-    // would take each byte of a character for a character of its own.
-    // readline takes its locale from LC_ALL, LC_CTYPE and LANG (in that order): one that is not
-    // UTF-8 is replaced for the character type alone.
+    // would take each byte of a character for a character of its own. readline takes its
+    // locale from LC_ALL, LC_CTYPE and LANG (in that order): one that is not UTF-8 is replaced
+    // for the character type alone.
     const char* const codeset = ::nl_langinfo(CODESET);
     if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) {
         if (const char* const all = std::getenv("LC_ALL"); all != nullptr && *all != '\0') {
