@@ -376,7 +376,7 @@ int Dispatch(const QStringList& arguments, const OpenStore* open) {
 
 }  // namespace
 
-QString GeneralHelp() {
+QString GeneralHelp(const bool atPrompt) {
     QString text = QStringLiteral(
         "Usage: orvane-cli [--store FOLDER] [--password-fd N] [--yes] COMMAND [ARGUMENTS]\n\n"
         "The accounts of Orvane (data.dat beside the program) from a terminal. The master\n"
@@ -392,9 +392,10 @@ QString GeneralHelp() {
         {QStringLiteral("version"), QStringLiteral("Shows the version.")}};
     text += QStringLiteral("\nOptions of every command:\n") + OptionLines(CommonOptions()) +
             OptionLines(more) + QLatin1Char('\n') + ExitStatusLines() +
-            QStringLiteral(
-                "\n'orvane-cli help COMMAND' (or 'orvane-cli COMMAND --help') tells more\n"
-                "of one command.\n");
+            (atPrompt ? QStringLiteral("\n'help COMMAND' (or 'COMMAND --help') tells more of one "
+                                       "command.\n")
+                      : QStringLiteral("\n'orvane-cli help COMMAND' (or 'orvane-cli COMMAND "
+                                       "--help') tells more\nof one command.\n"));
     return text;
 }
 

@@ -147,7 +147,7 @@ int Open(const Invocation& call) {
 
 int Help(const Invocation& call) {
     if (call.arguments.isEmpty()) {
-        const QByteArray text = GeneralHelp().toUtf8();
+        const QByteArray text = GeneralHelp(call.atPrompt).toUtf8();
         std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
         return kOk;
     }

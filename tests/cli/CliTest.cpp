@@ -1201,6 +1201,23 @@ TEST_F(Cli, AStoreFolderThatIsNotThereIsNamed) {
     }
 }
 
+// At open's prompt the hints name the prompt's own help, not the program's command line.
+TEST_F(Cli, HintsAtThePromptNameItsOwnHelp) {
+    Start();
+    const CliResult result = Run({"open"}, {kPassword}, "help\nbogus\nhelp bogus\nlist --jsn\n");
+    EXPECT_NE(result.out.find("'help COMMAND' (or 'COMMAND --help') tells more of one command."),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.err.find("Unknown command \"bogus\". 'help' lists the commands."),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("Unknown option \"--jsn\".\n'help' lists the commands."),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ((result.out + result.err).find("'orvane-cli"), std::string::npos)
+        << result.out << result.err;
+}
+
 // --- JSON ---
 
 // One object a record: its index among the records of its name (file order, as --index takes
