@@ -63,6 +63,12 @@ QList<QCommandLineOption> AddOptions() {
 int Add(const Invocation& call) {
     StoreSession* const session = SignedInSession(call);
     const SecretText name = FieldBytes("Name", call.arguments.at(0), false);
+    // Names may repeat, but not unawares.
+    if (!PlacesNamed(*session, call.arguments.at(0)).empty() &&
+        !call.terminal.Confirm(QStringLiteral("An account named %1 exists. Add another one?")
+                                   .arg(ShownErr(name.str())))) {
+        throw CliFailure(kUsage, "No account was added.");
+    }
     const QString account = call.parser.isSet(QStringLiteral("account"))
                                 ? call.parser.value(QStringLiteral("account"))
                                 : call.terminal.Line(QStringLiteral("Account: "));
@@ -70,7 +76,7 @@ int Add(const Invocation& call) {
     const SecretText password =
         Generates(call) ? GeneratedFor(call) : AccountPassword(call.terminal);
     session->Add(name.str(), accountBytes.str(), password.str());
-    Say(QStringLiteral("Account %1 added.").arg(Quoted(call.arguments.at(0))));
+    Say(QStringLiteral("Account %1 added.").arg(Quoted(ShownErr(name.str()))));
     if (Generates(call)) {
         TellGenerated(call, password);
     }

@@ -1,10 +1,16 @@
 #include "cli/CommandSession.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
 #include <utility>
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "front/Wording.h"
+#include "store/RecordFile.h"
 
 namespace orvane::cli {
 
@@ -36,6 +42,16 @@ OwnSession::OwnSession(std::string folder, Terminal& terminal)
 
 StoreSession& OwnSession::Locked(const StoreSession::Leftovers leftovers) {
     if (session_ == nullptr) {
+        // A store folder that is not there holds no store and can take none: said with its name.
+        struct stat status {};
+        const bool there = ::stat(folder_.c_str(), &status) == 0;
+        if (!there || !S_ISDIR(status.st_mode)) {
+            const int error = there ? ENOTDIR : errno;
+            throw CliFailure(
+                kFileError,
+                ForOutput(STDERR_FILENO, QFile::decodeName(folder_.c_str())).toStdString() + ": " +
+                    FileErrorMessage(error, folder_ + "/data.dat"));
+        }
         auto session = std::make_unique<StoreSession>(folder_, &MakeQtSettingsStore);
         // One writer per store, the windows included, from before the sign-in to the end.
         Terminal& terminal = terminal_;

@@ -22,6 +22,7 @@ struct Invocation {
     Terminal& terminal;
     std::string folder;
     SessionSource& sessions;
+    bool atPrompt = false;  // typed at open's prompt
 };
 
 struct CommandSpec {

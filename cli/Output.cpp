@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cli/Terminal.h"
+#include "crypto/Wipe.h"
 #include "front/Charset.h"
 
 namespace orvane::cli {
@@ -13,6 +14,20 @@ namespace orvane::cli {
 void Out(const QString& text) {
     const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+}
+
+void WriteSecret(QByteArray& bytes) {
+    std::fflush(stdout);
+    static_cast<void>(WriteAll(STDOUT_FILENO, bytes));
+    WipeBytes(bytes.data(), static_cast<std::size_t>(bytes.size()));
+}
+
+void OutSecret(QString& line) {
+    // The line end apart: adding it would leave a copy of the line behind.
+    QByteArray bytes = line.toUtf8();
+    WriteSecret(bytes);
+    static_cast<void>(WriteAll(STDOUT_FILENO, "\n"));
+    WipeBytes(line.data(), static_cast<std::size_t>(line.size()) * sizeof(QChar));
 }
 
 QString Shown(const std::string& bytes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <string>
 
@@ -15,6 +16,12 @@ QString Shown(const std::string& bytes);
 // escaped, a pipe or a file the text itself.
 QString ShownOut(const std::string& bytes);
 QString ShownErr(const std::string& bytes);
+
+// Writes bytes to standard output at once (what stdout holds goes first) and wipes them: a
+// password printed leaves no copy in the program's buffers.
+void WriteSecret(QByteArray& bytes);
+// A line holding a secret, written so and wiped with its UTF-8 copy.
+void OutSecret(QString& line);
 
 QString Quoted(const QString& text);
 

@@ -81,7 +81,7 @@ int Export(const Invocation& call) {
         request.kdbxOptions = KdbxWriteOptionsOf(call);
     } else {
         const std::optional<transfer::CsvFormat> format =
-            transfer::CsvFormatNamed(call.parser.value(QStringLiteral("format")));
+            transfer::CsvFormatNamed(call.parser.value(QStringLiteral("format")).toLower());
         if (!format) {
             throw CliFailure(kUsage, "--format takes orvane, keepassxc, bitwarden or chrome.");
         }

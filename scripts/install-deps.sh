@@ -15,6 +15,10 @@ packages=(
     valgrind
     libxtst-dev
     librsvg2-bin desktop-file-utils appstream libglib2.0-bin
+    # the open prompt's line editing, and a terminal emulator that shows its screen in tests
+    libreadline-dev python3-pyte
+    # the Wayland platform, so that copy is tried where the toolkit would pick it
+    qt6-wayland
 )
 
 missing=()

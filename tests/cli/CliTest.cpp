@@ -1129,11 +1129,107 @@ TEST_F(Cli, CopyOnADisplayNobodyServesEndsWithStatusFive) {
         {{"--store", folder_, "copy", "alpha"},
          std::vector<std::string>{kPassword},
          {},
-         {"XDG_CONFIG_HOME=" + config_, "DISPLAY=:79", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}});
+         // No runtime folder, and a session that makes the toolkit try Wayland first: its
+         // library's own complaint must not reach the terminal either.
+         {"XDG_CONFIG_HOME=" + config_, "DISPLAY=:79",
+          "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "XDG_RUNTIME_DIR=", "XDG_SESSION_TYPE=wayland"}});
     EXPECT_EQ(copy.status, 5) << copy.err;
     EXPECT_EQ(copy.err.rfind("orvane-cli: copy could not open the display :79.", 0), 0u)
         << "the program's own message comes first: " << copy.err;
     EXPECT_EQ(copy.out, "");
+}
+
+// --- Terminal habits ---
+
+// A second account of a name that exists is made only when the user agrees: asked, and with no
+// one to answer (no terminal, no --yes) nothing is added; --yes answers it.
+TEST_F(Cli, AddingANameThatExistsAsksFirst) {
+    Start({{"Mail", "me@example.org", "m41l"}});
+    const CliResult refused = Run({"add", "Mail", "--account", "x"}, {kPassword, "pw"});
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("An account named Mail exists. Add another one? No terminal to "
+                               "answer on: give --yes to go on."),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(StoreUnder(), (Accounts{{"Mail", "me@example.org", "m41l"}}));
+
+    const CliResult agreed = Run({"--yes", "add", "Mail", "--account", "x"}, {kPassword, "pw"});
+    EXPECT_EQ(agreed.status, 0) << agreed.err;
+    EXPECT_NE(agreed.err.find("An account named Mail exists. Add another one? yes (--yes)"),
+              std::string::npos)
+        << agreed.err;
+    EXPECT_EQ(StoreUnder(), (Accounts{{"Mail", "me@example.org", "m41l"}, {"Mail", "x", "pw"}}));
+}
+
+// An option the program does not know is named as it was typed, dashes included.
+TEST_F(Cli, AnUnknownOptionIsQuotedAsTyped) {
+    Start();
+    for (const std::string& typed : {std::string("--jsn"), std::string("--jsn=1")}) {
+        const CliResult result = Run({"list", typed});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err.rfind("Unknown option \"--jsn\".\n", 0), 0u) << result.err;
+    }
+}
+
+// --format takes its names in any letter case: the same file as the name in lower case.
+TEST_F(Cli, FormatNamesIgnoreLetterCase) {
+    Start();
+    const CliResult lower = Run({"export", "--csv", "-", "--format", "keepassxc"});
+    ASSERT_EQ(lower.status, 0) << lower.err;
+    for (const char* name : {"KeePassXC", "KEEPASSXC"}) {
+        const CliResult other = Run({"export", "--csv", "-", "--format", name});
+        EXPECT_EQ(other.status, 0) << other.err;
+        EXPECT_EQ(other.out, lower.out) << name;
+    }
+}
+
+// Lines fed to open by a script: it ends with the status of its last command, as a shell does.
+TEST_F(Cli, AScriptFedToOpenEndsWithItsLastStatus) {
+    Start();
+    const struct {
+        const char* script;
+        int status;
+    } cases[] = {
+        {"list\nbogus\n", 1},
+        {"bogus\nlist\n", 0},
+        {"list\nshow Nobody\nquit\n", 1},
+        {"show Nobody\nlist\nexit\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const CliResult result = Run({"open"}, {kPassword}, c.script);
+        EXPECT_EQ(result.status, c.status) << result.err;
+    }
+}
+
+// A --store that names no folder (one that is not there, a file) is refused with its name, and
+// nothing is asked.
+TEST_F(Cli, AStoreFolderThatIsNotThereIsNamed) {
+    Start();
+    for (const std::string& folder : {root_ / "missing", store_}) {
+        SCOPED_TRACE(folder);
+        const CliResult result = RunCli(
+            {{"--store", folder, "list"}, {{kPassword}}, {}, {"XDG_CONFIG_HOME=" + config_}});
+        EXPECT_EQ(result.status, 5);
+        EXPECT_EQ(result.err, folder + ": Invalid filename\n");
+    }
+}
+
+// At open's prompt the hints name the prompt's own help, not the program's command line.
+TEST_F(Cli, HintsAtThePromptNameItsOwnHelp) {
+    Start();
+    const CliResult result = Run({"open"}, {kPassword}, "help\nbogus\nhelp bogus\nlist --jsn\n");
+    EXPECT_NE(result.out.find("'help COMMAND' (or 'COMMAND --help') tells more of one command."),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.err.find("Unknown command \"bogus\". 'help' lists the commands."),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("Unknown option \"--jsn\".\n'help' lists the commands."),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ((result.out + result.err).find("'orvane-cli"), std::string::npos)
+        << result.out << result.err;
 }
 
 // --- JSON ---
