@@ -35,8 +35,9 @@ struct TwofishKernel {
                             int count);
     void (*feedbackDecrypt)(TwofishContext& context, const std::uint8_t* in, std::uint8_t* out,
                             int count);
-    // TwofishFeedbackDecryptLanes.
+    // TwofishFeedbackDecryptLanes and TwofishFeedbackEncryptLanes.
     void (*feedbackDecryptLanes)(const TwofishContext& context, std::span<TwofishLane> lanes);
+    void (*feedbackEncryptLanes)(const TwofishContext& context, std::span<TwofishLane> lanes);
 };
 
 // Portable C++: every build has them and every processor runs them.

@@ -11,6 +11,8 @@
 #include "store/Leftovers.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
+#include "store/Sealing.h"
+#include "store/SecretText.h"
 #include "store/SessionFiles.h"
 
 namespace orvane {
@@ -88,15 +90,30 @@ StoreReport CheckStore(const AccountStore& store, const std::string& keyText) {
     report.trailingBytes = file.ByteSize() - report.records * kRecordSize;
     // Names are told apart by their digests, so that no copy of one outlives the report's.
     std::map<std::string, std::size_t> groupOf;
-    for (std::uint64_t index = 0; index < report.records; ++index) {
-        const AccountRecord& record = file.NextRecord();
-        const FieldSlot* const slots[] = {&record.name, &record.account, &record.password};
-        for (int field = 0; field < 3; ++field) {
-            if (!IsSlotBase64(*slots[field])) {
-                report.notBase64.push_back({index, field});
-                continue;
+    // kBulkRecords at a time: the fields that decode are unsealed together, one key setup for
+    // the whole store, then judged in file order.
+    const BulkCipher cipher(keyText);
+    SecretTexts texts(3 * kBulkRecords);
+    std::vector<FieldPlace> places;
+    places.reserve(3 * kBulkRecords);
+    for (std::uint64_t first = 0; first < report.records; first += kBulkRecords) {
+        const std::uint64_t end = std::min<std::uint64_t>(report.records, first + kBulkRecords);
+        for (std::uint64_t index = first; index < end; ++index) {
+            const AccountRecord& record = file.NextRecord();
+            const FieldSlot* const slots[] = {&record.name, &record.account, &record.password};
+            for (int field = 0; field < 3; ++field) {
+                if (!IsSlotBase64(*slots[field])) {
+                    report.notBase64.push_back({index, field});
+                    continue;
+                }
+                DecodeSlot(*slots[field], texts.Add());
+                places.push_back({index, field});
             }
-            SecretText plain(UnpackField(keyText, *slots[field]));
+        }
+        cipher.Unseal(texts.all());
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const auto [index, field] = places[i];
+            SecretText plain(std::move(texts.all()[i]));
             if (!IsText(plain.str())) {
                 report.notText.push_back({index, field});
             }
@@ -110,6 +127,8 @@ StoreReport CheckStore(const AccountStore& store, const std::string& keyText) {
             }
             report.sameNamed[group->second].records.push_back(index);
         }
+        texts.Clear();
+        places.clear();
     }
     file.Close();
     std::erase_if(report.sameNamed,
