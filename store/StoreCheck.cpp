@@ -24,6 +24,17 @@ constexpr std::size_t kLongestSlotText = 252;
 constexpr const char* kBase64Alphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+// Which bytes are of the alphabet, by byte: a check reads every slot of the store.
+struct AlphabetTable {
+    bool has[256] = {};
+    constexpr AlphabetTable() {
+        for (const char* c = kBase64Alphabet; *c != '\0'; ++c) {
+            has[static_cast<unsigned char>(*c)] = true;
+        }
+    }
+};
+constexpr AlphabetTable kInAlphabet;
+
 // Base64 as the packing writes it: whole groups of four alphabet characters, "=" only as the
 // last one or two, and no longer than a field that fits.
 bool IsSlotBase64(const FieldSlot& slot) {
@@ -33,12 +44,12 @@ bool IsSlotBase64(const FieldSlot& slot) {
     }
     std::size_t padding = 0;
     for (std::size_t i = 1; i <= length; ++i) {
-        const char c = static_cast<char>(slot.bytes[i]);
+        const std::uint8_t c = slot.bytes[i];
         if (c == '=') {
             ++padding;
             continue;
         }
-        if (padding != 0 || c == '\0' || std::strchr(kBase64Alphabet, c) == nullptr) {
+        if (padding != 0 || !kInAlphabet.has[c]) {
             return false;
         }
     }
