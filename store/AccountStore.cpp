@@ -1,7 +1,5 @@
 #include "store/AccountStore.h"
 
-#include <QByteArrayView>
-#include <QCryptographicHash>
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "crypto/Sha256.h"
 #include "crypto/Wipe.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
@@ -263,7 +262,7 @@ std::string AccountStore::ResealRecords(RecordFile& source, const std::string& o
                                         const std::string& tempName) {
     RecordFile temp;
     BeginRewrite(tempName, temp);
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    Sha256 digest;
     // kBulkRecords at a time: decoded, unsealed under the old key, sealed under the new one and
     // written, one key setup per key for the whole store.
     const BulkCipher oldCipher(oldKeyText);
@@ -289,14 +288,13 @@ std::string AccountStore::ResealRecords(RecordFile& source, const std::string& o
         targets.clear();
         for (std::size_t i = 0; i < count; ++i) {
             temp.WriteRecord(built[i]);
-            digest.addData(
-                QByteArrayView(reinterpret_cast<const char*>(&built[i]), sizeof built[i]));
+            digest.Feed(&built[i], sizeof built[i]);
         }
     }
     source.Close();
     temp.Sync();
     temp.Close();
-    return digest.result().toStdString();
+    return digest.Finish();
 }
 
 std::optional<std::string> AccountStore::StoreDigest() const {
@@ -308,13 +306,13 @@ std::optional<std::string> AccountStore::StoreDigest() const {
     if (!store.IsRegular() || store.ByteSize() % kRecordSize != 0) {
         return std::nullopt;
     }
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    Sha256 digest;
     while (!store.AtEnd()) {
         const AccountRecord& record = store.NextRecord();
-        digest.addData(QByteArrayView(reinterpret_cast<const char*>(&record), sizeof record));
+        digest.Feed(&record, sizeof record);
     }
     store.Close();
-    return digest.result().toStdString();
+    return digest.Finish();
 }
 
 namespace {
