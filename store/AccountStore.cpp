@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -317,7 +319,7 @@ std::optional<std::string> AccountStore::StoreDigest() const {
 
 namespace {
 
-// Names decoded from their targets and not yet in the list, kBulkRecords at a time, unsealed
+// Names decoded from their slots and not yet in the list, kBulkRecords at a time, unsealed
 // together under the one cipher of the call; what the batch still holds when it goes is wiped.
 class NameBatch {
 public:
@@ -342,8 +344,20 @@ public:
     // Unseals the batch and appends it to names, in order; the batch is empty after.
     void MoveTo(NameList& names) {
         interrupted_ = true;
+        cipher_.Unseal(sealed_.all());
+        AppendTo(names);
+    }
+
+    // Unseals the batch on the threads but one (the caller's goes on reading meanwhile); the
+    // names stay here for AppendTo.
+    void UnsealBeside() {
+        interrupted_ = true;
+        cipher_.UnsealBeside(sealed_.all());
+    }
+
+    // Appends the unsealed batch to names, in order; the batch is empty after.
+    void AppendTo(NameList& names) {
         std::vector<std::string>& sealed = sealed_.all();
-        cipher_.Unseal(sealed);
         for (std::size_t i = 0; i < sealed.size(); ++i) {
             names.Append(sealed[i], records_[i]);
         }
@@ -367,22 +381,58 @@ private:
 void AccountStore::LoadNames(const std::string& keyText, NameList& names) const {
     const BulkCipher cipher(keyText);
     std::uint64_t next = 0;
-    NameBatch batch(cipher);
+    // With threads to spare, one batch is unsealed while the next is read: the reading and
+    // decoding in this thread overlap the cipher's work on the others. (On two threads the
+    // cipher's share is the larger, and splitting it measured faster than the overlap.)
+    NameBatch batches[] = {NameBatch(cipher), NameBatch(cipher)};
+    NameBatch* filling = &batches[0];
+    NameBatch* unsealing = nullptr;
+    std::exception_ptr workerError;
+    std::jthread worker;
+    const auto appendUnsealed = [&] {
+        if (worker.joinable()) {
+            worker.join();
+        }
+        if (workerError) {
+            std::rethrow_exception(std::exchange(workerError, nullptr));
+        }
+        if (unsealing != nullptr) {
+            NameBatch* const done = std::exchange(unsealing, nullptr);
+            done->AppendTo(names);
+        }
+    };
+    const bool overlap = cipher.HasThreadToSpare();
     try {
         ReadAllRecords(StorePath(), [&](const AccountRecord& record) {
-            batch.Add(record.name, next++);
-            if (batch.Full()) {
-                batch.MoveTo(names);
+            filling->Add(record.name, next++);
+            if (!filling->Full()) {
+                return;
             }
+            if (!overlap) {
+                filling->MoveTo(names);
+                return;
+            }
+            appendUnsealed();
+            unsealing = filling;
+            filling = filling == &batches[0] ? &batches[1] : &batches[0];
+            worker = std::jthread([batch = unsealing, &workerError] {
+                try {
+                    batch->UnsealBeside();
+                } catch (...) {
+                    workerError = std::current_exception();
+                }
+            });
         });
     } catch (...) {
         // The names before the failing record go to the list, as if read one by one.
-        if (!batch.Interrupted()) {
-            batch.MoveTo(names);
+        appendUnsealed();
+        if (!filling->Interrupted()) {
+            filling->MoveTo(names);
         }
         throw;
     }
-    batch.MoveTo(names);
+    appendUnsealed();
+    filling->MoveTo(names);
 }
 
 }  // namespace orvane

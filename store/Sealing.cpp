@@ -128,17 +128,25 @@ BulkCipher::BulkCipher(const std::string& keyText) {
 }
 
 void BulkCipher::Seal(std::span<std::string> texts) const {
-    Run(texts, true);
+    Run(texts, true, 0);
 }
 
 void BulkCipher::Unseal(std::span<std::string> texts) const {
-    Run(texts, false);
+    Run(texts, false, 0);
+}
+
+void BulkCipher::UnsealBeside(std::span<std::string> texts) const {
+    Run(texts, false, 1);
+}
+
+bool BulkCipher::HasThreadToSpare() const {
+    return ThreadsFor(kBulkRecords) > 2;
 }
 
 // Contiguous parts, one a thread: every text stays where it is, so the order is kept. The
 // context is only read, by every thread at once.
-void BulkCipher::Run(std::span<std::string> texts, const bool seal) const {
-    const std::size_t threads = ThreadsFor(texts.size());
+void BulkCipher::Run(std::span<std::string> texts, const bool seal, const std::size_t spare) const {
+    const std::size_t threads = std::max<std::size_t>(ThreadsFor(texts.size()), spare + 1) - spare;
     if (threads <= 1) {
         RunLanes(context_, texts, seal);
         return;

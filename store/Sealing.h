@@ -30,9 +30,14 @@ public:
 
     void Seal(std::span<std::string> texts) const;
     void Unseal(std::span<std::string> texts) const;
+    // Unseal on one thread fewer, for a caller whose own thread goes on with other work.
+    void UnsealBeside(std::span<std::string> texts) const;
+    // True when a call of kBulkRecords records' fields has threads enough to leave the
+    // caller's free for other work and still split the cipher's (three or more).
+    bool HasThreadToSpare() const;
 
 private:
-    void Run(std::span<std::string> texts, bool seal) const;
+    void Run(std::span<std::string> texts, bool seal, std::size_t spare) const;
 
     TwofishContext context_;
     const ScopedWipe<TwofishContext> wipeContext_{context_};
