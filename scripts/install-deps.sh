@@ -15,6 +15,7 @@ packages=(
     valgrind
     libxtst-dev
     librsvg2-bin desktop-file-utils appstream libglib2.0-bin
+    libzxcvbn-dev  # password strength for the report and the master password
 )
 
 missing=()

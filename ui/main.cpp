@@ -304,13 +304,15 @@ void TForm1::FormShow() {
         for (bool registered = false; !registered;) {
             try {
                 signedIn = session_.SignIn(
-                    [this] { return pass->Ask(); },
+                    [this] { return pass->AskNew(); },
                     [this] {
                         return CurrentModalHost().Confirm(
                             this, QString::fromLatin1(kApplicationTitle),
                             QString::fromLatin1(kRegisterAnywayQuestion), ModalHost::Default::No);
                     },
-                    [this] { return pass->Ask(QString::fromLatin1(kConfirmRegistrationCaption)); });
+                    [this] {
+                        return pass->AskAgain(QString::fromLatin1(kConfirmRegistrationCaption));
+                    });
                 registered = true;
             } catch (const MasterPasswordRefused& refused) {
                 CurrentModalHost().ShowMessage(this, QString::fromLatin1(refused.what()));
