@@ -43,16 +43,6 @@ long long Bits(const char* utf8) {
     return std::lround(ZxcvbnMatch(utf8, nullptr, nullptr));
 }
 
-std::string Hex(const std::string& bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (const char c : bytes) {
-        hex += kDigits[static_cast<unsigned char>(c) >> 4];
-        hex += kDigits[static_cast<unsigned char>(c) & 15];
-    }
-    return hex;
-}
-
 class CliReport : public ::testing::Test {
 protected:
     CliReport() {
@@ -72,18 +62,9 @@ protected:
     // A breach list ordered by hash with "letmein" (seen 42 times) and "password1" (seen 7)
     // among other lines.
     std::string BreachFile() const {
-        std::vector<std::string> lines = {Hex(Sha1("letmein")) + ":42",
-                                          Hex(Sha1("password1")) + ":7",
-                                          Hex(Sha1("unrelated")) + ":3"};
-        for (int i = 0; i < 5000; ++i) {
-            lines.push_back(Hex(Sha1("filler " + std::to_string(i))) + ":1");
-        }
-        std::sort(lines.begin(), lines.end());
-        std::string text;
-        for (const std::string& line : lines) {
-            text += line + "\r\n";
-        }
-        WriteBytes(root_ / "hibp.txt", text);
+        WriteBytes(
+            root_ / "hibp.txt",
+            ReferenceBreachList({{"letmein", 42}, {"password1", 7}, {"unrelated", 3}}, 5000));
         return root_ / "hibp.txt";
     }
 
@@ -162,7 +143,7 @@ TEST_F(CliReport, NothingFoundIsStatusZeroAndBadBreachListsAreRefusedBeforeThePa
 
     // A password with a character outside ASCII is looked up by the SHA-1 of its UTF-8.
     Start({{"Caf\xE9", "y", "Caf\xE9"}});
-    WriteBytes(root_ / "cafe.txt", Hex(Sha1("Caf\xC3\xA9")) + ":5\r\n");
+    WriteBytes(root_ / "cafe.txt", Sha1Hex("Caf\xC3\xA9") + ":5\r\n");
     const CliResult cafe = Run({"report", "--hibp", root_ / "cafe.txt"});
     EXPECT_NE(cafe.out.find("Caf\xC3\xA9: breached (seen 5 times)\n"), std::string::npos)
         << cafe.out;
@@ -182,10 +163,10 @@ TEST_F(CliReport, NothingFoundIsStatusZeroAndBadBreachListsAreRefusedBeforeThePa
 TEST_F(CliReport, RangeFolderIsLookedUpToo) {
     const std::string range = root_ / "range";
     fs::create_directories(range);
-    const std::string hash = Hex(Sha1("letmein"));
+    const std::string hash = Sha1Hex("letmein");
     WriteBytes(range + "/" + hash.substr(0, 5) + ".txt",
                "0000000000000000000000000000000000A:1\r\n" + hash.substr(5) + ":42\r\n");
-    const std::string other = Hex(Sha1("password1"));
+    const std::string other = Sha1Hex("password1");
     WriteBytes(range + "/" + other.substr(0, 5), other.substr(5) + ":7\r\n");
     for (const std::string& list : {range, range + "/" + hash.substr(0, 5) + ".txt"}) {
         Start({{"Old", "o", "letmein"}, {"Wifi", "w", "password1"}});

@@ -18,17 +18,6 @@
 namespace orvane::test {
 namespace {
 
-std::string Hex(const std::string& bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        hex += kDigits[b >> 4];
-        hex += kDigits[b & 15];
-    }
-    return hex;
-}
-
 std::string Digest(const std::string& hex) {
     std::string bytes;
     for (std::size_t i = 0; i < hex.size(); i += 2) {
@@ -64,7 +53,7 @@ std::vector<Line> ListLines(const std::size_t count) {
         lines.push_back({hex, random() % 5000 + 1});
     }
     for (const Known& known : kKnown) {
-        lines.push_back({Hex(Sha1(known.password)), known.count});
+        lines.push_back({Sha1Hex(known.password), known.count});
     }
     std::sort(lines.begin(), lines.end(),
               [](const Line& a, const Line& b) { return a.hash < b.hash; });
@@ -115,9 +104,11 @@ TEST_F(BreachListTest, FindsKnownPasswordsFirstAndLastLinesAndNothingElse) {
     EXPECT_EQ(list.Count(reinterpret_cast<const std::uint8_t*>(std::string(20, '\0').data())), 0U);
     EXPECT_EQ(list.Count(reinterpret_cast<const std::uint8_t*>(std::string(20, '\xFF').data())),
               0U);
-    std::string next = Digest((*lines_)[500000].hash);
-    next[19] = static_cast<char>(next[19] + 1);
-    if (Hex(next) != (*lines_)[500001].hash) {
+    std::string nextHex = (*lines_)[500000].hash;
+    nextHex.back() =
+        nextHex.back() == 'F' ? 'E' : (nextHex.back() == '9' ? 'A' : nextHex.back() + 1);
+    if (nextHex != (*lines_)[500001].hash && nextHex != (*lines_)[499999].hash) {
+        const std::string next = Digest(nextHex);
         EXPECT_EQ(list.Count(reinterpret_cast<const std::uint8_t*>(next.data())), 0U);
     }
     EXPECT_EQ(list.CountPassword("correct horse battery staple, not in the list"), 0U);
@@ -207,7 +198,7 @@ TEST_F(BreachListTest, RangeFolderIsSearchedByPrefixWithOrWithoutTxt) {
     std::mt19937 random(5);
     std::string someRangeFile;
     for (const Known& known : kKnown) {
-        const std::string hash = Hex(Sha1(known.password));
+        const std::string hash = Sha1Hex(known.password);
         std::vector<std::string> suffixes;
         for (int i = 0; i < 800; ++i) {
             char suffix[36];
