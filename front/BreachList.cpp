@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -19,12 +20,13 @@ constexpr std::size_t kPrefixDigits = 5;
 constexpr std::size_t kSuffixDigits = kFullHexDigits - kPrefixDigits;
 // No line of either form is longer: 40 digits, a colon, a count of up to 20 digits, CR LF.
 constexpr std::size_t kLongestLine = 64;
-// Below this many bytes the search reads what is left at once.
-constexpr std::uint64_t kScanWindow = 8192;
+// Below this many bytes (some twenty lines) the search reads what is left at once.
+constexpr std::uint64_t kScanWindow = 1024;
 // A range file of HIBP's holds about two thousand lines of some 40 bytes.
 constexpr std::uint64_t kLargestRangeFile = 1U << 20;
-// Lines sampled across the sorted file to tell one ordered by hash from one that is not.
-constexpr int kOrderSamples = 32;
+// Lines sampled across the sorted file: they tell one ordered by hash from one that is not, and
+// each search starts between two of them (a 1 GB file: 128 KB apart, eight reads a search).
+constexpr std::uint64_t kMostSamples = 8192;
 
 bool IsHexDigit(const char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -168,7 +170,7 @@ BreachList::BreachList(const std::string& path) : path_(path) {
     const bool whole = got == file.Size();
     if (ParseLine(text, kFullHexDigits, whole)) {
         sorted_.emplace(std::move(file));
-        CheckSorted();
+        BuildIndex();
         return;
     }
     if (IsRangeFileName(path) && ParseLine(text, kSuffixDigits, whole)) {
@@ -250,66 +252,99 @@ std::uint64_t ScanLines(const std::string_view text, const std::string_view targ
 
 }  // namespace
 
-void BreachList::CheckSorted() const {
+void BreachList::BuildIndex() {
     const ReadOnlyFile& file = *sorted_;
     std::array<char, kLongestLine> bytes{};
-    const ScopedWipe<std::array<char, kLongestLine>> wipe(bytes);
-    std::string last;
-    for (int i = 0; i <= kOrderSamples; ++i) {
-        const std::uint64_t at = file.Size() / kOrderSamples * static_cast<std::uint64_t>(i);
-        // The last sample is the file's last line.
-        const std::uint64_t start =
-            i == kOrderSamples
-                ? NextLineStart(file, path_,
-                                file.Size() > kLongestLine ? file.Size() - kLongestLine : 0)
-                : NextLineStart(file, path_, at);
-        if (start >= file.Size()) {
+    const std::uint64_t samples =
+        std::clamp<std::uint64_t>(file.Size() / (4 * kScanWindow), 1, kMostSamples);
+    index_.reserve(static_cast<std::size_t>(samples) + 1);
+    for (std::uint64_t i = 0; i <= samples; ++i) {
+        // The last sample is one of the file's last lines.
+        const std::uint64_t at = i == samples
+                                     ? (file.Size() > kLongestLine ? file.Size() - kLongestLine : 0)
+                                     : file.Size() / samples * i;
+        const std::uint64_t start = NextLineStart(file, path_, at);
+        if (start >= file.Size() || (!index_.empty() && start < index_.back().end)) {
             continue;
         }
         const Line line = LineAt(file, path_, start, bytes);
-        if (!last.empty() && CompareHex(last, line.hash) > 0) {
+        Sample sample;
+        std::transform(line.hash.begin(), line.hash.end(), sample.hash.begin(), Upper);
+        sample.start = start;
+        sample.end = start + line.length;
+        sample.count = line.count;
+        if (!index_.empty() && CompareHex({index_.back().hash.data(), kFullHexDigits},
+                                          {sample.hash.data(), kFullHexDigits}) > 0) {
             throw BreachListRefused(path_ + ": " + kBreachListOrderMessage);
         }
-        last.assign(line.hash);
-        for (char& c : last) {
-            c = Upper(c);
-        }
+        index_.push_back(sample);
     }
 }
 
 std::uint64_t BreachList::CountSorted(const std::string& hex) const {
     const ReadOnlyFile& file = *sorted_;
-    std::array<char, kLongestLine> bytes{};
-    const ScopedWipe<std::array<char, kLongestLine>> wipe(bytes);
+    // Each step reads once: the byte before the middle, the rest of the line it falls in, and
+    // the whole line after it.
+    std::array<char, kScanWindow + 2 * kLongestLine> bytes{};
+    const ScopedWipe<std::array<char, kScanWindow + 2 * kLongestLine>> wipe(bytes);
     // Every line starting before lo holds a smaller hash, every line starting at hi or after a
-    // greater one; lo is a line's start.
-    std::uint64_t lo = 0;
-    std::uint64_t hi = file.Size();
+    // greater one; lo is a line's start. The search starts between the two samples around hex.
+    const auto after =
+        std::lower_bound(index_.begin(), index_.end(), std::string_view(hex),
+                         [](const Sample& sample, const std::string_view target) {
+                             return CompareHex({sample.hash.data(), kFullHexDigits}, target) < 0;
+                         });
+    if (after != index_.end() && CompareHex({after->hash.data(), kFullHexDigits}, hex) == 0) {
+        return after->count;
+    }
+    std::uint64_t lo = after == index_.begin() ? 0 : std::prev(after)->end;
+    std::uint64_t hi = after == index_.end() ? file.Size() : after->start;
     while (hi - lo > kScanWindow) {
         const std::uint64_t mid = lo + (hi - lo) / 2;
-        const std::uint64_t start = NextLineStart(file, path_, mid);
+        const std::size_t got = file.ReadAt(mid - 1, bytes.data(), 2 * kLongestLine);
+        const std::string_view text(bytes.data(), got);
+        const std::size_t feed = text.find('\n');
+        if (feed == std::string_view::npos || feed >= kLongestLine) {
+            if (mid - 1 + got == file.Size()) {
+                hi = mid;  // no line starts after mid
+                continue;
+            }
+            Refuse(path_);
+        }
+        const std::uint64_t start = mid + feed;
         if (start >= hi) {
             hi = mid;
             continue;
         }
-        const Line line = LineAt(file, path_, start, bytes);
-        const int order = CompareHex(line.hash, hex);
+        const std::optional<Line> line =
+            ParseLine(text.substr(feed + 1), kFullHexDigits, mid - 1 + got == file.Size());
+        if (!line) {
+            Refuse(path_);
+        }
+        const int order = CompareHex(line->hash, hex);
         if (order == 0) {
-            return line.count;
+            return line->count;
         }
         if (order < 0) {
-            lo = start + line.length;
+            lo = start + line->length;
         } else {
             hi = start;
         }
     }
     // The lines starting in [lo, hi), read at once: the last may run past hi.
-    const std::uint64_t end = std::min<std::uint64_t>(file.Size(), hi + kLongestLine);
-    WipedBuffer window(static_cast<std::size_t>(end - lo));
-    const std::size_t got = file.ReadAt(lo, window.data(), window.size());
-    std::string_view text(window.data(), got);
-    const std::uint64_t stop = NextLineStart(file, path_, hi);
-    text = text.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(stop, end) - lo));
+    const std::size_t got =
+        file.ReadAt(lo, bytes.data(),
+                    static_cast<std::size_t>(std::min<std::uint64_t>(
+                        hi - lo + kLongestLine, kScanWindow + 2 * kLongestLine)));
+    std::string_view text(bytes.data(), got);
+    const auto inWindow = static_cast<std::size_t>(hi - lo);
+    if (inWindow > 0 && inWindow < text.size()) {
+        // Up to the first line that starts at hi or after.
+        const std::size_t feed = text.find('\n', inWindow - 1);
+        text = text.substr(0, feed == std::string_view::npos ? text.size() : feed + 1);
+    } else if (inWindow == 0) {
+        text = {};
+    }
     return ScanLines(text, hex, kFullHexDigits, lo + text.size() == file.Size(), path_);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "front/ReadOnlyFile.h"
 #include "store/StoreErrors.h"
@@ -41,10 +43,21 @@ public:
 private:
     std::uint64_t CountSorted(const std::string& hex) const;
     std::uint64_t CountInRange(const std::string& hex) const;
-    void CheckSorted() const;
+    // Reads lines spread evenly over the sorted file into index_, refusing a file whose lines
+    // are not in order there.
+    void BuildIndex();
+
+    // A line of the sorted file, kept so that a search starts between two of them.
+    struct Sample {
+        std::array<char, 40> hash{};  // upper case
+        std::uint64_t start = 0;      // where the line starts
+        std::uint64_t end = 0;        // where the next one starts
+        std::uint64_t count = 0;
+    };
 
     std::string path_;
     std::optional<ReadOnlyFile> sorted_;
+    std::vector<Sample> index_;
 };
 
 }  // namespace orvane

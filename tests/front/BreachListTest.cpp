@@ -177,7 +177,7 @@ TEST_F(BreachListTest, MissingFilesAndFilesOutOfTheFormAreRefusedWithAMessage) {
                 << message;
         }
     }
-    // A line broken in the middle of the file is met by the search and refused.
+    // A line broken in the middle of the file is refused where it is met: opening or searching.
     std::string broken;
     const std::vector<Line> lines = ListLines(20000);
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -185,9 +185,9 @@ TEST_F(BreachListTest, MissingFilesAndFilesOutOfTheFormAreRefusedWithAMessage) {
                   std::to_string(lines[i].count) + "\r\n";
     }
     WriteBytes(folder / "broken.txt", broken);
-    const BreachList list(folder / "broken.txt");
     const std::string digest = Digest(lines[9001].hash);
-    EXPECT_THROW(list.Count(reinterpret_cast<const std::uint8_t*>(digest.data())),
+    EXPECT_THROW(BreachList(folder / "broken.txt")
+                     .Count(reinterpret_cast<const std::uint8_t*>(digest.data())),
                  BreachListRefused);
 }
 
