@@ -54,9 +54,12 @@ void THealth::ShowReport(const HealthReport& report, const QString& breachList) 
     chosen_.reset();
     QList<QTreeWidgetItem*> rows;
     for (const HealthFinding& finding : report.findings) {
-        rows.push_back(new QTreeWidgetItem(QStringList{HealthAccountCaption(finding.account),
-                                                       HealthProblemText(finding),
-                                                       HealthSeverityText(finding)}));
+        auto* const row = new QTreeWidgetItem(QStringList{HealthAccountCaption(finding.account),
+                                                          HealthProblemText(finding),
+                                                          HealthSeverityText(finding)});
+        // A long list of accounts sharing a password is read whole under the mouse.
+        row->setToolTip(1, row->text(1));
+        rows.push_back(row);
         records_.push_back(finding.account.record);
     }
     List->addTopLevelItems(rows);
