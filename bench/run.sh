@@ -4,7 +4,9 @@
 # lines: the cipher units against their peers, the store layer against itself, then the
 # account list against the store; the import of 100,000 CSV rows of two layouts (time and peak
 # memory); the KeePass export's key derivation against Debian's argon2 and 10,000 accounts
-# through a KeePass database; the whole-process benchmark (process_bench.sh, its runs set by
+# through a KeePass database; orvane-cli report on 100,000 accounts against a 1 GB breach list
+# (time and peak memory; keepassxc-cli analyze --hibp and a Python bisection as peers); the
+# whole-process benchmark (process_bench.sh, its runs set by
 # ORVANE_PROCESS_RUNS) comes last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
