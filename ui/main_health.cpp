@@ -90,23 +90,27 @@ void TForm1::PasswordHealth1Click() {
         form.ShowReport(CheckPasswordHealth(session_, nullptr), QString());
     };
     fill();
+    // Run from the dialog's button: a failure (the settings store, the store read again) goes to
+    // the error report, and the dialog stays.
     form.ChooseBreachList = [this, &form, &breachPath, &fill] {
-        const std::optional<std::string> chosen = ChooseFile(BreachDialog1());
-        if (!chosen) {
-            return;
-        }
-        try {
-            const BreachList opened(*chosen);
-        } catch (const FileError& failure) {
-            CurrentModalHost().ShowMessage(&form, Decoded(failure.what()));
-            return;
-        } catch (const BreachListRefused& refused) {
-            CurrentModalHost().ShowMessage(&form, Decoded(refused.what()));
-            return;
-        }
-        RememberBreachList(*chosen);
-        breachPath = chosen;
-        fill();
+        RunCommand([this, &form, &breachPath, &fill] {
+            const std::optional<std::string> chosen = ChooseFile(BreachDialog1());
+            if (!chosen) {
+                return;
+            }
+            try {
+                const BreachList opened(*chosen);
+            } catch (const FileError& failure) {
+                CurrentModalHost().ShowMessage(&form, Decoded(failure.what()));
+                return;
+            } catch (const BreachListRefused& refused) {
+                CurrentModalHost().ShowMessage(&form, Decoded(refused.what()));
+                return;
+            }
+            RememberBreachList(*chosen);
+            breachPath = chosen;
+            fill();
+        });
     };
     const int result = CurrentModalHost().Exec(form);
     form.ChooseBreachList = nullptr;
