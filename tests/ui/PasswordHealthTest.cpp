@@ -172,6 +172,41 @@ TEST_F(PasswordHealth, TheBreachListChosenIsLookedUpAndRememberedAndABadOneRefus
     EXPECT_EQ(host_.Texts(Kind::Message).back(), QString::fromStdString(list) + ": File not found");
 }
 
+// The breach list chosen cannot be remembered (the settings file has become a folder): the
+// failure goes to the error report, the dialog stays, and the list is not used.
+TEST_F(PasswordHealth, ASettingsFailureFromTheBreachListButtonIsReportedAndTheDialogStays) {
+    Start();
+    const std::string list = BreachFile();
+    const std::string settings = std::string(qgetenv("XDG_CONFIG_HOME")) + "/tovik/pro.conf";
+    Rows after;
+    bool stillOpen = false;
+    host_.scripts.push_back([&](QDialog& dialog) {
+        auto& health = dynamic_cast<THealth&>(dialog);
+        std::filesystem::rename(settings, settings + ".kept");
+        std::filesystem::create_directory(settings);
+        health.Button1->click();
+        std::filesystem::remove(settings);
+        std::filesystem::rename(settings + ".kept", settings);
+        after = RowsOf(health);
+        stillOpen = health.result() == 0 && !health.ChosenRecord();
+        return QDialog::Rejected;
+    });
+    host_.scripts.push_back([list](QDialog& d) {
+        dynamic_cast<QFileDialog&>(d).selectFile(QString::fromStdString(list));
+        d.setResult(QDialog::Rejected);
+        d.accept();
+        return d.result();
+    });
+    Form().PasswordHealth1->trigger();
+    ASSERT_EQ(host_.Texts(Kind::Error).size(), 1U);
+    EXPECT_TRUE(host_.Texts(Kind::Error)[0].contains("not a regular file"))
+        << host_.Texts(Kind::Error)[0].toStdString();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(after.size(), 3U);  // no breached row
+    EXPECT_EQ(ReadBytes(settings).find("BreachList"), std::string::npos);
+    EXPECT_FALSE(Form().Ended());
+}
+
 TEST_F(PasswordHealth, TheConfirmationOfANewMasterPasswordSaysItsStrength) {
     // The first registration.
     QString atRegistration;
