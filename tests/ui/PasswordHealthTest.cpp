@@ -52,6 +52,18 @@ Rows RowsOf(const THealth& health) {
     return rows;
 }
 
+// The breach list's file dialog script: chooses path and presses the dialog's OK.
+ScriptedModalHost::DialogScript ChooseBreachList(const std::string& path) {
+    return [path](QDialog& d) {
+        auto& files = dynamic_cast<QFileDialog&>(d);
+        EXPECT_EQ(files.windowTitle(), "Select breach list:");
+        files.selectFile(QString::fromStdString(path));
+        d.setResult(QDialog::Rejected);
+        d.accept();
+        return d.result();
+    };
+}
+
 class PasswordHealth : public ::testing::Test {
 protected:
     PasswordHealth() {
@@ -129,16 +141,8 @@ TEST_F(PasswordHealth, TheBreachListChosenIsLookedUpAndRememberedAndABadOneRefus
         health.Button2->click();
         return health.result();
     });
-    for (const std::string& chosen : {Path("notes.txt"), list}) {
-        host_.scripts.push_back([chosen](QDialog& d) {
-            auto& files = dynamic_cast<QFileDialog&>(d);
-            EXPECT_EQ(files.windowTitle(), "Select breach list:");
-            files.selectFile(QString::fromStdString(chosen));
-            d.setResult(QDialog::Rejected);
-            d.accept();
-            return d.result();
-        });
-    }
+    host_.scripts.push_back(ChooseBreachList(Path("notes.txt")));
+    host_.scripts.push_back(ChooseBreachList(list));
     Form().PasswordHealth1->trigger();
     ASSERT_EQ(host_.Texts(Kind::Message).size(), 1U);
     EXPECT_TRUE(host_.Texts(Kind::Message)[0].contains("This is not a breach list"))
@@ -191,12 +195,7 @@ TEST_F(PasswordHealth, ASettingsFailureFromTheBreachListButtonIsReportedAndTheDi
         stillOpen = health.result() == 0 && !health.ChosenRecord();
         return QDialog::Rejected;
     });
-    host_.scripts.push_back([list](QDialog& d) {
-        dynamic_cast<QFileDialog&>(d).selectFile(QString::fromStdString(list));
-        d.setResult(QDialog::Rejected);
-        d.accept();
-        return d.result();
-    });
+    host_.scripts.push_back(ChooseBreachList(list));
     Form().PasswordHealth1->trigger();
     ASSERT_EQ(host_.Texts(Kind::Error).size(), 1U);
     EXPECT_TRUE(host_.Texts(Kind::Error)[0].contains("not a regular file"))
