@@ -152,9 +152,9 @@ int ChangePassword(const Invocation& call) {
     Terminal& terminal = call.terminal;
     StoreSession::PasswordChange change = StoreSession::PasswordChange::Cancelled;
     try {
-        change = session->ChangeMasterPassword(
-            [&terminal] { return terminal.Password(QStringLiteral("New master password: ")); },
-            [&terminal] { return terminal.Password(QStringLiteral("Again: ")); });
+        const NewPasswordPrompts prompts =
+            NewMasterPrompts(terminal, QStringLiteral("New master password: "));
+        change = session->ChangeMasterPassword(prompts.first, prompts.again);
     } catch (const MasterPasswordRefused& refused) {
         throw CliFailure(kUsage, refused.what());
     } catch (const VerifierNotWritten& failure) {

@@ -45,12 +45,6 @@ QList<QCommandLineOption> ListOptions() {
                             "and account.")}};
 }
 
-// JSON goes out whole, and its copy of what it holds is wiped after.
-void PrintJson(const QJsonArray& array) {
-    QByteArray json = QJsonDocument(array).toJson();
-    WriteSecret(json);
-}
-
 // Every account in the windows' order with its index among the accounts of its name (file
 // order), the number --index takes.
 void ListJson(const StoreSession& session) {

@@ -101,3 +101,17 @@ inline constexpr const char* kEmptyKdbxPasswordMessage =
 std::string ExportFailedText(const std::string& file, const std::string& why, bool existed);
 
 }  // namespace orvane
+
+// --- Password health (the report of orvane-cli and the windows' "Password Health" dialog) ---
+namespace orvane {
+
+inline constexpr const char* kBreachListFormatMessage =
+    "This is not a breach list of Have I Been Pwned: it needs one \"HASH:COUNT\" line per "
+    "password (SHA-1, 40 hex digits, ordered by hash), or a folder of range files (00000.txt "
+    "to FFFFF.txt).";
+inline constexpr const char* kBreachListOrderMessage =
+    "The breach list is not ordered by hash: download the version \"ordered by hash\".";
+inline constexpr const char* kBreachFolderIncompleteMessage =
+    "The folder of range files is not complete: a range file is missing";
+
+}  // namespace orvane

@@ -19,6 +19,7 @@ packages=(
     libreadline-dev python3-pyte
     # the Wayland platform, so that copy is tried where the toolkit would pick it
     qt6-wayland
+    libzxcvbn-dev  # password strength for the report and the master password
 )
 
 missing=()

@@ -21,6 +21,7 @@ class ClipboardForgetter;
 class TForm2;
 class TForm3;
 class Tabout;
+class THealth;
 class Tpass;
 
 // The main window: the account list, four buttons, the menu bar and the key bindings. Every
@@ -56,6 +57,8 @@ public:
     virtual void Changedatabasepassword1Click();
     virtual void Backupdatabase1Click();
     virtual void Restoredatabase1Click();
+    // Password health: reused, weak and breached passwords (main_health.cpp).
+    virtual void PasswordHealth1Click();
     // Moving accounts in and out: import of another manager's export, export for one.
     virtual void Import1Click();
     virtual void Export1Click();
@@ -128,6 +131,7 @@ public:
     QAction* Changedatabasepassword1 = nullptr;
     QAction* Backupdatabase1 = nullptr;
     QAction* Restoredatabase1 = nullptr;
+    QAction* PasswordHealth1 = nullptr;
     QAction* N3 = nullptr;
     QAction* Properties1 = nullptr;
     QMenu* Help1 = nullptr;
@@ -142,6 +146,10 @@ public:
     // file kind they offer is a name filter.
     QFileDialog& ImportDialog1();
     QFileDialog& ExportDialog1();
+    // The Password Health dialog and the file dialog of its breach list, made when first shown
+    // and kept for the run.
+    THealth& HealthForm1();
+    QFileDialog& BreachDialog1();
 
     // Empties the clipboard of a password Copy put there, a while later and at the end.
     ClipboardForgetter* CopiedPassword = nullptr;
@@ -181,6 +189,8 @@ private:
     QFileDialog* openDialog_ = nullptr;
     QFileDialog* importDialog_ = nullptr;
     QFileDialog* exportDialog_ = nullptr;
+    THealth* healthForm_ = nullptr;
+    QFileDialog* breachDialog_ = nullptr;
     bool signInStarted_ = false;
     bool ended_ = false;
 };

@@ -88,8 +88,8 @@ void TForm1::Changedatabasepassword1Click() {
     try {
         // Cancel leaves the dialog with what was typed.
         change = session_.ChangeMasterPassword(
-            [this] { return pass->Ask(); },
-            [this] { return pass->Ask(QString::fromLatin1(kConfirmPasswordCaption)); });
+            [this] { return pass->AskNew(); },
+            [this] { return pass->AskAgain(QString::fromLatin1(kConfirmPasswordCaption)); });
     } catch (const MasterPasswordRefused& refused) {
         CurrentModalHost().ShowMessage(this, QString::fromLatin1(refused.what()));
         return;
