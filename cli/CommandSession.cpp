@@ -4,6 +4,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
+#include "cli/MergeCommands.h"
 #include "front/Wording.h"
 
 namespace orvane::cli {
@@ -79,6 +80,12 @@ StoreSession* OpenSession(const Invocation& call, const StoreSession::Leftovers 
 
 StoreSession* SignedInSession(const Invocation& call) {
     return &call.sessions.SignedIn();
+}
+
+StoreSession* WritingSession(const Invocation& call) {
+    StoreSession* const session = SignedInSession(call);
+    OfferConflictCopies(call, *session);
+    return session;
 }
 
 }  // namespace orvane::cli

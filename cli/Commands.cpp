@@ -20,7 +20,7 @@ QList<QCommandLineOption> CommonOptions() {
 const QList<CommandSpec>& Commands() {
     static const QList<CommandSpec> commands =
         ReadingCommands() + SearchCommands() + ChangingCommands() + MaintenanceCommands() +
-        TransferCommands() + GenerateCommands() + PromptCommands();
+        TransferCommands() + GenerateCommands() + PromptCommands() + MergeCommands();
     return commands;
 }
 

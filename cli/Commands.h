@@ -52,5 +52,6 @@ QList<CommandSpec> MaintenanceCommands();  // backup, restore, check
 QList<CommandSpec> TransferCommands();     // export, import
 QList<CommandSpec> GenerateCommands();     // generate
 QList<CommandSpec> PromptCommands();       // open, help
+QList<CommandSpec> MergeCommands();        // merge, merge-driver
 
 }  // namespace orvane::cli

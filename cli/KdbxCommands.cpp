@@ -123,7 +123,7 @@ int ImportKdbx(const Invocation& call) {
     try {
         // A file that is no database asks for no password.
         const kdbx::KdbxSource source(LocalPath(path));
-        StoreSession* const session = SignedInSession(call);
+        StoreSession* const session = WritingSession(call);
         std::optional<SecretText> password =
             call.terminal.ForeignPassword(QStringLiteral("Password of the KeePass database: "));
         if (!password) {

@@ -124,7 +124,7 @@ int Import(const Invocation& call) {
                 .arg(row.refusal.reason));
     }
     // The sign-in comes after the file is read: a file that cannot be used asks for nothing.
-    StoreSession* const session = SignedInSession(call);
+    StoreSession* const session = WritingSession(call);
     if (!imported.accounts.empty()) {
         session->AddAll(imported.accounts);
     }

@@ -15,6 +15,8 @@ packages=(
     valgrind
     libxtst-dev
     librsvg2-bin desktop-file-utils appstream libglib2.0-bin
+    # peers of the merge of copies changed apart: git's merge driver, syncthing's conflict copies
+    git syncthing
 )
 
 missing=()
