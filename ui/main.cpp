@@ -151,6 +151,7 @@ void TForm1::CreateMenu() {
     Changedatabasepassword1 = entry(Database1, "&Change Database Password", {});
     Backupdatabase1 = entry(Database1, "&Backup Database", {});
     Restoredatabase1 = entry(Database1, "&Restore Database from Backup", {});
+    Merge1 = entry(Database1, "&Merge...", {});
     N3 = Database1->addSeparator();
     Properties1 = entry(Database1, "&Properties", {});
     Properties1->setEnabled(false);
@@ -172,6 +173,7 @@ void TForm1::CreateMenu() {
     Bind(Changedatabasepassword1, &TForm1::Changedatabasepassword1Click);
     Bind(Backupdatabase1, &TForm1::Backupdatabase1Click);
     Bind(Restoredatabase1, &TForm1::Restoredatabase1Click);
+    Bind(Merge1, &TForm1::Merge1Click);
     Bind(About1, &TForm1::About1Click);
 }
 
@@ -327,6 +329,7 @@ void TForm1::FormShow() {
         EndProgramWithError(failure.what());
         return;
     }
+    RunCommand([this] { OfferConflictCopies(); });
     LoadAccountList();
 }
 
