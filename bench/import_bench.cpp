@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "ProcessFigures.h"
 #include "tests/support/Files.h"
 #include "transfer/AccountCsv.h"
 #include "transfer/Csv.h"
@@ -24,20 +25,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string Processor() {
-    std::ifstream info("/proc/cpuinfo");
-    for (std::string line; std::getline(info, line);) {
-        if (line.rfind("model name", 0) == 0) {
-            return line.substr(line.find(':') + 2);
-        }
-    }
-    return "unknown";
-}
-
-double Seconds(const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
+using orvane::bench::Processor;
+using orvane::bench::Seconds;
 
 double MegaBytes(const long kiloBytes) {
     return static_cast<double>(kiloBytes) / 1024.0;

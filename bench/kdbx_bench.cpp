@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessFigures.h"
 #include "transfer/KdbxAccounts.h"
 #include "transfer/KdbxReader.h"
 #include "transfer/KdbxWriter.h"
@@ -26,21 +27,12 @@ namespace {
 
 using namespace orvane::kdbx;
 using Clock = std::chrono::steady_clock;
+using orvane::bench::Processor;
 
 constexpr std::uint64_t kMemory = 64ULL * 1024 * 1024;
 constexpr std::uint32_t kLanes = 2;
 constexpr const char* kPassword = "benchmark password";
 constexpr const char* kSalt = "0123456789abcdef0123456789abcdef";
-
-std::string Processor() {
-    std::ifstream info("/proc/cpuinfo");
-    for (std::string line; std::getline(info, line);) {
-        if (line.rfind("model name", 0) == 0) {
-            return line.substr(line.find(':') + 2);
-        }
-    }
-    return "unknown";
-}
 
 double Median(std::vector<double> times) {
     std::sort(times.begin(), times.end());

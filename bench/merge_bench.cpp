@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "ProcessFigures.h"
 #include "store/KeyDerivation.h"
 #include "store/Record.h"
 #include "tests/support/Files.h"
@@ -28,21 +29,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using orvane::bench::Processor;
+using orvane::bench::Seconds;
 constexpr const char* kPassword = "benchmark";
-
-std::string Processor() {
-    std::ifstream info("/proc/cpuinfo");
-    for (std::string line; std::getline(info, line);) {
-        if (line.rfind("model name", 0) == 0) {
-            return line.substr(line.find(':') + 2);
-        }
-    }
-    return "unknown";
-}
-
-double Seconds(const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
 
 // Accounts first to last - 1; changed ones (every hundredth from changedFrom) get another password.
 void WriteStore(const std::string& path, const long first, const long last,
