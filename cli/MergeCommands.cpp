@@ -69,10 +69,9 @@ QList<QCommandLineOption> MergeOptions() {
 
 int Merge(const Invocation& call) {
     const bool dryRun = call.parser.isSet(QStringLiteral("dry-run"));
+    // The files to merge are named: the conflict copies beside the store are not offered first
+    // (one of them may be among the files named).
     StoreSession& session = *SignedInSession(call);
-    if (!dryRun) {
-        OfferConflictCopies(call, session);
-    }
     std::vector<std::string> paths;
     for (const QString& file : call.arguments) {
         paths.push_back(LocalPath(file));

@@ -179,6 +179,25 @@ TEST_F(CliMerge, ConflictCopiesAreOfferedBeforeAWrite) {
     EXPECT_FALSE(fs::exists(dropbox));
 }
 
+// A conflict copy named to merge is merged as any file, not offered first: it stays beside the
+// store, holding nothing the store lacks, until the next writing command removes it.
+TEST_F(CliMerge, AConflictCopyNamedToMerge) {
+    WriteBytes(store_, Sealed({kMail}));
+    const std::string syncthing = folder_ + "/data.sync-conflict-20270104-121500-ABCDEFG.dat";
+    WriteBytes(syncthing, Sealed({kMail, kShop}));
+    const CliResult merged = Run({"--yes", "merge", syncthing});
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(merged.err.find("conflict copy from a sync tool"), std::string::npos);
+    EXPECT_EQ(Stored(), (Accounts{kMail, kShop}));
+    EXPECT_TRUE(fs::exists(syncthing));
+
+    const CliResult next = Run({"--yes", "add", "Next", "--account", "n"}, {kPassword, "pn"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_NE(next.err.find("Nothing to merge"), std::string::npos) << next.err;
+    EXPECT_FALSE(fs::exists(syncthing));
+    EXPECT_EQ(Stored(), (Accounts{kMail, kShop, {"Next", "n", "pn"}}));
+}
+
 TEST_F(CliMerge, MergeDriver) {
     const std::string base = Copy("base", {kMail, kBank});
     const std::string ours = Copy("ours", {kMail, kShop});
