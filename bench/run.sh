@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_BENCH=ON \
     -DORVANE_BUILD_UI=ON -DORVANE_BUILD_TESTS=OFF -- crypto_bench store_bench list_bench \
-    orvane bare_dialog process_probe store_writer import_bench kdbx_bench orvane-cli \
+    orvane bare_dialog process_probe store_writer import_bench kdbx_bench merge_bench orvane-cli \
     report_bench
 build-bench/bench/crypto_bench "$@"
 build-bench/bench/store_bench "$@"
@@ -23,4 +23,5 @@ build-bench/bench/kdbx_bench
 # report on 100,000 accounts against a 1 GB breach list, made in build-bench (not in /tmp, which
 # may be held in memory).
 build-bench/bench/report_bench build-bench/cli/orvane-cli 100000 1024 build-bench
+build-bench/bench/merge_bench build-bench/cli/orvane-cli
 ORVANE_BENCH_NO_BUILD=1 bench/process_bench.sh

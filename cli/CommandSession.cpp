@@ -11,6 +11,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "front/PasswordStrength.h"
+#include "cli/MergeCommands.h"
 #include "front/Wording.h"
 #include "store/RecordFile.h"
 
@@ -117,6 +118,12 @@ StoreSession* OpenSession(const Invocation& call, const StoreSession::Leftovers 
 
 StoreSession* SignedInSession(const Invocation& call) {
     return &call.sessions.SignedIn();
+}
+
+StoreSession* WritingSession(const Invocation& call) {
+    StoreSession* const session = SignedInSession(call);
+    OfferConflictCopies(call, *session);
+    return session;
 }
 
 }  // namespace orvane::cli

@@ -75,5 +75,8 @@ StoreSession* OpenSession(const Invocation& call,
                           StoreSession::Leftovers leftovers = StoreSession::Leftovers::Remove);
 // The command's session, locked and signed in (never null).
 StoreSession* SignedInSession(const Invocation& call);
+// The same for a command that writes the store: the conflict copies a sync tool left beside it
+// are offered first (OfferConflictCopies).
+StoreSession* WritingSession(const Invocation& call);
 
 }  // namespace orvane::cli

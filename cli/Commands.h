@@ -54,5 +54,6 @@ QList<CommandSpec> TransferCommands();     // export, import
 QList<CommandSpec> GenerateCommands();     // generate
 QList<CommandSpec> PromptCommands();       // open, help
 QList<CommandSpec> ReportCommands();       // report
+QList<CommandSpec> MergeCommands();        // merge, merge-driver
 
 }  // namespace orvane::cli

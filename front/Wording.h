@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <QStringList>
+#include <functional>
 #include <string>
 
 #include "store/StoreSession.h"
@@ -55,6 +57,27 @@ inline constexpr const char* kBusyWithCliMessage =
     "terminal.";
 inline constexpr const char* kBusyWithWindowsMessage =
     "Orvane is already running for this store. Its windows have it open.";
+
+// --- Merging copies of the store ---
+
+// Before the conflict copies a sync tool left beside the store are merged: "data.dat has 2
+// conflict copies from a sync tool. Merge their accounts into the store?"
+QString ConflictCopiesQuestionText(std::size_t copies);
+
+// Which front end tells a merge's outcome: the command line's advice names its command.
+enum class MergeFront { Cli, Windows };
+
+// What a merge did (or, on a dry run, would do), a line each: the accounts added from which
+// files, each copy's share, and every account left with several versions ("Mail
+// (me@example.org) now has two versions: ..."). shown turns stored bytes into the text shown,
+// file a copy's path into its name as shown.
+QStringList MergeSummaryLines(const MergeOutcome& outcome,
+                              const std::function<QString(const std::string&)>& shown,
+                              const std::function<QString(const std::string&)>& file,
+                              MergeFront front);
+// One account left with several versions, as MergeSummaryLines words it.
+QString VersionsLine(const AccountVersions& versions,
+                     const std::function<QString(const std::string&)>& shown, MergeFront front);
 
 }  // namespace orvane
 

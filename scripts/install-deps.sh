@@ -20,6 +20,8 @@ packages=(
     # the Wayland platform, so that copy is tried where the toolkit would pick it
     qt6-wayland
     libzxcvbn-dev  # password strength for the report and the master password
+    # peers of the merge of copies changed apart: git's merge driver, syncthing's conflict copies
+    git syncthing
 )
 
 missing=()

@@ -151,6 +151,7 @@ void TForm1::CreateMenu() {
     Changedatabasepassword1 = entry(Database1, "&Change Database Password", {});
     Backupdatabase1 = entry(Database1, "&Backup Database", {});
     Restoredatabase1 = entry(Database1, "&Restore Database from Backup", {});
+    Merge1 = entry(Database1, "&Merge...", {});
     PasswordHealth1 = entry(Database1, "Password &Health...", {});
     N3 = Database1->addSeparator();
     Properties1 = entry(Database1, "&Properties", {});
@@ -173,6 +174,7 @@ void TForm1::CreateMenu() {
     Bind(Changedatabasepassword1, &TForm1::Changedatabasepassword1Click);
     Bind(Backupdatabase1, &TForm1::Backupdatabase1Click);
     Bind(Restoredatabase1, &TForm1::Restoredatabase1Click);
+    Bind(Merge1, &TForm1::Merge1Click);
     Bind(PasswordHealth1, &TForm1::PasswordHealth1Click);
     Bind(About1, &TForm1::About1Click);
 }
@@ -331,6 +333,7 @@ void TForm1::FormShow() {
         EndProgramWithError(failure.what());
         return;
     }
+    RunCommand([this] { OfferConflictCopies(); });
     LoadAccountList();
 }
 

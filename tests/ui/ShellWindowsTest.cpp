@@ -184,6 +184,7 @@ TEST(Windows, MainWindowLooksAsDesigned) {
                                  "  &Change Database Password|",
                                  "  &Backup Database|",
                                  "  &Restore Database from Backup|",
+                                 "  &Merge...|",
                                  "  Password &Health...|",
                                  "-",
                                  "  &Properties||disabled",
