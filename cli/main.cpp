@@ -45,6 +45,16 @@ void EndOnFatalQtMessage(const QtMsgType type, const QMessageLogContext& context
     }
 }
 
+// With an X display and no Wayland one, X it is: Qt would otherwise go on to try Wayland after
+// an X display that does not answer, and Wayland's library prints its own words about it.
+void ChooseX11WithoutWayland() {
+    const char* const wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* const platform = std::getenv("QT_QPA_PLATFORM");
+    if ((wayland == nullptr || *wayland == '\0') && (platform == nullptr || *platform == '\0')) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+}
+
 }  // namespace
 }  // namespace orvane::cli
 
@@ -56,6 +66,7 @@ int main(int argc, char** argv) {
     if (orvane::cli::WantsClipboard(argc, argv) && orvane::cli::HasDisplay()) {
         orvane::cli::qtMessages = qInstallMessageHandler(&orvane::cli::EndOnFatalQtMessage);
         orvane::cli::openingDisplay = true;
+        orvane::cli::ChooseX11WithoutWayland();
         application = std::make_unique<QGuiApplication>(argc, argv);
         orvane::cli::openingDisplay = false;
     } else {

@@ -15,6 +15,8 @@ packages=(
     valgrind
     libxtst-dev
     librsvg2-bin desktop-file-utils appstream libglib2.0-bin
+    # the EFF long word list of generated passphrases; the windows under Wayland (weston, wl-clipboard)
+    diceware weston wl-clipboard
 )
 
 missing=()
