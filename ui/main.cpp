@@ -121,6 +121,9 @@ TForm1::TForm1(StoreSession& session, QWidget* parent) : QMainWindow(parent), se
     CreateMenu();
     CopiedPassword = new ClipboardForgetter(this);
     Find = new TFind(this);
+    connect(CopiedPassword, &ClipboardForgetter::KeptElsewhere, this, [this] {
+        CurrentModalHost().ShowMessage(this, QString::fromLatin1(kClipboardKeptMessage));
+    });
     Locking = new LockTriggers(this);
     connect(Locking, &LockTriggers::LockWanted, this,
             [this] { RunCommand([this] { Lock1Click(); }); });
@@ -203,6 +206,8 @@ void TForm1::SetForms(TForm2& form2, Tpass& passForm, TForm3& form3, Tabout& abo
     pass = &passForm;
     Form3 = &form3;
     about = &aboutForm;
+    // The info dialog's own copy buttons are forgotten as Copy's copy is.
+    connect(Form3, &TForm3::Copied, CopiedPassword, &ClipboardForgetter::Watch);
 }
 
 void TForm1::RunCommand(const std::function<void()>& handler) {
