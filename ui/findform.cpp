@@ -35,6 +35,8 @@ TFind::TFind(QWidget* parent)
     // Each field is named after its label, for a screen reader as for the eye.
     Label1->setBuddy(Edit1);
     Label2->setBuddy(ListBox1);
+    // A list takes no name from its label's buddy: it is given the label's.
+    ListBox1->setAccessibleName(QStringLiteral("Accounts found:"));
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     Button1->setDefault(true);
 

@@ -318,7 +318,12 @@ void TForm1::ListView1KeyPress(QChar& key) {
     if (key == QChar(u'\r') && ListView1->selectionModel()->hasSelection()) {
         ViewAccount1Click();
     }
-    if (key.isPrint()) {
+    // A space begins nothing (it selects the current row, as the list's own key does); within
+    // a beginning it is one of its characters.
+    const bool continuing = typeAheadClock_.isValid() &&
+                            typeAheadClock_.elapsed() <= QApplication::keyboardInputInterval() &&
+                            !typeAhead_.isEmpty();
+    if (key.isPrint() && (!key.isSpace() || continuing)) {
         SelectByTyping(key);
         key = QChar();
     }
