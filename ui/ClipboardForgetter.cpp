@@ -8,6 +8,13 @@
 #include "ui/Clipboard.h"
 
 namespace orvane {
+namespace {
+
+bool OnWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+}  // namespace
 
 ClipboardForgetter::ClipboardForgetter(QObject* parent) : QObject(parent) {
     timer_.setSingleShot(true);
@@ -32,22 +39,53 @@ ClipboardForgetter::ClipboardForgetter(QObject* parent) : QObject(parent) {
 ClipboardForgetter::~ClipboardForgetter() {
     Forget();
     WipeIfAlone(emptied_);
+    WipeIfAlone(copied_);
 }
 
 void ClipboardForgetter::Watch() {
     watched_ = QGuiApplication::clipboard()->mimeData();
+    WipeIfAlone(copied_);
+    copied_ = OnWayland() && !watched_.isNull() ? watched_->text() : QString();
     timer_.start();
 }
 
 void ClipboardForgetter::Forget() {
     timer_.stop();
-    if (!watched_.isNull() && QGuiApplication::clipboard()->mimeData() == watched_.data()) {
+    if (StillOurs()) {
         WipeIfAlone(emptied_);
         emptied_ = watched_->text();
         EmptyClipboard();
         settle_.start();
+    } else if (!copied_.isEmpty() && !watched_.isNull() &&
+               QGuiApplication::clipboard()->text() == copied_) {
+        // A Wayland compositor's or manager's keeper took the selection over with the copy
+        // itself (weston does, at once): it is withdrawn as far as it can be, and said.
+        EmptyClipboard();
+        SayKept();
     }
+    WipeIfAlone(copied_);
+    copied_.clear();
     watched_.clear();
+}
+
+void ClipboardForgetter::SayKept() {
+    if (!keptSaid_) {
+        keptSaid_ = true;
+        emit KeptElsewhere();
+    }
+}
+
+bool ClipboardForgetter::StillOurs() const {
+    if (watched_.isNull()) {
+        return false;
+    }
+    QClipboard* const clipboard = QGuiApplication::clipboard();
+    if (clipboard->mimeData() == watched_.data()) {
+        return true;
+    }
+    // Wayland hands the owner an offer of its own selection, not the data it gave: there, that
+    // the program still owns the selection says it.
+    return OnWayland() && clipboard->ownsClipboard();
 }
 
 void ClipboardForgetter::SetDelay(const std::chrono::milliseconds delay) {

@@ -43,12 +43,19 @@ signals:
     void KeptElsewhere();
 
 private:
+    // The clipboard still holds what Watch took.
+    bool StillOurs() const;
+    void SayKept();
+
     // The data the clipboard was given; the clipboard owns it and deletes it when it lets go
     // (emptied, or taken by another program), which clears this pointer.
     QPointer<const QMimeData> watched_;
     QTimer timer_;
     // The text emptied, kept only until the settle time has passed, then wiped.
     QString emptied_;
+    // Under Wayland, what was copied, until it is forgotten: a keeper that takes the selection
+    // over at once holds the same text under another owner.
+    QString copied_;
     QTimer settle_;
     bool keptSaid_ = false;
 };

@@ -121,9 +121,13 @@ TForm1::TForm1(StoreSession& session, QWidget* parent) : QMainWindow(parent), se
     CreateMenu();
     CopiedPassword = new ClipboardForgetter(this);
     Find = new TFind(this);
-    connect(CopiedPassword, &ClipboardForgetter::KeptElsewhere, this, [this] {
-        CurrentModalHost().ShowMessage(this, QString::fromLatin1(kClipboardKeptMessage));
-    });
+    // Queued: the lock, which forgets the copy, shows nothing until its sign-in.
+    connect(
+        CopiedPassword, &ClipboardForgetter::KeptElsewhere, this,
+        [this] {
+            CurrentModalHost().ShowMessage(this, QString::fromLatin1(kClipboardKeptMessage));
+        },
+        Qt::QueuedConnection);
     Locking = new LockTriggers(this);
     connect(Locking, &LockTriggers::LockWanted, this,
             [this] { RunCommand([this] { Lock1Click(); }); });
