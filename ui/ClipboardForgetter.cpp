@@ -23,9 +23,10 @@ ClipboardForgetter::ClipboardForgetter(QObject* parent) : QObject(parent) {
     settle_.setSingleShot(true);
     settle_.setInterval(kSettle);
     connect(&settle_, &QTimer::timeout, this, [this] {
-        if (!keptSaid_ && !emptied_.isEmpty() && QGuiApplication::clipboard()->text() == emptied_) {
-            keptSaid_ = true;
-            emit KeptElsewhere();
+        // The program's own new copy is no manager's.
+        QClipboard* const clipboard = QGuiApplication::clipboard();
+        if (!emptied_.isEmpty() && !clipboard->ownsClipboard() && clipboard->text() == emptied_) {
+            SayKept();
         }
         WipeIfAlone(emptied_);
         emptied_.clear();
@@ -43,6 +44,10 @@ ClipboardForgetter::~ClipboardForgetter() {
 }
 
 void ClipboardForgetter::Watch() {
+    // A new copy of the program's own is no manager's: the last emptying's check is over.
+    settle_.stop();
+    WipeIfAlone(emptied_);
+    emptied_.clear();
     watched_ = QGuiApplication::clipboard()->mimeData();
     WipeIfAlone(copied_);
     copied_ = OnWayland() && !watched_.isNull() ? watched_->text() : QString();

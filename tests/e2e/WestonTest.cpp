@@ -3,7 +3,9 @@
 // xdotool, the screen is read with tesseract and the clipboard with wl-paste (wl-clipboard).
 // weston keeps its own copy of a selection its owner cleared, so an emptied password can still be
 // pasted: the windows must say so.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -179,6 +181,23 @@ TEST_F(UnderWeston, SignInListCopyForgetLockAndSignInAgain) {
     test::WriteBytes(
         test::SettingsFilePath(desk_->ConfigFolder()),
         "[General]\nButt=\"" + test::ReferenceVerifier(ReferenceKeyText(kPassword)) + "\"\n");
+
+    desk_->Step("orvane-cli copy");
+    {
+        const std::string passwordFile = root_.path() + "/password";
+        test::WriteBytes(passwordFile, std::string(kPassword) + "\n");
+        const int passwords = ::open(passwordFile.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(passwords, 0);
+        Process copy({FromEnvironment("ORVANE_E2E_CLI"), "--store", app, "--password-fd", "3",
+                      "copy", "Mail", "--clear-after", "1"},
+                     WaylandEnv(), screens_ + "/orvane-cli.log", std::pair{passwords, 3});
+        ::close(passwords);
+        EXPECT_EQ(copy.WaitFor(kTimeout), std::optional<int>(5));
+        const std::string said = test::TryReadBytes(screens_ + "/orvane-cli.log").value_or("");
+        EXPECT_EQ(said.find("Clipboard emptied."), std::string::npos) << said;
+        EXPECT_NE(said.find("keeps a copy of the password"), std::string::npos) << said;
+        EXPECT_EQ(Paste().value_or("(nothing)"), kMail.password) << "what copy said is not so";
+    }
 
     desk_->Step("sign-in");
     Process program({app + "/orvane"}, WaylandEnv(), screens_ + "/orvane.log");
