@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QEvent>
@@ -79,14 +79,13 @@ void LockTriggers::ListenToSystemBus() {
     bus.connect(QString::fromLatin1(kLogind), QString::fromLatin1(kLogindPath),
                 QString::fromLatin1(kLogindManager), QStringLiteral("PrepareForSleep"), this,
                 SLOT(PrepareForSleep(bool)));
-    // This process's session, when logind knows one.
-    QDBusInterface manager(QString::fromLatin1(kLogind), QString::fromLatin1(kLogindPath),
-                           QString::fromLatin1(kLogindManager), bus);
-    if (!manager.isValid()) {
-        return;
-    }
-    const QDBusReply<QDBusObjectPath> session =
-        manager.call(QStringLiteral("GetSessionByPID"), static_cast<quint32>(::getpid()));
+    // This process's session, when logind knows one. A plain call with a short time limit: no
+    // introspection, and a bus without logind answers at once.
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kLogind), QString::fromLatin1(kLogindPath),
+        QString::fromLatin1(kLogindManager), QStringLiteral("GetSessionByPID"));
+    ask << static_cast<quint32>(::getpid());
+    const QDBusReply<QDBusObjectPath> session = bus.call(ask, QDBus::Block, 2000);
     if (session.isValid()) {
         bus.connect(QString::fromLatin1(kLogind), session.value().path(),
                     QString::fromLatin1(kLogindSession), QStringLiteral("Lock"), this,

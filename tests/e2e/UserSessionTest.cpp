@@ -605,6 +605,24 @@ TEST_F(UserSession, TheWindowsLockAndSignInAgain) {
     ExpectMessageAndClose("Wrong password");
     ExpectProgramEnds("a wrong password after the lock");
     EXPECT_EQ(StoreBytes(), store);
+
+    // No session bus at all: Ctrl+L still locks, and nothing is printed.
+    Desk().Step("no session bus");
+    test::WriteBytes(settings, verifier);
+    StartProgram();
+    SignIn(kFirstPassword);
+    Desk().Keys({"ctrl+l"});
+    WaitFor(kPasswordDialog);
+    Desk().WaitForWindowGone(kMain);
+    TypeAndEnter(kFirstPassword);
+    WaitFor(kMain);
+    Desk().Keys({"Escape"});
+    ExpectProgramEnds("Escape after the lock");
+    // A sanitized program prints the sanitizers' own report at its end.
+    if (FromEnvironment("ASAN_OPTIONS").empty()) {
+        EXPECT_EQ(test::TryReadBytes(screens_ + "/orvane.log").value_or("(no log)"), "")
+            << "the windows printed something";
+    }
 }
 
 // The suite's own failure: a window that never comes is named, with a screenshot of the screen.
