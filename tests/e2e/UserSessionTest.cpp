@@ -540,6 +540,26 @@ TEST_F(UserSession, ACopiedPasswordLeavesTheClipboardAfter45SecondsAndAtTheEnd) 
     Desk().Keys({"Escape"});
     ExpectProgramEnds("Escape in the main window");
     EXPECT_EQ(Desk().Clipboard(), "copied after the password");
+
+    // The info dialog's own button: its copy goes too. From the Name field, Tab goes through
+    // Account, Password, Show Password and the account's button to the password's.
+    Desk().Step("the info dialog's password button, then 45 seconds");
+    StartProgram();
+    SignIn(kFirstPassword);
+    Desk().Keys({"F3"});
+    WaitFor(kInfoDialog);
+    Desk().Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "space"});
+    const auto fromInfo = Clock::now();
+    WaitForClipboard(kBeta.password);
+    Desk().Keys({"Escape"});
+    Desk().WaitForWindowGone(kInfoDialog);
+    std::this_thread::sleep_until(fromInfo + std::chrono::seconds(40));
+    EXPECT_EQ(Desk().Clipboard(), kBeta.password) << "emptied before its 45 seconds";
+    std::this_thread::sleep_until(fromInfo + std::chrono::seconds(45));
+    WaitForClipboard(std::nullopt);
+    WaitFor(kMain);
+    Desk().Keys({"Escape"});
+    ExpectProgramEnds("Escape in the main window");
 }
 
 // The lock of the real program: Ctrl+L, a screen saver that starts (ActiveChanged(true) sent by
