@@ -58,6 +58,13 @@ inline constexpr const char* kBusyWithCliMessage =
 inline constexpr const char* kBusyWithWindowsMessage =
     "Orvane is already running for this store. Its windows have it open.";
 
+// --- The windows' lock, find and clipboard ---
+
+// The windows emptied the clipboard of their copy, and it came back: said once a run.
+inline constexpr const char* kClipboardKeptMessage =
+    "The clipboard was emptied, but a clipboard manager or the desktop keeps a copy of what "
+    "Orvane put there: empty its history there.";
+
 // --- Merging copies of the store ---
 
 // Before the conflict copies a sync tool left beside the store are merged: "data.dat has 2

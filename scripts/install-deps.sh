@@ -22,6 +22,8 @@ packages=(
     libzxcvbn-dev  # password strength for the report and the master password
     # peers of the merge of copies changed apart: git's merge driver, syncthing's conflict copies
     git syncthing
+    # the EFF long word list of generated passphrases; the windows under Wayland (weston, wl-clipboard)
+    diceware weston wl-clipboard
 )
 
 missing=()

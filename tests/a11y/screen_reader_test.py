@@ -300,6 +300,57 @@ class ScreenReader(unittest.TestCase):
             "the list's items")
         self.assertEqual(items, SHOWN_ORDER, "the items read as the account names, in order")
 
+        self.step = "find"
+        keys("ctrl+f")
+        find = self.window("dialog", "Find")
+        self.expect_controls(find, [
+            ("label", "Find:"),
+            ("text", "Find:"),
+            ("label", "Accounts found:"),
+            ("list", "Accounts found:"),
+            ("push button", "OK"),
+            ("push button", "Cancel"),
+        ])
+        type_text("4711")
+        found = self.control(find, "list", "Accounts found:")
+        self.assertEqual(
+            self.eventually(lambda: [c.name for c in children(found) if showing(c)] or None,
+                            "the accounts found"),
+            ["bank (client 4711)"], "the account found reads as its name and account")
+        keys("Escape")
+        self.eventually(lambda: None if showing(find) else True, "the Find dialog to close")
+
+        self.step = "generate"
+        keys("ctrl+a")
+        entry = self.window("dialog", "Add new account")
+        self.expect_controls(entry, [("push button", "Generate")])
+        keys("Tab", "Tab", "ctrl+g")
+        generate = self.window("dialog", "Generate Password")
+        self.expect_controls(generate, [
+            ("radio button", "Characters"),
+            ("label", "Length:"),
+            ("spin button", "Length:"),
+            ("check box", "Upper case (A-Z)"),
+            ("check box", "Lower case (a-z)"),
+            ("check box", "Digits (0-9)"),
+            ("check box", "Symbols (!#$...)"),
+            ("text", "Leave out:"),
+            ("radio button", "Passphrase"),
+            ("spin button", "Words:"),
+            ("text", "Separator:"),
+            ("text", "Preview:"),
+            ("push button", "New"),
+            ("push button", "OK"),
+            ("push button", "Cancel"),
+        ])
+        preview = self.control(generate, "text", "Preview:")
+        self.assertEqual(len(text_of(preview)), 20, "the preview reads the password made")
+        keys("Escape")
+        self.eventually(lambda: None if showing(generate) else True,
+                        "the Generate Password dialog to close")
+        keys("Escape")
+        self.eventually(lambda: None if showing(entry) else True, "the entry dialog to close")
+
         self.step = "view"
         name, account, password = ACCOUNTS[1]  # bank, the top name
         keys("Home", "space", "F3")

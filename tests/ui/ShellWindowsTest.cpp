@@ -180,6 +180,8 @@ TEST(Windows, MainWindowLooksAsDesigned) {
                                  "-",
                                  "  &Copy Password to Clipboard|Ctrl+C",
                                  "  Empty Clipboard|F2",
+                                 "-",
+                                 "  &Find...|Ctrl+F",
                                  "&Database",
                                  "  &Change Database Password|",
                                  "  &Backup Database|",
@@ -188,6 +190,8 @@ TEST(Windows, MainWindowLooksAsDesigned) {
                                  "  Password &Health...|",
                                  "-",
                                  "  &Properties||disabled",
+                                 "-",
+                                 "  &Lock|Ctrl+L",
                                  "&Help",
                                  "  &Help|F1|disabled",
                                  "  &About|"}));
