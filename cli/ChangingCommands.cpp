@@ -61,7 +61,7 @@ QList<QCommandLineOption> AddOptions() {
 }
 
 int Add(const Invocation& call) {
-    StoreSession* const session = SignedInSession(call);
+    StoreSession* const session = WritingSession(call);
     const SecretText name = FieldBytes("Name", call.arguments.at(0), false);
     // Names may repeat, but not unawares.
     if (!PlacesNamed(*session, call.arguments.at(0)).empty() &&
@@ -108,7 +108,7 @@ int Edit(const Invocation& call) {
                          "A new password is asked for (--password) or generated "
                          "(--generate), not both.");
     }
-    StoreSession* const session = SignedInSession(call);
+    StoreSession* const session = WritingSession(call);
     const AccountPlace place = OneNamed(*session, call);
     AccountFields fields = session->Find(place);
     if (newName) {
@@ -136,7 +136,7 @@ QList<QCommandLineOption> RemoveOptions() {
 }
 
 int Remove(const Invocation& call) {
-    StoreSession* const session = SignedInSession(call);
+    StoreSession* const session = WritingSession(call);
     const AccountPlace place = OneNamed(*session, call);
     const QString question = DeleteQuestionText(ShownErr(place.name.str()));
     if (!call.terminal.Confirm(question)) {
@@ -148,13 +148,13 @@ int Remove(const Invocation& call) {
 }
 
 int ChangePassword(const Invocation& call) {
-    StoreSession* const session = SignedInSession(call);
+    StoreSession* const session = WritingSession(call);
     Terminal& terminal = call.terminal;
     StoreSession::PasswordChange change = StoreSession::PasswordChange::Cancelled;
     try {
-        change = session->ChangeMasterPassword(
-            [&terminal] { return terminal.Password(QStringLiteral("New master password: ")); },
-            [&terminal] { return terminal.Password(QStringLiteral("Again: ")); });
+        const NewPasswordPrompts prompts =
+            NewMasterPrompts(terminal, QStringLiteral("New master password: "));
+        change = session->ChangeMasterPassword(prompts.first, prompts.again);
     } catch (const MasterPasswordRefused& refused) {
         throw CliFailure(kUsage, refused.what());
     } catch (const VerifierNotWritten& failure) {

@@ -53,5 +53,7 @@ QList<CommandSpec> MaintenanceCommands();  // backup, restore, check
 QList<CommandSpec> TransferCommands();     // export, import
 QList<CommandSpec> GenerateCommands();     // generate
 QList<CommandSpec> PromptCommands();       // open, help
+QList<CommandSpec> ReportCommands();       // report
+QList<CommandSpec> MergeCommands();        // merge, merge-driver
 
 }  // namespace orvane::cli

@@ -58,7 +58,7 @@ constexpr std::pair<int, const char*> kExitStatuses[] = {
      "usage: the command line or its input cannot be used (a file that is no backup, an export"
      " target that exists without --force, a CSV file that cannot be read, a file that is not "
      "a KeePass database this program reads), or a question was answered no; import: some rows"
-     " or entries were left out, the rest added"},
+     " or entries were left out, the rest added; report: a password to change was found"},
     {2,
      "wrong password (check: a verifier of another password, or none registered; import "
      "--kdbx: a password that does not open the KeePass database, also when it needs a key "

@@ -37,7 +37,7 @@ int Backup(const Invocation& call) {
 }
 
 int Restore(const Invocation& call) {
-    StoreSession& session = *SignedInSession(call);
+    StoreSession& session = *WritingSession(call);
     const std::string source = LocalPath(call.arguments.at(0));
     StoreSession::RestoreResult result = StoreSession::RestoreResult::Declined;
     try {

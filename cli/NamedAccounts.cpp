@@ -7,7 +7,6 @@
 #include "cli/Terminal.h"
 #include "front/Charset.h"
 #include "front/ListCollation.h"
-#include "front/TextSearch.h"
 
 namespace orvane::cli {
 
@@ -58,30 +57,6 @@ QCommandLineOption SearchOptionSpec() {
             QStringLiteral("Picks the one account whose name or account holds TERM (in place of "
                            "NAME; letter case and accents aside)."),
             QStringLiteral("TERM")};
-}
-
-std::vector<FoundAccount> Search(const StoreSession& session, const QString& term) {
-    std::vector<std::uint64_t> records;
-    std::vector<SecretText> names;
-    std::vector<SecretText> accounts;
-    // Names and accounts alone: a search never unseals a password.
-    session.ReadAccounts(
-        [&](const std::uint64_t record, const AccountFields& fields) {
-            records.push_back(record);
-            names.push_back(fields.name);
-            accounts.push_back(fields.account);
-        },
-        AccountParts::NameAndAccount);
-    const std::vector<std::size_t> order =
-        ListOrder(names.size(), [&names](const std::size_t i) { return Shown(names[i].str()); });
-    std::vector<FoundAccount> found;
-    for (std::size_t at = 0; at < order.size(); ++at) {
-        const std::size_t i = order[at];
-        if (HoldsTerm(Shown(names[i].str()), term) || HoldsTerm(Shown(accounts[i].str()), term)) {
-            found.push_back({at + 1, {records[i], names[i]}, accounts[i]});
-        }
-    }
-    return found;
 }
 
 QCommandLineOption IndexOptionSpec() {

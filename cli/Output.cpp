@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QJsonDocument>
 #include <cstdio>
 
 #include "cli/Terminal.h"
@@ -28,6 +29,23 @@ void OutSecret(QString& line) {
     WriteSecret(bytes);
     static_cast<void>(WriteAll(STDOUT_FILENO, "\n"));
     WipeBytes(line.data(), static_cast<std::size_t>(line.size()) * sizeof(QChar));
+}
+
+namespace {
+
+// JSON goes out whole, and its copy of what it holds is wiped after.
+void PrintWhole(QByteArray json) {
+    WriteSecret(json);
+}
+
+}  // namespace
+
+void PrintJson(const QJsonArray& array) {
+    PrintWhole(QJsonDocument(array).toJson());
+}
+
+void PrintJson(const QJsonObject& object) {
+    PrintWhole(QJsonDocument(object).toJson());
 }
 
 QString Shown(const std::string& bytes) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 #include <string>
 
@@ -9,6 +11,10 @@ namespace orvane::cli {
 
 // Writes text and a line break, UTF-8, to standard output.
 void Out(const QString& text);
+
+// Prints JSON whole to standard output, then wipes its copy of what it holds.
+void PrintJson(const QJsonArray& array);
+void PrintJson(const QJsonObject& object);
 
 // The string stored bytes stand for.
 QString Shown(const std::string& bytes);

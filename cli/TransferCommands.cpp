@@ -145,7 +145,7 @@ int Import(const Invocation& call) {
     const Target target = TargetOf(call);
     transfer::ImportQuestions questions;
     // The sign-in comes after the file is read: a file that cannot be used asks for nothing.
-    questions.session = [&]() -> StoreSession& { return *SignedInSession(call); };
+    questions.session = [&]() -> StoreSession& { return *WritingSession(call); };
     questions.kdbxPassword = [&] { return KdbxPassword(call); };
     // The rows left out are named before anything is added.
     questions.addThem = [](const transfer::ImportRead& read) {

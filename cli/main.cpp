@@ -73,6 +73,16 @@ private:
     int saved_;
 };
 
+// With an X display and no Wayland one, X it is: Qt would otherwise go on to try Wayland after
+// an X display that does not answer, and Wayland's library prints its own words about it.
+void ChooseX11WithoutWayland() {
+    const char* const wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* const platform = std::getenv("QT_QPA_PLATFORM");
+    if ((wayland == nullptr || *wayland == '\0') && (platform == nullptr || *platform == '\0')) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+}
+
 }  // namespace
 }  // namespace orvane::cli
 
@@ -84,6 +94,7 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(&orvane::cli::EndOnFatalQtMessage);
     if (orvane::cli::WantsClipboard(argc, argv) && orvane::cli::HasDisplay()) {
         const orvane::cli::QuietErrors quiet;
+        orvane::cli::ChooseX11WithoutWayland();
         application = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "store/StoreSession.h"
@@ -56,6 +58,34 @@ inline constexpr const char* kBusyWithCliMessage =
 inline constexpr const char* kBusyWithWindowsMessage =
     "Orvane is already running for this store. Its windows have it open.";
 
+// --- The windows' lock, find and clipboard ---
+
+// The windows emptied the clipboard of their copy, and it came back: said once a run.
+inline constexpr const char* kClipboardKeptMessage =
+    "The clipboard was emptied, but a clipboard manager or the desktop keeps a copy of what "
+    "Orvane put there: empty its history there.";
+
+// --- Merging copies of the store ---
+
+// Before the conflict copies a sync tool left beside the store are merged: "data.dat has 2
+// conflict copies from a sync tool. Merge their accounts into the store?"
+QString ConflictCopiesQuestionText(std::size_t copies);
+
+// Which front end tells a merge's outcome: the command line's advice names its command.
+enum class MergeFront { Cli, Windows };
+
+// What a merge did (or, on a dry run, would do), a line each: the accounts added from which
+// files, each copy's share, and every account left with several versions ("Mail
+// (me@example.org) now has two versions: ..."). shown turns stored bytes into the text shown,
+// file a copy's path into its name as shown.
+QStringList MergeSummaryLines(const MergeOutcome& outcome,
+                              const std::function<QString(const std::string&)>& shown,
+                              const std::function<QString(const std::string&)>& file,
+                              MergeFront front);
+// One account left with several versions, as MergeSummaryLines words it.
+QString VersionsLine(const AccountVersions& versions,
+                     const std::function<QString(const std::string&)>& shown, MergeFront front);
+
 }  // namespace orvane
 
 // --- Import and export ---
@@ -99,5 +129,19 @@ inline constexpr const char* kEmptyKdbxPasswordMessage =
 // An export that failed, naming its file and what was left: "Export to FILE failed: why. FILE
 // is as it was." or "... No file was written."
 std::string ExportFailedText(const std::string& file, const std::string& why, bool existed);
+
+}  // namespace orvane
+
+// --- Password health (the report of orvane-cli and the windows' "Password Health" dialog) ---
+namespace orvane {
+
+inline constexpr const char* kBreachListFormatMessage =
+    "This is not a breach list of Have I Been Pwned: it needs one \"HASH:COUNT\" line per "
+    "password (SHA-1, 40 hex digits, ordered by hash), or a folder of range files (00000.txt "
+    "to FFFFF.txt).";
+inline constexpr const char* kBreachListOrderMessage =
+    "The breach list is not ordered by hash: download the version \"ordered by hash\".";
+inline constexpr const char* kBreachFolderIncompleteMessage =
+    "The folder of range files is not complete: a range file is missing";
 
 }  // namespace orvane

@@ -19,6 +19,11 @@ packages=(
     libreadline-dev python3-pyte
     # the Wayland platform, so that copy is tried where the toolkit would pick it
     qt6-wayland
+    libzxcvbn-dev  # password strength for the report and the master password
+    # peers of the merge of copies changed apart: git's merge driver, syncthing's conflict copies
+    git syncthing
+    # the EFF long word list of generated passphrases; the windows under Wayland (weston, wl-clipboard)
+    diceware weston wl-clipboard
 )
 
 missing=()

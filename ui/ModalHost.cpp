@@ -14,6 +14,19 @@ QtModalHost& RealHost() {
 
 ModalHost* current = nullptr;
 
+class RefusingHost final : public ModalHost {
+public:
+    void ShowMessage(QWidget*, const QString&) override {}
+    void ShowError(QWidget*, const QString&) override {}
+    bool Confirm(QWidget*, const QString&, const QString&, Default) override { return false; }
+    int Exec(QDialog&) override { return QDialog::Rejected; }
+};
+
+RefusingHost& Refusing() {
+    static RefusingHost host;
+    return host;
+}
+
 // A modal window that closes hands the keyboard back to the window it belongs to. A window
 // manager does so by itself; without one the keyboard would stay with no window at all.
 void ReturnKeyboard(QWidget* const parent) {
@@ -81,5 +94,9 @@ ScopedModalHost::ScopedModalHost(ModalHost& host) : previous_(current) {
 ScopedModalHost::~ScopedModalHost() {
     current = previous_;
 }
+
+ScopedModalRefusal::ScopedModalRefusal() : refusing_(Refusing()) {}
+
+ScopedModalRefusal::~ScopedModalRefusal() = default;
 
 }  // namespace orvane

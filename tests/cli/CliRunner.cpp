@@ -32,19 +32,27 @@ std::string CliProgram() {
 }
 
 CliResult RunCli(const CliCall& call) {
+    CliCall program = call;
+    program.args = {CliProgram()};
+    if (call.passwords) {
+        program.args.insert(program.args.end(), {"--password-fd", "3"});
+    }
+    program.args.insert(program.args.end(), call.args.begin(), call.args.end());
+    return RunProgram(program);
+}
+
+CliResult RunProgram(const CliCall& call) {
     // Files, not pipes: the child never waits on a reader, and the test never waits on a writer.
     const TempFolder io("orvane-cli-io");
     WriteBytes(io / "in", call.input);
-    std::vector<std::string> argv = {CliProgram()};
+    std::vector<std::string> argv = call.args;
     if (call.passwords) {
         std::string lines;
         for (const std::string& line : *call.passwords) {
             lines += line + "\n";
         }
         WriteBytes(io / "passwords", lines);
-        argv.insert(argv.end(), {"--password-fd", "3"});
     }
-    argv.insert(argv.end(), call.args.begin(), call.args.end());
     std::vector<std::string> env = EnvironmentWith(call.env);
     std::vector<char*> args = ExecPointers(argv);
     std::vector<char*> envp = ExecPointers(env);
@@ -73,7 +81,7 @@ CliResult RunCli(const CliCall& call) {
         for (int fd = withPasswords ? 4 : 3; fd < 256; ++fd) {
             close(fd);
         }
-        execve(args[0], args.data(), envp.data());
+        execvpe(args[0], args.data(), envp.data());
         _exit(127);
     }
     CliResult result;

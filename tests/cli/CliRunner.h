@@ -30,4 +30,8 @@ std::string CliProgram();
 
 CliResult RunCli(const CliCall& call);
 
+// Any program (a peer: git, say) run the same way: call.args[0] is the program, looked up in
+// PATH when it names no folder; passwords, when given, on descriptor 3 with no option added.
+CliResult RunProgram(const CliCall& call);
+
 }  // namespace orvane::test
