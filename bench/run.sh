@@ -12,11 +12,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_BENCH=ON \
-    -DORVANE_BUILD_UI=ON -DORVANE_BUILD_TESTS=OFF -- crypto_bench store_bench list_bench \
+    -DORVANE_BUILD_UI=ON -DORVANE_BUILD_TESTS=OFF -- crypto_bench store_bench bulk_bench list_bench \
     orvane bare_dialog process_probe store_writer import_bench kdbx_bench merge_bench orvane-cli \
     report_bench
 build-bench/bench/crypto_bench "$@"
 build-bench/bench/store_bench "$@"
+build-bench/bench/bulk_bench "$@"
 QT_QPA_PLATFORM=offscreen build-bench/bench/list_bench "$@"
 build-bench/bench/import_bench build-bench/cli/orvane-cli
 build-bench/bench/kdbx_bench

@@ -89,10 +89,12 @@ void BM_LoadNames(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+// The processor time of every thread: a bulk call may split the names over the cores.
 BENCHMARK(BM_LoadNames)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
@@ -130,6 +132,7 @@ void BM_UnpackNamesBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_UnpackNamesBatch)
     ->Arg(10000)
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);

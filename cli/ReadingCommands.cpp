@@ -60,11 +60,14 @@ void ListJson(const StoreSession& session) {
     };
     std::vector<Row> rows;
     std::map<QString, int> named;
-    session.ReadAccounts([&](std::uint64_t, const AccountFields& fields) {
-        Row row{Shown(fields.name.str()), Shown(fields.account.str())};
-        row.index = ++named[row.name];
-        rows.push_back(std::move(row));
-    });
+    // Names and accounts alone: the list never shows a password.
+    session.ReadAccounts(
+        [&](std::uint64_t, const AccountFields& fields) {
+            Row row{Shown(fields.name.str()), Shown(fields.account.str())};
+            row.index = ++named[row.name];
+            rows.push_back(std::move(row));
+        },
+        AccountParts::NameAndAccount);
     QJsonArray array;
     for (const std::size_t i :
          ListOrder(rows.size(), [&rows](const std::size_t at) { return rows[at].name; })) {

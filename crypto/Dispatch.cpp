@@ -17,11 +17,17 @@ const Sha1Kernel* FindSha1Special() {
 const TwofishKernel* FindTwofishSpecial() {
     return DetectCpuFeaturesX86().bitFieldExtract ? &kTwofishBitFieldExtract : nullptr;
 }
+const Sha256Kernel* FindSha256Special() {
+    return DetectCpuFeaturesX86().shaInstructions ? &kSha256ShaInstructions : nullptr;
+}
 #else
 const Sha1Kernel* FindSha1Special() {
     return nullptr;
 }
 const TwofishKernel* FindTwofishSpecial() {
+    return nullptr;
+}
+const Sha256Kernel* FindSha256Special() {
     return nullptr;
 }
 #endif
@@ -71,6 +77,19 @@ const Sha1Kernel* FindKernel(Sha1Path path) {
 
 const TwofishKernel* FindKernel(TwofishPath path) {
     return path == TwofishPath::Portable ? &kTwofishPortable : FindTwofishSpecial();
+}
+
+const Sha256Kernel* FindSha256Kernel(const bool shaInstructions) {
+    return shaInstructions ? FindSha256Special() : &kSha256Portable;
+}
+
+// Picked once; no test swaps it (each kernel is tested through FindSha256Kernel).
+const Sha256Kernel& Sha256KernelInUse() {
+    static const Sha256Kernel& kernel = []() -> const Sha256Kernel& {
+        const Sha256Kernel* special = FindSha256Special();
+        return special != nullptr ? *special : kSha256Portable;
+    }();
+    return kernel;
 }
 
 const Sha1Kernel& Sha1KernelInUse() {

@@ -11,7 +11,12 @@ namespace orvane {
 const Sha1Kernel* FindKernel(Sha1Path path);
 const TwofishKernel* FindKernel(TwofishPath path);
 
+// SHA-256's kernel with the processor's SHA instructions (shaInstructions) or the portable one;
+// null when this build lacks it or this processor cannot run it.
+const Sha256Kernel* FindSha256Kernel(bool shaInstructions);
+
 // The kernel each unit runs.
+const Sha256Kernel& Sha256KernelInUse();
 const Sha1Kernel& Sha1KernelInUse();
 const TwofishKernel& TwofishKernelInUse();
 

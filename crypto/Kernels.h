@@ -25,6 +25,14 @@ struct Sha1Kernel {
     void (*compress)(std::uint32_t (&chain)[5], const std::uint8_t* blocks, std::size_t count);
 };
 
+struct Sha256Kernel {
+    bool shaInstructions;  // the processor's SHA instructions, else portable C++
+    // As Sha1Kernel's, over the eight words of SHA-256's chaining value.
+    void (*compress)(std::uint32_t (&chain)[8], const std::uint8_t* blocks, std::size_t count);
+};
+// The 64 round constants, for every SHA-256 kernel.
+extern const std::uint32_t kSha256RoundConstants[64];
+
 struct TwofishKernel {
     TwofishPath path;
     // One block; in and out may be the same storage.
@@ -35,12 +43,14 @@ struct TwofishKernel {
                             int count);
     void (*feedbackDecrypt)(TwofishContext& context, const std::uint8_t* in, std::uint8_t* out,
                             int count);
-    // TwofishFeedbackDecryptLanes.
+    // TwofishFeedbackDecryptLanes and TwofishFeedbackEncryptLanes.
     void (*feedbackDecryptLanes)(const TwofishContext& context, std::span<TwofishLane> lanes);
+    void (*feedbackEncryptLanes)(const TwofishContext& context, std::span<TwofishLane> lanes);
 };
 
 // Portable C++: every build has them and every processor runs them.
 extern const Sha1Kernel kSha1Portable;
+extern const Sha256Kernel kSha256Portable;
 extern const TwofishKernel kTwofishPortable;
 
 }  // namespace orvane

@@ -317,6 +317,10 @@ void TwofishFeedbackDecryptLanes(const TwofishContext& context, std::span<Twofis
     TwofishKernelInUse().feedbackDecryptLanes(context, lanes);
 }
 
+void TwofishFeedbackEncryptLanes(const TwofishContext& context, std::span<TwofishLane> lanes) {
+    TwofishKernelInUse().feedbackEncryptLanes(context, lanes);
+}
+
 void TwofishRewind(TwofishContext& context) {
     std::memcpy(context.chainVector, context.initialVector, sizeof context.chainVector);
 }

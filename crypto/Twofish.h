@@ -49,6 +49,8 @@ struct TwofishLane {
 // that the processor overlaps their blocks. Each lane ends as TwofishFeedbackDecrypt would leave
 // a context with the lane's chain vector; the context itself is only read.
 void TwofishFeedbackDecryptLanes(const TwofishContext& context, std::span<TwofishLane> lanes);
+// The same for encryption: each lane ends as TwofishFeedbackEncrypt would leave it.
+void TwofishFeedbackEncryptLanes(const TwofishContext& context, std::span<TwofishLane> lanes);
 // chain vector := initial vector
 void TwofishRewind(TwofishContext& context);
 // Every byte of the context to zero.

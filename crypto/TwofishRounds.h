@@ -205,11 +205,11 @@ inline bool TakeLane(TwofishLane*& next, TwofishLane* end, LaneState& state) {
     return true;
 }
 
-// Feedback decryption of many lanes, N in flight: when one ends, the next lane takes its place,
-// so lanes of unequal lengths keep all N busy until the last few. A place without a lane runs
-// on a zero register and its result is dropped.
-template <typename Ops, std::size_t N>
-void FeedbackDecryptLanes(const TwofishContext& ctx, std::span<TwofishLane> lanes) {
+// Feedback over many lanes, N in flight: when one ends, the next lane takes its place, so lanes
+// of unequal lengths keep all N busy until the last few. A place without a lane runs on a zero
+// register and its result is dropped.
+template <bool kDecrypt, typename Ops, std::size_t N>
+void FeedbackLanes(const TwofishContext& ctx, std::span<TwofishLane> lanes) {
     TwofishLane* next = lanes.data();
     TwofishLane* const end = next + lanes.size();
     LaneState state[N] = {};
@@ -232,8 +232,9 @@ void FeedbackDecryptLanes(const TwofishContext& ctx, std::span<TwofishLane> lane
                 continue;
             }
             const std::uint8_t source = s.lane->in[s.at];  // before out: in place is fine
-            s.lane->out[s.at] = static_cast<std::uint8_t>(source ^ key[l]);
-            ShiftRegister(s.r, source);
+            const auto result = static_cast<std::uint8_t>(source ^ key[l]);
+            s.lane->out[s.at] = result;
+            ShiftRegister(s.r, kDecrypt ? source : result);
             if (++s.at == s.lane->count) {
                 StoreRegister(s.r, s.lane->chainVector);
                 if (!TakeLane(next, end, s)) {
@@ -251,8 +252,12 @@ inline constexpr std::size_t kLanesInFlight = 4;
 // The kernel table of one Ops.
 template <typename Ops>
 constexpr TwofishKernel MakeKernel(TwofishPath path) {
-    return {path, &EncryptBlock<Ops>, &Feedback<false, Ops>, &Feedback<true, Ops>,
-            &FeedbackDecryptLanes<Ops, kLanesInFlight>};
+    return {path,
+            &EncryptBlock<Ops>,
+            &Feedback<false, Ops>,
+            &Feedback<true, Ops>,
+            &FeedbackLanes<true, Ops, kLanesInFlight>,
+            &FeedbackLanes<false, Ops, kLanesInFlight>};
 }
 
 }  // namespace orvane::twofish

@@ -10,11 +10,14 @@ std::vector<FoundAccount> Search(const StoreSession& session, const QString& ter
     std::vector<std::uint64_t> records;
     std::vector<SecretText> names;
     std::vector<SecretText> accounts;
-    session.ReadAccounts([&](const std::uint64_t record, const AccountFields& fields) {
-        records.push_back(record);
-        names.push_back(fields.name);
-        accounts.push_back(fields.account);
-    });
+    // Names and accounts alone: a search never unseals a password.
+    session.ReadAccounts(
+        [&](const std::uint64_t record, const AccountFields& fields) {
+            records.push_back(record);
+            names.push_back(fields.name);
+            accounts.push_back(fields.account);
+        },
+        AccountParts::NameAndAccount);
     const std::vector<std::size_t> order = ListOrder(
         names.size(), [&names](const std::size_t i) { return FromWindows1252(names[i].str()); });
     std::vector<FoundAccount> found;

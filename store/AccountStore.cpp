@@ -1,15 +1,16 @@
 #include "store/AccountStore.h"
 
-#include <QByteArrayView>
-#include <QCryptographicHash>
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "crypto/Sha256.h"
 #include "crypto/Wipe.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
@@ -263,24 +264,39 @@ std::string AccountStore::ResealRecords(RecordFile& source, const std::string& o
                                         const std::string& tempName) {
     RecordFile temp;
     BeginRewrite(tempName, temp);
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    Sha256 digest;
+    // kBulkRecords at a time: decoded, unsealed under the old key, sealed under the new one and
+    // written, one key setup per key for the whole store.
+    const BulkCipher oldCipher(oldKeyText);
+    const BulkCipher newCipher(newKeyText);
+    std::vector<AccountRecord> built(kBulkRecords);
+    SecretTexts texts(3 * kBulkRecords);
+    std::vector<FieldSlot*> targets;
+    targets.reserve(3 * kBulkRecords);
     AccountRecord read;
     while (!source.AtEnd()) {
-        source.ReadRecord(read);
-        const SecretText name(UnpackField(oldKeyText, read.name));
-        const SecretText account(UnpackField(oldKeyText, read.account));
-        const SecretText password(UnpackField(oldKeyText, read.password));
-        AccountRecord built{};
-        built.name = PackField(newKeyText, name.str());
-        built.account = PackField(newKeyText, account.str());
-        built.password = PackField(newKeyText, password.str());
-        temp.WriteRecord(built);
-        digest.addData(QByteArrayView(reinterpret_cast<const char*>(&built), sizeof built));
+        std::size_t count = 0;
+        for (; count < kBulkRecords && !source.AtEnd(); ++count) {
+            source.ReadRecord(read);
+            for (const FieldSlot* slot : {&read.name, &read.account, &read.password}) {
+                DecodeSlot(*slot, texts.Add());
+            }
+            AccountRecord& out = built[count];
+            targets.insert(targets.end(), {&out.name, &out.account, &out.password});
+        }
+        oldCipher.Unseal(texts.all());
+        PackTexts(newCipher, texts.all(), targets);
+        texts.Clear();
+        targets.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            temp.WriteRecord(built[i]);
+            digest.Feed(&built[i], sizeof built[i]);
+        }
     }
     source.Close();
     temp.Sync();
     temp.Close();
-    return digest.result().toStdString();
+    return digest.Finish();
 }
 
 std::optional<std::string> AccountStore::StoreDigest() const {
@@ -292,54 +308,60 @@ std::optional<std::string> AccountStore::StoreDigest() const {
     if (!store.IsRegular() || store.ByteSize() % kRecordSize != 0) {
         return std::nullopt;
     }
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    Sha256 digest;
     while (!store.AtEnd()) {
         const AccountRecord& record = store.NextRecord();
-        digest.addData(QByteArrayView(reinterpret_cast<const char*>(&record), sizeof record));
+        digest.Feed(&record, sizeof record);
     }
     store.Close();
-    return digest.result().toStdString();
+    return digest.Finish();
 }
 
 namespace {
 
-// Names decoded from their slots and not yet in the list. The names of different records are
-// independent cipher chains, so a batch of them is unsealed side by side; what the batch still
-// holds when it goes is wiped.
+// Names decoded from their slots and not yet in the list, kBulkRecords at a time, unsealed
+// together under the one cipher of the call; what the batch still holds when it goes is wiped.
 class NameBatch {
 public:
-    static constexpr std::size_t kCapacity = 128;
-
-    NameBatch() {
-        sealed_.reserve(kCapacity);
-        records_.reserve(kCapacity);
+    explicit NameBatch(const BulkCipher& cipher) : cipher_(cipher), sealed_(kBulkRecords) {
+        records_.reserve(kBulkRecords);
     }
-    ~NameBatch() {
-        for (std::string& text : sealed_) {
-            WipeText(text);
-        }
-    }
-    NameBatch(const NameBatch&) = delete;
-    NameBatch& operator=(const NameBatch&) = delete;
 
-    bool Full() const { return sealed_.size() == kCapacity; }
+    bool Full() const { return sealed_.Full(); }
 
     // Takes the slot's name, or nothing when the slot does not decode (the error is thrown).
     void Add(const FieldSlot& slot, const std::uint64_t record) {
-        std::string sealed;
-        DecodeSlot(slot, sealed);
-        sealed_.push_back(std::move(sealed));
+        std::string& sealed = sealed_.Add();
+        try {
+            DecodeSlot(slot, sealed);
+        } catch (...) {
+            sealed_.all().pop_back();
+            throw;
+        }
         records_.push_back(record);
     }
 
     // Unseals the batch and appends it to names, in order; the batch is empty after.
-    void MoveTo(const std::string& keyText, NameList& names) {
+    void MoveTo(NameList& names) {
         interrupted_ = true;
-        UnsealTexts(keyText, sealed_);
-        for (std::size_t i = 0; i < sealed_.size(); ++i) {
-            names.Append(sealed_[i], records_[i]);
+        cipher_.Unseal(sealed_.all());
+        AppendTo(names);
+    }
+
+    // Unseals the batch on the threads but one (the caller's goes on reading meanwhile); the
+    // names stay here for AppendTo.
+    void UnsealBeside() {
+        interrupted_ = true;
+        cipher_.UnsealBeside(sealed_.all());
+    }
+
+    // Appends the unsealed batch to names, in order; the batch is empty after.
+    void AppendTo(NameList& names) {
+        std::vector<std::string>& sealed = sealed_.all();
+        for (std::size_t i = 0; i < sealed.size(); ++i) {
+            names.Append(sealed[i], records_[i]);
         }
-        sealed_.clear();
+        sealed_.Clear();
         records_.clear();
         interrupted_ = false;
     }
@@ -348,7 +370,8 @@ public:
     bool Interrupted() const { return interrupted_; }
 
 private:
-    std::vector<std::string> sealed_;
+    const BulkCipher& cipher_;
+    SecretTexts sealed_;
     std::vector<std::uint64_t> records_;
     bool interrupted_ = false;
 };
@@ -356,23 +379,60 @@ private:
 }  // namespace
 
 void AccountStore::LoadNames(const std::string& keyText, NameList& names) const {
+    const BulkCipher cipher(keyText);
     std::uint64_t next = 0;
-    NameBatch batch;
+    // With threads to spare, one batch is unsealed while the next is read: the reading and
+    // decoding in this thread overlap the cipher's work on the others. (On two threads the
+    // cipher's share is the larger, and splitting it measured faster than the overlap.)
+    NameBatch batches[] = {NameBatch(cipher), NameBatch(cipher)};
+    NameBatch* filling = &batches[0];
+    NameBatch* unsealing = nullptr;
+    std::exception_ptr workerError;
+    std::jthread worker;
+    const auto appendUnsealed = [&] {
+        if (worker.joinable()) {
+            worker.join();
+        }
+        if (workerError) {
+            std::rethrow_exception(std::exchange(workerError, nullptr));
+        }
+        if (unsealing != nullptr) {
+            NameBatch* const done = std::exchange(unsealing, nullptr);
+            done->AppendTo(names);
+        }
+    };
+    const bool overlap = cipher.HasThreadToSpare();
     try {
         ReadAllRecords(StorePath(), [&](const AccountRecord& record) {
-            batch.Add(record.name, next++);
-            if (batch.Full()) {
-                batch.MoveTo(keyText, names);
+            filling->Add(record.name, next++);
+            if (!filling->Full()) {
+                return;
             }
+            if (!overlap) {
+                filling->MoveTo(names);
+                return;
+            }
+            appendUnsealed();
+            unsealing = filling;
+            filling = filling == &batches[0] ? &batches[1] : &batches[0];
+            worker = std::jthread([batch = unsealing, &workerError] {
+                try {
+                    batch->UnsealBeside();
+                } catch (...) {
+                    workerError = std::current_exception();
+                }
+            });
         });
     } catch (...) {
         // The names before the failing record go to the list, as if read one by one.
-        if (!batch.Interrupted()) {
-            batch.MoveTo(keyText, names);
+        appendUnsealed();
+        if (!filling->Interrupted()) {
+            filling->MoveTo(names);
         }
         throw;
     }
-    batch.MoveTo(keyText, names);
+    appendUnsealed();
+    filling->MoveTo(names);
 }
 
 }  // namespace orvane

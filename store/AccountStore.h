@@ -20,6 +20,10 @@ inline constexpr const char* kStoreFileName = "data.dat";
 // Folder plus file name; folder is taken as given and a separator is added when missing.
 std::string ProgramFolderPath(const std::string& folder, const std::string& fileName);
 
+// The fields ReadAllAccounts unseals: all three, or the name and the account alone (the
+// password then reads as empty and is never unsealed).
+enum class AccountParts { All, NameAndAccount };
+
 // Which file a filtered copy opens first (Delete: the store; Edit: the temporary file).
 enum class CopyOrder { StoreFirst, TemporaryFirst };
 
@@ -88,11 +92,12 @@ public:
     // Appends the unpacked names in file order to names; on a failure the names read so far
     // stay in names and the error is thrown.
     void LoadNames(const std::string& keyText, NameList& names) const;
-    // Visits every record of the store in file order with its place and its three unpacked
-    // fields; nothing when there is no store.
+    // Visits every record of the store in file order with its place and its unpacked fields
+    // (parts); nothing when there is no store. One key setup whatever the number of records.
     void ReadAllAccounts(
         const std::string& keyText,
-        const std::function<void(std::uint64_t record, const AccountFields& fields)>& visit) const;
+        const std::function<void(std::uint64_t record, const AccountFields& fields)>& visit,
+        AccountParts parts = AccountParts::All) const;
     // Copies every record of the store (none when there is none) into tempName, then the
     // records appended(0) to appended(count - 1), made in that order as they are written; the file
     // is complete and synced when this returns, for ReplaceStore to put in place.

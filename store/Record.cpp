@@ -17,13 +17,17 @@ FieldSlot PackField(const std::string& keyText, const std::string& plain) {
     std::string sealed = plain;
     const ScopedTextWipe wipeSealed(sealed);
     SealText(keyText, sealed);
+    FieldSlot slot;
+    EncodeSlot(sealed, slot);
+    return slot;
+}
+
+void EncodeSlot(const std::string& sealed, FieldSlot& slot) {
     std::string encoded;
     EncodeBase64(sealed, encoded);
-
-    FieldSlot slot{};
+    slot = FieldSlot{};
     slot.bytes[0] = static_cast<std::uint8_t>(encoded.size());
     std::memcpy(slot.bytes + 1, encoded.data(), encoded.size());
-    return slot;
 }
 
 AccountRecord PackAccount(const std::string& keyText, const std::string& name,

@@ -36,5 +36,8 @@ std::string UnpackField(const std::string& keyText, const FieldSlot& slot);
 // The first half of UnpackField: the slot's sealed bytes, Base64 decoded into sealed (whose
 // buffer is reused), with the same error.
 void DecodeSlot(const FieldSlot& slot, std::string& sealed);
+// The second half of PackField: sealed (at most kMaxFieldBytes bytes) Base64 encoded into slot,
+// which is zero-filled first.
+void EncodeSlot(const std::string& sealed, FieldSlot& slot);
 
 }  // namespace orvane

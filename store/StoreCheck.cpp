@@ -11,6 +11,8 @@
 #include "store/Leftovers.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
+#include "store/Sealing.h"
+#include "store/SecretText.h"
 #include "store/SessionFiles.h"
 
 namespace orvane {
@@ -22,6 +24,17 @@ constexpr std::size_t kLongestSlotText = 252;
 constexpr const char* kBase64Alphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+// Which bytes are of the alphabet, by byte: a check reads every slot of the store.
+struct AlphabetTable {
+    bool has[256] = {};
+    constexpr AlphabetTable() {
+        for (const char* c = kBase64Alphabet; *c != '\0'; ++c) {
+            has[static_cast<unsigned char>(*c)] = true;
+        }
+    }
+};
+constexpr AlphabetTable kInAlphabet;
+
 // Base64 as the packing writes it: whole groups of four alphabet characters, "=" only as the
 // last one or two, and no longer than a field that fits.
 bool IsSlotBase64(const FieldSlot& slot) {
@@ -31,12 +44,12 @@ bool IsSlotBase64(const FieldSlot& slot) {
     }
     std::size_t padding = 0;
     for (std::size_t i = 1; i <= length; ++i) {
-        const char c = static_cast<char>(slot.bytes[i]);
+        const std::uint8_t c = slot.bytes[i];
         if (c == '=') {
             ++padding;
             continue;
         }
-        if (padding != 0 || c == '\0' || std::strchr(kBase64Alphabet, c) == nullptr) {
+        if (padding != 0 || !kInAlphabet.has[c]) {
             return false;
         }
     }
@@ -88,15 +101,30 @@ StoreReport CheckStore(const AccountStore& store, const std::string& keyText) {
     report.trailingBytes = file.ByteSize() - report.records * kRecordSize;
     // Names are told apart by their digests, so that no copy of one outlives the report's.
     std::map<std::string, std::size_t> groupOf;
-    for (std::uint64_t index = 0; index < report.records; ++index) {
-        const AccountRecord& record = file.NextRecord();
-        const FieldSlot* const slots[] = {&record.name, &record.account, &record.password};
-        for (int field = 0; field < 3; ++field) {
-            if (!IsSlotBase64(*slots[field])) {
-                report.notBase64.push_back({index, field});
-                continue;
+    // kBulkRecords at a time: the fields that decode are unsealed together, one key setup for
+    // the whole store, then judged in file order.
+    const BulkCipher cipher(keyText);
+    SecretTexts texts(3 * kBulkRecords);
+    std::vector<FieldPlace> places;
+    places.reserve(3 * kBulkRecords);
+    for (std::uint64_t first = 0; first < report.records; first += kBulkRecords) {
+        const std::uint64_t end = std::min<std::uint64_t>(report.records, first + kBulkRecords);
+        for (std::uint64_t index = first; index < end; ++index) {
+            const AccountRecord& record = file.NextRecord();
+            const FieldSlot* const slots[] = {&record.name, &record.account, &record.password};
+            for (int field = 0; field < 3; ++field) {
+                if (!IsSlotBase64(*slots[field])) {
+                    report.notBase64.push_back({index, field});
+                    continue;
+                }
+                DecodeSlot(*slots[field], texts.Add());
+                places.push_back({index, field});
             }
-            SecretText plain(UnpackField(keyText, *slots[field]));
+        }
+        cipher.Unseal(texts.all());
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const auto [index, field] = places[i];
+            SecretText plain(std::move(texts.all()[i]));
             if (!IsText(plain.str())) {
                 report.notText.push_back({index, field});
             }
@@ -110,6 +138,8 @@ StoreReport CheckStore(const AccountStore& store, const std::string& keyText) {
             }
             report.sameNamed[group->second].records.push_back(index);
         }
+        texts.Clear();
+        places.clear();
     }
     file.Close();
     std::erase_if(report.sameNamed,

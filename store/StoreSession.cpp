@@ -1,6 +1,8 @@
 #include "store/StoreSession.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "store/AccountStore.h"
 #include "store/BackupCheck.h"
@@ -8,6 +10,7 @@
 #include "store/KeyProbe.h"
 #include "store/Leftovers.h"
 #include "store/MasterKeyChange.h"
+#include "store/Sealing.h"
 #include "store/SessionFiles.h"
 #include "store/SignIn.h"
 
@@ -279,8 +282,9 @@ StoreSession::PasswordChange StoreSession::ChangeMasterPassword(
 }
 
 void StoreSession::ReadAccounts(
-    const std::function<void(std::uint64_t record, const AccountFields& fields)>& visit) const {
-    AccountStore(folder_).ReadAllAccounts(keyText_.str(), visit);
+    const std::function<void(std::uint64_t record, const AccountFields& fields)>& visit,
+    const AccountParts parts) const {
+    AccountStore(folder_).ReadAllAccounts(keyText_.str(), visit, parts);
 }
 
 std::uint64_t StoreSession::AddAll(const std::vector<AccountFields>& accounts) {
@@ -295,20 +299,36 @@ std::uint64_t StoreSession::AddAll(const AccountBatch& accounts) {
     CheckKeyInForce();
     AccountStore store(folder_);
     const std::uint64_t first = RecordsIn(store);
-    // Each record is sealed as it is written: the accounts are held once, in the batch, not a
-    // second time as records.
+    // The records are sealed kBulkRecords at a time as they are written, under one key setup:
+    // the accounts are held once, in the batch, not a second time as records.
+    const BulkCipher cipher(keyText_.str());
     AccountBatch::Reader reader(accounts);
-    std::string_view name;
-    std::string_view account;
-    std::string_view password;
+    std::vector<AccountRecord> sealed(std::min<std::uint64_t>(accounts.size(), kBulkRecords));
+    SecretTexts texts(3 * sealed.size());
+    const auto sealNext = [&](const std::uint64_t from) {
+        const auto count = static_cast<std::size_t>(
+            std::min<std::uint64_t>(sealed.size(), accounts.size() - from));
+        std::vector<FieldSlot*> targets;
+        targets.reserve(3 * count);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string_view fields[3];
+            reader.Next(fields[0], fields[1], fields[2]);
+            for (const std::string_view field : fields) {
+                texts.Add().assign(field);
+            }
+            targets.insert(targets.end(),
+                           {&sealed[i].name, &sealed[i].account, &sealed[i].password});
+        }
+        PackTexts(cipher, texts.all(), targets);
+        texts.Clear();
+    };
     store.CopyRecordsAppending(
         accounts.size(),
-        [&](std::uint64_t) {
-            reader.Next(name, account, password);
-            const SecretText fields[] = {SecretText(std::string(name)),
-                                         SecretText(std::string(account)),
-                                         SecretText(std::string(password))};
-            return PackAccount(keyText_.str(), fields[0].str(), fields[1].str(), fields[2].str());
+        [&](const std::uint64_t i) {
+            if (i % sealed.size() == 0) {
+                sealNext(i);
+            }
+            return sealed[i % sealed.size()];
         },
         kFilteredTempName);
     store.ReplaceStore(kFilteredTempName);

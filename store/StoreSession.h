@@ -118,9 +118,11 @@ public:
     PasswordChange ChangeMasterPassword(const PasswordPrompt& askNewPassword,
                                         const PasswordPrompt& askAgain);
 
-    // Visits every record in file order with its place and its three fields (an export).
+    // Visits every record in file order with its place and its three fields (an export), or
+    // with its name and account alone (a search: the passwords are never unsealed).
     void ReadAccounts(
-        const std::function<void(std::uint64_t record, const AccountFields& fields)>& visit) const;
+        const std::function<void(std::uint64_t record, const AccountFields& fields)>& visit,
+        AccountParts parts = AccountParts::All) const;
     // Appends the accounts, in order, in one rewrite: a failure or a crash leaves the old store
     // or the one with all of them, whole. A field that does not fit is refused before anything
     // is written. Returns the place of the first one added.

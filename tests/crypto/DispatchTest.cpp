@@ -61,6 +61,7 @@ TEST(Dispatch, EveryKernelFoundIsCompleteAndNamesItsPath) {
             EXPECT_NE(kernel->feedbackEncrypt, nullptr);
             EXPECT_NE(kernel->feedbackDecrypt, nullptr);
             EXPECT_NE(kernel->feedbackDecryptLanes, nullptr);
+            EXPECT_NE(kernel->feedbackEncryptLanes, nullptr);
         }
     }
 }
@@ -99,6 +100,7 @@ struct Calls {
     int feedbackEncrypt = 0;
     int feedbackDecrypt = 0;
     int feedbackDecryptLanes = 0;
+    int feedbackEncryptLanes = 0;
 };
 Calls calls;
 
@@ -111,7 +113,8 @@ const TwofishKernel kRecordingTwofish = {
     [](const TwofishContext&, const std::uint8_t*, std::uint8_t*) { ++calls.encryptBlock; },
     [](TwofishContext&, const std::uint8_t*, std::uint8_t*, int) { ++calls.feedbackEncrypt; },
     [](TwofishContext&, const std::uint8_t*, std::uint8_t*, int) { ++calls.feedbackDecrypt; },
-    [](const TwofishContext&, std::span<TwofishLane>) { ++calls.feedbackDecryptLanes; }};
+    [](const TwofishContext&, std::span<TwofishLane>) { ++calls.feedbackDecryptLanes; },
+    [](const TwofishContext&, std::span<TwofishLane>) { ++calls.feedbackEncryptLanes; }};
 
 TEST(Dispatch, UnitFunctionsRunTheKernelInUse) {
     calls = {};
@@ -133,12 +136,14 @@ TEST(Dispatch, UnitFunctionsRunTheKernelInUse) {
         TwofishFeedbackDecrypt(context, block, block, 3);
         TwofishLane lanes[2] = {};
         TwofishFeedbackDecryptLanes(context, lanes);
+        TwofishFeedbackEncryptLanes(context, lanes);
     }
     EXPECT_EQ(calls.compress, 3);
     EXPECT_EQ(calls.encryptBlock, 2);
     EXPECT_EQ(calls.feedbackEncrypt, 1);
     EXPECT_EQ(calls.feedbackDecrypt, 1);
     EXPECT_EQ(calls.feedbackDecryptLanes, 1);
+    EXPECT_EQ(calls.feedbackEncryptLanes, 1);
 }
 
 }  // namespace

@@ -397,6 +397,51 @@ TEST_P(Twofish, FeedbackDecryptLanesMatchBotanAndSingleChains) {
     }
 }
 
+// The same for encryption: each lane gives Botan's CFB-8 encryption from its register, in
+// place or not, and ends on the last 16 bytes of register and ciphertext.
+TEST_P(Twofish, FeedbackEncryptLanesMatchBotan) {
+    std::mt19937 random(29);
+    std::uniform_int_distribution<std::size_t> length(0, 189);
+    for (const std::size_t laneCount : {0u, 1u, 3u, 4u, 5u, 8u, 9u, 131u}) {
+        SCOPED_TRACE(laneCount);
+        const Bytes key =
+            RandomBytes(random, std::uniform_int_distribution<std::size_t>(1, 32)(random));
+        const TwofishContext context = Keyed(key, RandomBytes(random, kTwofishBlockSize).data());
+        std::vector<Bytes> registers;
+        std::vector<Bytes> plain;
+        std::vector<Bytes> sealed;
+        for (std::size_t i = 0; i < laneCount; ++i) {
+            registers.push_back(RandomBytes(random, kTwofishBlockSize));
+            plain.push_back(RandomBytes(random, i % 6 == 5 ? 0 : length(random)));
+            sealed.push_back(i % 2 == 0 ? plain.back() : Bytes(plain.back().size(), 0xEE));
+        }
+        std::vector<TwofishLane> lanes(laneCount);
+        for (std::size_t i = 0; i < laneCount; ++i) {
+            std::memcpy(lanes[i].chainVector, registers[i].data(), kTwofishBlockSize);
+            lanes[i].in = i % 2 == 0 ? sealed[i].data() : plain[i].data();
+            lanes[i].out = sealed[i].data();
+            lanes[i].count = plain[i].size();
+        }
+        TwofishContext before;
+        std::memcpy(&before, &context, sizeof context);
+
+        TwofishFeedbackEncryptLanes(context, lanes);
+
+        EXPECT_TRUE(Same(context, before));
+        for (std::size_t i = 0; i < laneCount; ++i) {
+            SCOPED_TRACE(i);
+            Bytes expected = plain[i];
+            BotanMode("Twofish/CFB(8)", Botan::ENCRYPTION, key, registers[i])
+                ->process(expected.data(), expected.size());
+            EXPECT_EQ(ToHex(sealed[i]), ToHex(expected));
+            Bytes stream = registers[i];
+            stream.insert(stream.end(), expected.begin(), expected.end());
+            EXPECT_EQ(ToHex(lanes[i].chainVector, kTwofishBlockSize),
+                      ToHex(stream.data() + stream.size() - kTwofishBlockSize, kTwofishBlockSize));
+        }
+    }
+}
+
 TEST_P(Twofish, FeedbackWithCountZeroOrLessDoesNothing) {
     std::mt19937 random(11);
     TwofishContext context = Keyed(RandomBytes(random, 20), RandomBytes(random, 16).data());

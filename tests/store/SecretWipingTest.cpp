@@ -222,16 +222,20 @@ TEST_F(SecretWipingTest, RewritesWipeEveryUnpackedFieldAlsoWhenStoppedHalfway) {
                 }
             });
             EXPECT_EQ(message, stopped ? "Base64: Incorrect string format" : "no error");
-            // The filtered copy unpacks the name at its place alone (the second record's).
-            EXPECT_EQ(recorder.Wiped(wanted_.name), reseal);
-            EXPECT_EQ(recorder.Wiped(other_.name), reseal ? !stopped : true)
-                << "the filtered copy's place carries the name as well";
-            EXPECT_EQ(recorder.Wiped(wanted_.password), reseal);
-            EXPECT_EQ(recorder.Wiped(other_.password), reseal && !stopped);
-            // Each unpacked field keyed one context, and so did each packed one.
+            if (!reseal) {
+                // The filtered copy unpacks the name at its place alone (the second record's).
+                EXPECT_FALSE(recorder.Wiped(wanted_.name));
+                EXPECT_TRUE(recorder.Wiped(other_.name))
+                    << "the filtered copy's place carries the name as well";
+                EXPECT_FALSE(recorder.Wiped(wanted_.password));
+                EXPECT_FALSE(recorder.Wiped(other_.password));
+            }
+            // The change of master password seals each field over in place, so no plain field
+            // reaches a wipe; the watch below shows that none is released either. It keys one
+            // context per key for the whole store; the filtered copy one per name it unpacks.
             const std::size_t records = stopped ? 1 : 2;
-            EXPECT_EQ(material_.ContextsWiped(recorder), reseal ? 3 * records : records - 1);
-            EXPECT_EQ(newMaterial.ContextsWiped(recorder), reseal ? 3 * records : 0);
+            EXPECT_EQ(material_.ContextsWiped(recorder), reseal ? 1 : records - 1);
+            EXPECT_EQ(newMaterial.ContextsWiped(recorder), reseal ? 1 : 0);
             EXPECT_EQ(Released(watch, {"name", "account", "password", "other name",
                                        "other password", "old field key", "new field key"}),
                       "");
