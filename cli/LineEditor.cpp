@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "cli/Terminal.h"
+#include "system/Descriptor.h"
 
 namespace orvane::cli {
 
@@ -82,7 +83,7 @@ private:
                 continue;  // the deadline check above ends the wait
             }
             unsigned char byte = 0;
-            const ssize_t got = ::read(fd_, &byte, 1);
+            const ssize_t got = ReadOnce(fd_, &byte, 1);
             if (got < 0 && errno == EINTR) {
                 continue;
             }

@@ -20,6 +20,8 @@
 #include "front/Charset.h"
 #include "front/FieldRules.h"
 #include "front/Wording.h"
+#include "system/Descriptor.h"
+#include "system/SignalErase.h"
 
 namespace orvane::cli {
 
@@ -28,18 +30,11 @@ namespace {
 // The controlling terminal, opened for one question and closed after it.
 class TerminalDevice {
 public:
-    TerminalDevice() : fd_(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY)) {}
-    ~TerminalDevice() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    TerminalDevice(const TerminalDevice&) = delete;
-    TerminalDevice& operator=(const TerminalDevice&) = delete;
-    int fd() const { return fd_; }
+    TerminalDevice() : fd_(OpenDescriptor("/dev/tty", O_RDWR | O_NOCTTY)) {}
+    int fd() const { return fd_.get(); }
 
 private:
-    int fd_;
+    Descriptor fd_;
 };
 
 // The terminal whose echo is off, for the signal handler to put back.
@@ -50,26 +45,14 @@ struct Silenced {
 Silenced silenced;
 volatile std::sig_atomic_t silencedActive = 0;
 
-// The signals that end a run waiting at a prompt.
-constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
 // A signal that ends the run while the echo is off: the echo comes back and the prompt's line
-// ends, then the run ends as the signal asks (for Ctrl+C, the status a shell shows as 130).
-extern "C" void RestoreEchoAndEnd(const int signal) {
+// ends; then the run ends as the signal asks (for Ctrl+C, the status a shell shows as 130).
+extern "C" void RestoreEcho(int /*signal*/) {
     if (silencedActive != 0) {
         ::tcsetattr(silenced.fd, TCSANOW, &silenced.saved);
-        const ssize_t written = ::write(silenced.fd, "\n", 1);
+        const ssize_t written = WriteOnce(silenced.fd, "\n", 1);
         static_cast<void>(written);
     }
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    ::sigemptyset(&fallback.sa_mask);
-    ::sigaction(signal, &fallback, nullptr);
-    sigset_t only;
-    ::sigemptyset(&only);
-    ::sigaddset(&only, signal);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(signal);
 }
 
 // Echo off while the object lives; the terminal's settings come back on every path: the end of
@@ -84,12 +67,7 @@ public:
         silenced.fd = fd_;
         silenced.saved = saved_;
         silencedActive = 1;
-        struct sigaction handler {};
-        handler.sa_handler = RestoreEchoAndEnd;
-        ::sigemptyset(&handler.sa_mask);
-        for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-            ::sigaction(kEndingSignals[i], &handler, &previous_[i]);
-        }
+        onSignal_.emplace(&RestoreEcho);
         termios quiet = saved_;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         quiet.c_lflag |= ECHONL;
@@ -101,9 +79,7 @@ public:
         }
         ::tcsetattr(fd_, TCSAFLUSH, &saved_);
         silencedActive = 0;
-        for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-            ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
-        }
+        onSignal_.reset();
     }
     NoEcho(const NoEcho&) = delete;
     NoEcho& operator=(const NoEcho&) = delete;
@@ -112,14 +88,14 @@ private:
     int fd_;
     termios saved_{};
     bool active_ = false;
-    std::array<struct sigaction, kEndingSignals.size()> previous_{};
+    std::optional<OnEndingSignal> onSignal_;
 };
 
 // An answer that ended without a line feed (Ctrl+D) leaves the cursor on the prompt's line:
 // what is said next starts a line of its own.
 void EndPromptLine(const int fd, const LineReader& reader) {
     if (reader.Ended()) {
-        const ssize_t written = ::write(fd, "\n", 1);
+        const ssize_t written = WriteOnce(fd, "\n", 1);
         static_cast<void>(written);
     }
 }
@@ -187,7 +163,7 @@ std::optional<std::string> LineReader::Next() {
             start_ = 0;
             fill_ = held;
         }
-        const ssize_t got = ::read(fd_, buffer_.data() + fill_, buffer_.size() - fill_);
+        const ssize_t got = ReadOnce(fd_, buffer_.data() + fill_, buffer_.size() - fill_);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -264,7 +240,7 @@ bool WriteAll(int fd, const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t written =
-            ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+            WriteOnce(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
         if (written < 0 && errno == EINTR) {
             continue;
         }

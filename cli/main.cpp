@@ -10,6 +10,7 @@
 #include "cli/Terminal.h"
 #include "crypto/Twofish.h"
 #include "front/ProcessHardening.h"
+#include "store/FolderLock.h"
 
 namespace orvane::cli {
 namespace {
@@ -51,6 +52,7 @@ void EndOnFatalQtMessage(const QtMsgType type, const QMessageLogContext& context
 int main(int argc, char** argv) {
     orvane::cli::NoteOpenDescriptors();
     orvane::KeepSecretsOutOfDumps();
+    orvane::SetLockHolderKind(orvane::LockHolder::Cli);
     orvane::TwofishInitTables();
     std::unique_ptr<QCoreApplication> application;
     if (orvane::cli::WantsClipboard(argc, argv) && orvane::cli::HasDisplay()) {

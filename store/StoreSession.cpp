@@ -9,7 +9,9 @@
 #include "store/Leftovers.h"
 #include "store/MasterKeyChange.h"
 #include "store/SessionFiles.h"
+#include "store/SettingsStore.h"
 #include "store/SignIn.h"
+#include "system/OwnedFiles.h"
 
 namespace orvane {
 
@@ -40,7 +42,23 @@ std::uint64_t RecordsIn(const AccountStore& store) {
 }  // namespace
 
 StoreSession::StoreSession(std::string programFolder, SettingsFactory settings)
-    : folder_(std::move(programFolder)), settings_(std::move(settings)) {}
+    : folder_(std::move(programFolder)), settings_(std::move(settings)) {
+    // What no export, backup or temporary file of either may write over.
+    RegisterOwnedFile(ProgramFolderPath(folder_, kStoreFileName), OwnedRole::Store);
+    std::string storeFolder = folder_;
+    try {
+        storeFolder = StoreFolder(folder_);
+    } catch (const FileError&) {
+        // A link that cannot be read leads nowhere a file of the store could be.
+    }
+    for (const std::string& folder : {storeFolder, folder_}) {
+        for (const char* name :
+             {kFilteredTempName, kResealTempName, kKeyChangeMarkName, kLockFileName}) {
+            RegisterOwnedFile(ProgramFolderPath(folder, name), OwnedRole::StoreFile);
+        }
+    }
+    RegisterOwnedFile(SettingsFilePath(), OwnedRole::Settings);
+}
 
 StoreSession::~StoreSession() {
     End();
@@ -160,6 +178,7 @@ StoreSession::BackupResult StoreSession::Backup(const std::string& targetPath,
     if (store.IsStoreFile(targetPath)) {
         throw InputRefused(kBackupOntoStoreMessage);
     }
+    RefuseOwned(targetPath);
     if (replaceTarget && FileExists(targetPath) && !replaceTarget()) {
         return BackupResult::KeptTarget;
     }
@@ -353,7 +372,7 @@ bool StoreSession::Lock(const Question& goOnWithoutLock, const Leftovers leftove
         return withoutLock_;
     }
     if (leftovers == Leftovers::Remove) {
-        RemoveStoreLeftovers(folder_);
+        RemoveStoreLeftovers(*lock_, folder_);
         RemoveSettingsLeftovers();
     }
     return true;

@@ -28,6 +28,7 @@
 #include "store/SettingsStore.h"
 #include "store/StoreSession.h"
 #include "tests/support/Files.h"
+#include "tests/support/KilledRun.h"
 #include "tests/support/RunningProgram.h"
 
 namespace orvane::test {
@@ -522,30 +523,28 @@ TEST_F(Cli, AWriteAfterAnotherRunChangedTheMasterPasswordIsRefused) {
 // --- Leftovers of killed runs ---
 
 // check lists what killed runs left, as no damage, and removes nothing; the next command that
-// holds the store removes them.
+// holds the store removes them. Only what a run recorded as it made it is a leftover: the user's
+// own files of such names, and a copy of pro.conf, stay.
 TEST_F(Cli, CheckListsLeftoversAsNoDamageAndTheNextCommandRemovesThem) {
     Start();
-    for (const char* name : {"hey.dat", "hey.sde", ".orvane-Ab12Cd"}) {
-        WriteBytes(folder_ + "/" + name, "left by a killed run");
-    }
-    WriteBytes(SettingsFile() + ".Qw12Er", "half of pro.conf");
-    const std::vector<std::string> all = {".orvane-Ab12Cd", "app", "data.dat", "hey.dat",
-                                          "hey.sde"};
+    test::LeaveAsKilledRun(folder_, {"hey.dat", "hey.sde", ".orvane-Ab12Cd"});
+    WriteBytes(folder_ + "/.orvane-Mine00", "the user's own");
+    WriteBytes(SettingsFile() + ".Qw12Er", "a copy of pro.conf");
     const CliResult checked = Run({"check"});
     EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
-    EXPECT_NE(checked.out.find("Leftovers of killed runs (the next command removes them): " +
-                               folder_ + "/.orvane-Ab12Cd, " + folder_ + "/hey.dat, " + folder_ +
-                               "/hey.sde, " + SettingsFile() + ".Qw12Er\n"),
-              std::string::npos)
+    EXPECT_NE(
+        checked.out.find("Leftovers of killed runs (the next command removes them): " + folder_ +
+                         "/.orvane-Ab12Cd, " + folder_ + "/hey.dat, " + folder_ + "/hey.sde\n"),
+        std::string::npos)
         << checked.out;
     EXPECT_NE(checked.out.find("Result: all is well"), std::string::npos) << checked.out;
     EXPECT_TRUE(fs::exists(folder_ + "/hey.sde")) << "check removed a leftover";
-    EXPECT_TRUE(fs::exists(SettingsFile() + ".Qw12Er")) << "check removed a leftover";
 
     const CliResult listed = Run({"list"});
     EXPECT_EQ(listed.status, 0) << listed.err;
-    EXPECT_EQ(FileNames(folder_), std::vector<std::string>{"data.dat"});
-    EXPECT_EQ(FileNames(config_ + "/tovik"), std::vector<std::string>{"pro.conf"});
+    EXPECT_EQ(FileNames(folder_), (std::vector<std::string>{".orvane-Mine00", "data.dat"}));
+    EXPECT_EQ(FileNames(config_ + "/tovik"),
+              (std::vector<std::string>{"pro.conf", "pro.conf.Qw12Er"}));
     EXPECT_NE(Run({"check"}).out.find("Leftovers of killed runs (the next command removes them): "
                                       "none\n"),
               std::string::npos);

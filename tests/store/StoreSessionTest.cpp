@@ -970,10 +970,9 @@ std::string LinkText(const std::string& path) {
 }
 
 // "hey.dat", "hey.sde", "hey.key" and "hey.bak" planted as links to files elsewhere: no rewrite
-// writes through them. The one a verb uses is removed (the link, not its file), and so is
-// "hey.key" (beside a "hey.sde" it reads as a change that never replaced the store, and the
-// change of master password makes its own); "hey.bak", no name of the program's any more, stays
-// as the user left it.
+// writes through them, and none removes them (the verb's temporary gets a name nobody uses),
+// but "hey.key" (beside a "hey.sde" it reads as a change that never replaced the store, and the
+// change of master password makes its own).
 TEST_F(Session, TemporaryNamesPlantedAsLinksAreNeverFollowed) {
     const test::TempFolder elsewhere;
     const std::string backup = elsewhere / "backup.bak";
@@ -998,8 +997,7 @@ TEST_F(Session, TemporaryNamesPlantedAsLinksAreNeverFollowed) {
         std::vector<std::string> left;
         for (const std::string& name : planted) {
             EXPECT_EQ(test::ReadBytes(elsewhere / ("victim-" + name)), "the user's " + name);
-            const std::string used = r.temporary ? r.temporary : "";
-            if (name != used && name != "hey.key") {
+            if (name != "hey.key") {
                 EXPECT_EQ(LinkText(folder_ / name), elsewhere / ("victim-" + name));
                 left.push_back(name);
             }
