@@ -17,9 +17,15 @@ namespace {
 int Backup(const Invocation& call) {
     StoreSession& session = *SignedInSession(call);
     const QString& file = call.arguments.at(0);
-    switch (session.Backup(LocalPath(file), [&call, &file] {
-        return call.terminal.Confirm(file + QStringLiteral(" exists. Replace it?"));
-    })) {
+    StoreSession::BackupResult result = StoreSession::BackupResult::NothingToBackUp;
+    try {
+        result = session.Backup(LocalPath(file), [&call, &file] {
+            return call.terminal.Confirm(file + QStringLiteral(" exists. Replace it?"));
+        });
+    } catch (const OwnedFileRefused& refused) {
+        throw CliFailure(kUsage, OwnedTargetMessage(refused, RefusedWrite::Backup).toStdString());
+    }
+    switch (result) {
         case StoreSession::BackupResult::NothingToBackUp:
             Say(QStringLiteral("There is no store to back up; nothing was written."));
             return kOk;

@@ -10,6 +10,7 @@
 #include "cli/KdbxCommands.h"
 #include "cli/Output.h"
 #include "cli/Terminal.h"
+#include "front/Wording.h"
 #include "transfer/AccountCsv.h"
 #include "transfer/TransferErrors.h"
 
@@ -50,12 +51,19 @@ QList<QCommandLineOption> ExportOptions() {
                                  "Nothing was written.");
 }
 
+// A file the store owns as the export's target.
+[[noreturn]] void RefuseOwnedTarget(const OwnedFileRefused& refused) {
+    throw CliFailure(kUsage, OwnedTargetMessage(refused, RefusedWrite::Export).toStdString());
+}
+
 int Export(const Invocation& call) {
     if (call.parser.isSet(QStringLiteral("kdbx"))) {
         try {
             return ExportKdbx(call);
         } catch (const transfer::ExportTargetRefused& refused) {
             RefuseTarget(refused);
+        } catch (const OwnedFileRefused& refused) {
+            RefuseOwnedTarget(refused);
         }
     }
     const QString path = CsvPath(call);
@@ -96,6 +104,8 @@ int Export(const Invocation& call) {
         }
     } catch (const transfer::ExportTargetRefused& refused) {
         RefuseTarget(refused);
+    } catch (const OwnedFileRefused& refused) {
+        RefuseOwnedTarget(refused);
     }
     return kOk;
 }

@@ -22,4 +22,23 @@ QString DeleteQuestionText(const QString& name) {
     return QStringLiteral("You are about to delete ") + name + QStringLiteral(", are you sure?");
 }
 
+QString OwnedTargetMessage(const OwnedFileRefused& refused, const RefusedWrite write) {
+    const QString name = QString::fromStdString(BaseName(refused.path()));
+    QString what;
+    switch (refused.role()) {
+        case OwnedRole::Store:
+            what = QStringLiteral("%1 is the store itself");
+            break;
+        case OwnedRole::StoreFile:
+            what = QStringLiteral("%1 is a file the store keeps beside it");
+            break;
+        case OwnedRole::Settings:
+            what = QStringLiteral("%1 is the settings file that holds the master password's check");
+            break;
+    }
+    return what.arg(name) + QStringLiteral(": choose another file. ") +
+           (write == RefusedWrite::Export ? QStringLiteral("Nothing was exported.")
+                                          : QStringLiteral("Nothing was backed up."));
+}
+
 }  // namespace orvane

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "store/StoreSession.h"
+#include "system/OwnedFiles.h"
 
 // The questions and messages that both front ends show, worded once: the questions the store
 // session's verbs ask through their callbacks, and what a front end says of a verb's outcome.
@@ -52,5 +53,14 @@ inline constexpr const char* kBusyWithCliMessage =
     "terminal.";
 inline constexpr const char* kBusyWithWindowsMessage =
     "Orvane is already running for this store. Its windows have it open.";
+
+// --- Files the store owns ---
+
+// What a refused write would have made.
+enum class RefusedWrite { Export, Backup };
+
+// A write whose target is a file the store owns (OwnedFileRefused), named by its file: "data.dat
+// is the store itself: choose another file. Nothing was exported."
+QString OwnedTargetMessage(const OwnedFileRefused& refused, RefusedWrite write);
 
 }  // namespace orvane

@@ -27,8 +27,18 @@ void RewriteWithout(AccountStore& store, const std::string& keyText, const Accou
     store.ReplaceStore(kFilteredTempName);
 }
 
+// A store that is no regular file (a link to /dev/null, a pipe, a folder) is refused before a
+// verb reads or writes anything: a device would take every account and keep none.
+void RefuseIrregularStore(const AccountStore& store) {
+    const std::optional<FileIdentity> identity = IdentityOf(store.StorePath());
+    if (identity && !identity->IsRegular()) {
+        throw NotRegularFile(store.StorePath());
+    }
+}
+
 // The whole records of the store; none when there is no store.
 std::uint64_t RecordsIn(const AccountStore& store) {
+    RefuseIrregularStore(store);
     if (!store.StoreExists()) {
         return 0;
     }
@@ -41,23 +51,24 @@ std::uint64_t RecordsIn(const AccountStore& store) {
 
 }  // namespace
 
-StoreSession::StoreSession(std::string programFolder, SettingsFactory settings)
-    : folder_(std::move(programFolder)), settings_(std::move(settings)) {
-    // What no export, backup or temporary file of either may write over.
-    RegisterOwnedFile(ProgramFolderPath(folder_, kStoreFileName), OwnedRole::Store);
-    std::string storeFolder = folder_;
+void RegisterStoreFiles(const std::string& programFolder) {
+    RegisterOwnedFile(ProgramFolderPath(programFolder, kStoreFileName), OwnedRole::Store);
+    std::string storeFolder = programFolder;
     try {
-        storeFolder = StoreFolder(folder_);
+        storeFolder = StoreFolder(programFolder);
     } catch (const FileError&) {
         // A link that cannot be read leads nowhere a file of the store could be.
     }
-    for (const std::string& folder : {storeFolder, folder_}) {
-        for (const char* name :
-             {kFilteredTempName, kResealTempName, kKeyChangeMarkName, kLockFileName}) {
-            RegisterOwnedFile(ProgramFolderPath(folder, name), OwnedRole::StoreFile);
-        }
+    for (const char* name :
+         {kFilteredTempName, kResealTempName, kKeyChangeMarkName, kLockFileName}) {
+        RegisterOwnedFile(ProgramFolderPath(storeFolder, name), OwnedRole::StoreFile);
     }
     RegisterOwnedFile(SettingsFilePath(), OwnedRole::Settings);
+}
+
+StoreSession::StoreSession(std::string programFolder, SettingsFactory settings)
+    : folder_(std::move(programFolder)), settings_(std::move(settings)) {
+    RegisterStoreFiles(folder_);
 }
 
 StoreSession::~StoreSession() {
@@ -199,6 +210,7 @@ StoreSession::RestoreResult StoreSession::Restore(
     const PasswordPrompt& askBackupPassword) {
     CheckKeyInForce();
     AccountStore store(folder_);
+    RefuseIrregularStore(store);
     if (!FileExists(sourcePath)) {
         return RestoreResult::NothingToRestore;
     }
@@ -248,6 +260,7 @@ StoreSession::RestoreResult StoreSession::Restore(
 StoreSession::PasswordChange StoreSession::ChangeMasterPassword(
     const PasswordPrompt& askNewPassword, const PasswordPrompt& askAgain) {
     CheckKeyInForce();
+    RefuseIrregularStore(AccountStore(folder_));
     // Re-sealing is only for what opens: fields that are not text under the key text in force
     // (a backup of before an earlier change, restored as it was) would be sealed a second time.
     if (ReadStoreDoubtsKeyText(AccountStore(folder_), keyText_.str(), Evidence::Any)) {

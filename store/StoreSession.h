@@ -18,6 +18,12 @@
 
 namespace orvane {
 
+// Registers the files the store of programFolder owns (the store, its temporary, mark and lock
+// files beside it, the settings file) as files no export, backup or temporary of either may
+// write over. Every session does so; a front end that checks a target before it opens a
+// session calls it first.
+void RegisterStoreFiles(const std::string& programFolder);
+
 // Asks the user for a password; nothing when the user cancelled.
 using PasswordPrompt = std::function<std::optional<SecretText>()>;
 // Asks the user a yes-or-no question; true for yes.

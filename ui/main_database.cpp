@@ -120,7 +120,11 @@ void TForm1::Backupdatabase1Click() {
         return;
     }
     // Nothing without a store; the store itself is refused as target.
-    session_.Backup(*target);
+    try {
+        session_.Backup(*target);
+    } catch (const OwnedFileRefused& refused) {
+        CurrentModalHost().ShowMessage(this, OwnedTargetMessage(refused, RefusedWrite::Backup));
+    }
 }
 
 void TForm1::Restoredatabase1Click() {

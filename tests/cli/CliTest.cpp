@@ -288,6 +288,56 @@ TEST_F(Cli, AWrongPasswordEndsEveryCommandWithStatusTwoAndChangesNothing) {
     EXPECT_FALSE(fs::exists(csv));
 }
 
+// A data.dat that is no regular file (a link to /dev/null or /dev/zero, a pipe, a folder) is
+// refused by every verb: nothing is reported done, nothing written anywhere, the settings kept.
+TEST_F(Cli, AStoreThatIsNoRegularFileIsRefusedByEveryVerb) {
+    Register();
+    const std::string settings = Settings().value();
+    const std::string backup = root_ / "b.bak";
+    WriteBytes(backup, ReferencePackStore(kStart, ReferenceKeyText(kPassword)));
+    const std::string backupBefore = ReadBytes(backup);
+    const std::string csv = root_ / "out.csv";
+    const std::vector<std::pair<std::string, std::function<void()>>> stores = {
+        {"a link to /dev/null", [&] { fs::create_symlink("/dev/null", store_); }},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", store_); }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(store_.c_str(), 0600), 0); }},
+        {"a folder", [&] { fs::create_directory(store_); }},
+    };
+    const std::vector<std::vector<std::string>> commands = {
+        {"list"},
+        {"add", "x", "--account", "y"},
+        {"edit", "alpha", "--name", "z"},
+        {"rm", "alpha", "--yes"},
+        {"passwd"},
+        {"backup", root_ / "new.bak"},
+        {"--yes", "restore", backup},
+        {"export", "--csv", csv},
+        {"import", "--csv", DataFile("own.csv")},
+        {"check"},
+    };
+    for (const auto& [what, make] : stores) {
+        SCOPED_TRACE(what);
+        fs::remove_all(store_);
+        make();
+        for (const std::vector<std::string>& command : commands) {
+            const CliResult result = Run(command, {kPassword, "p", "p"});
+            EXPECT_NE(result.status, 0) << command[0] << ": " << result.out << result.err;
+            EXPECT_NE(result.err.find("is not a regular file"), std::string::npos)
+                << command[0] << ": " << result.err;
+            EXPECT_EQ(result.err.find("added"), std::string::npos) << command[0];
+            EXPECT_EQ(result.err.find("imported"), std::string::npos) << command[0];
+            EXPECT_EQ(result.err.find("changed"), std::string::npos) << command[0];
+            EXPECT_EQ(Settings(), settings) << command[0];
+        }
+        EXPECT_EQ(fs::symlink_status(store_).type() == fs::file_type::symlink ||
+                      fs::is_fifo(store_) || fs::is_directory(store_),
+                  true);
+        EXPECT_FALSE(fs::exists(root_ / "new.bak"));
+        EXPECT_FALSE(fs::exists(csv));
+        EXPECT_EQ(ReadBytes(backup), backupBefore);
+    }
+}
+
 TEST_F(Cli, PasswdReSealsEveryRecordOnlyWhenTheNewPasswordIsTypedTheSameTwice) {
     Start();
     const std::string before = StoreBytes().value();
@@ -782,6 +832,59 @@ TEST_F(Cli, ImportReportsTheRowsItCannotTakeAndAddsTheRest) {
     WriteBytes(noHeader, "name,account,password\n\"open,b,c\n");
     EXPECT_EQ(Run({"import", "--csv", noHeader}).status, 1);
     EXPECT_EQ(StoreUnder(), after);
+}
+
+// No export or backup writes over what the store owns: the store by any of its names (a link, a
+// hard link, a path through "."), its temporary and lock files, the settings file. Each is
+// refused with status 1, naming the file, before any password is asked; the store and the
+// settings stay byte for byte.
+TEST_F(Cli, NoExportOrBackupWritesOverWhatTheStoreOwns) {
+    Start();
+    const std::string before = StoreBytes().value();
+    const std::string settings = Settings().value();
+    const std::string link = root_ / "link.csv";
+    const std::string hardLink = root_ / "hard.csv";
+    fs::create_symlink(store_, link);
+    fs::create_hard_link(store_, hardLink);
+    const std::string relative = "./" + fs::relative(store_).string();
+    const std::string store = "is the store itself: choose another file.";
+    const std::string beside = "is a file the store keeps beside it: choose another file.";
+    const std::string verifier =
+        "is the settings file that holds the master password's check: choose another file.";
+    const struct {
+        std::string target;
+        std::string message;
+    } cases[] = {
+        {store_, "data.dat " + store},
+        {folder_ + "/./data.dat", "data.dat " + store},
+        {relative, "data.dat " + store},
+        {link, "link.csv " + store},
+        {hardLink, "hard.csv " + store},
+        {folder_ + "/hey.dat", "hey.dat " + beside},
+        {folder_ + "/hey.sde", "hey.sde " + beside},
+        {folder_ + "/hey.key", "hey.key " + beside},
+        {SettingsFile(), "pro.conf " + verifier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"export", "--csv", c.target, "--force"},
+              std::vector<std::string>{"export", "--kdbx", c.target, "--force"}}) {
+            const CliResult refused = Run(command, {});
+            EXPECT_EQ(refused.status, 1) << command[1];
+            EXPECT_EQ(refused.err, c.message + " Nothing was exported.\n") << command[1];
+        }
+        if (c.message.rfind("data.dat", 0) != 0 && c.target != hardLink && c.target != link) {
+            const CliResult backup = Run({"--yes", "backup", c.target});
+            EXPECT_EQ(backup.status, 1);
+            EXPECT_EQ(backup.err, c.message + " Nothing was backed up.\n");
+        }
+        EXPECT_EQ(StoreBytes(), before);
+        EXPECT_EQ(Settings(), settings);
+    }
+    EXPECT_EQ(test::FileNames(folder_), std::vector<std::string>{"data.dat"});
+    EXPECT_EQ(fs::read_symlink(link), store_);
+    EXPECT_EQ(StoreUnder(), kStart);
 }
 
 TEST_F(Cli, ExportThenImportGivesTheSameAccounts) {
