@@ -2,6 +2,7 @@
 // written by the independent oracle (tests/oracle) and read back with it; the settings in a
 // folder of each test's own.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -17,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QJsonArray>
@@ -884,6 +886,52 @@ TEST_F(Cli, NoExportOrBackupWritesOverWhatTheStoreOwns) {
     }
     EXPECT_EQ(test::FileNames(folder_), std::vector<std::string>{"data.dat"});
     EXPECT_EQ(fs::read_symlink(link), store_);
+    EXPECT_EQ(StoreUnder(), kStart);
+}
+
+// Ctrl+\ (SIGQUIT) during an export over an existing file, here while the KeePass database's
+// key is derived with the file already open: the run ends as SIGQUIT ends it, the old file is
+// as it was and no other file is left, in the target's folder or beside the store.
+TEST_F(Cli, QuitDuringAnExportLeavesNothing) {
+    Start();
+    const std::string out = root_ / "out";
+    fs::create_directories(out);
+    const std::string target = out + "/db.kdbx";
+    WriteBytes(target, "the user's old file");
+    RunningProgram exporting({CliProgram(), "--store", folder_, "--password-fd", "3", "export",
+                              "--kdbx", target, "--force", "--kdf-iterations", "2000"},
+                             {"XDG_CONFIG_HOME=" + config_});
+    exporting.Send(kPassword);
+    exporting.Send("database password");
+    exporting.Send("database password");
+    // The export's file is open (with no name, "#INODE (deleted)" in its folder) once the
+    // process holds a descriptor of a file in out/ that is not the old one.
+    const auto writing = [&] {
+        const std::string fds = "/proc/" + std::to_string(exporting.Pid()) + "/fd";
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(fds, error)) {
+            const std::string file = fs::read_symlink(entry.path(), error).string();
+            if (!error && file.rfind(out + "/", 0) == 0 && file != target) {
+                return true;
+            }
+        }
+        return false;
+    };
+    bool seen = false;
+    for (int i = 0; i < 2000 && !(seen = writing()); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(seen) << "the export's file never opened";
+    ASSERT_EQ(::kill(exporting.Pid(), SIGQUIT), 0);
+    const RunningProgram::Ending ending = exporting.Finish(std::chrono::seconds(20));
+    EXPECT_EQ(ending.status, 128 + SIGQUIT) << ending.err;
+    EXPECT_EQ(ReadBytes(target), "the user's old file");
+    EXPECT_EQ(FileNames(out), std::vector<std::string>{"db.kdbx"});
+    // Beside the store only its lock file stays (no secret in it); the next run takes it over
+    // and lets it go.
+    EXPECT_EQ(FileNames(folder_), (std::vector<std::string>{".orvane.lock", "data.dat"}));
+    EXPECT_EQ(Run({"list"}).status, 0);
+    EXPECT_EQ(FileNames(folder_), std::vector<std::string>{"data.dat"});
     EXPECT_EQ(StoreUnder(), kStart);
 }
 
