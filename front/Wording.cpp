@@ -41,4 +41,15 @@ QString OwnedTargetMessage(const OwnedFileRefused& refused, const RefusedWrite w
                                           : QStringLiteral("Nothing was backed up."));
 }
 
+QString ChangeMadeWarning(const FileError& doubt) {
+    const QString where = doubt.path().empty()
+                              ? QString()
+                              : QString::fromLocal8Bit(doubt.path().c_str()) + QStringLiteral(": ");
+    return QStringLiteral(
+               "Warning: the change was made, but the system could not confirm that it is on "
+               "the disk (%1%2). Should the machine stop now, it may be lost; nothing needs to "
+               "be done again.")
+        .arg(where, QString::fromLocal8Bit(doubt.what()));
+}
+
 }  // namespace orvane

@@ -63,4 +63,10 @@ enum class RefusedWrite { Export, Backup };
 // is the store itself: choose another file. Nothing was exported."
 QString OwnedTargetMessage(const OwnedFileRefused& refused, RefusedWrite write);
 
+// --- A change made whose durability is in doubt ---
+
+// StoreSession::TakeWarning's failure, said after the verb's own "done": the change was made,
+// only its folder's sync failed.
+QString ChangeMadeWarning(const FileError& doubt);
+
 }  // namespace orvane

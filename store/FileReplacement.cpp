@@ -60,7 +60,7 @@ void FileReplacement::Commit() {
     try {
         SyncFolder(FolderOf(target_));
     } catch (const FileError& error) {
-        throw StoreReplacedError(error.code(), error.what());
+        throw StoreReplacedError(error.code(), error.what(), error.path());
     }
 }
 

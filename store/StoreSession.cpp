@@ -168,7 +168,8 @@ void StoreSession::Edit(const AccountPlace& place, const std::string& newName,
     // The temporary file is created before the store is opened; the record gives way to the
     // edited one, written last, and the whole replaces the store at once.
     AccountStore store(folder_);
-    RewriteWithout(store, keyText_.str(), place, CopyOrder::TemporaryFirst, &edited);
+    NotingDoubt(
+        [&] { RewriteWithout(store, keyText_.str(), place, CopyOrder::TemporaryFirst, &edited); });
 }
 
 void StoreSession::Delete(const AccountPlace& place) {
@@ -177,7 +178,8 @@ void StoreSession::Delete(const AccountPlace& place) {
     if (!store.StoreExists()) {
         throw StoreChanged();
     }
-    RewriteWithout(store, keyText_.str(), place, CopyOrder::StoreFirst, nullptr);
+    NotingDoubt(
+        [&] { RewriteWithout(store, keyText_.str(), place, CopyOrder::StoreFirst, nullptr); });
 }
 
 StoreSession::BackupResult StoreSession::Backup(const std::string& targetPath,
@@ -196,12 +198,8 @@ StoreSession::BackupResult StoreSession::Backup(const std::string& targetPath,
     // A file its user may not write stays as it is, as it did when it was written over; the
     // rename alone would replace it wherever its folder may be written.
     CheckMayWrite(targetPath);
-    try {
-        store.CopyAllRecords(store.StorePath(), targetPath);
-    } catch (const StoreReplacedError& error) {
-        // The backup is in place; its folder's sync failed, and that is all there is to say.
-        throw FileError(error.code(), error.what());
-    }
+    // The backup in place but its folder's sync failed: backed up, with the warning.
+    NotingDoubt([&] { store.CopyAllRecords(store.StorePath(), targetPath); });
     return BackupResult::BackedUp;
 }
 
@@ -234,7 +232,7 @@ StoreSession::RestoreResult StoreSession::Restore(
         if (backup.opensUnderKeyText) {
             // Copied beside the store first, so that a source failing halfway leaves the old
             // store.
-            store.CopyAllRecords(source, store.StorePath());
+            NotingDoubt([&] { store.CopyAllRecords(source, store.StorePath()); });
             return RestoreResult::Restored;
         }
         // Copied as it is, the file would give a store the password in force signs in to but
@@ -250,7 +248,7 @@ StoreSession::RestoreResult StoreSession::Restore(
             throw BackupPasswordWrong();
         }
         store.ResealFrom(source, backupKeyText.str(), keyText_.str(), kFilteredTempName);
-        store.ReplaceStore(kFilteredTempName);
+        NotingDoubt([&] { store.ReplaceStore(kFilteredTempName); });
     } catch (const NotRegularFile&) {
         throw InputRefused(sourcePath + " is not a backup file: not a regular file");
     }
@@ -301,10 +299,11 @@ StoreSession::PasswordChange StoreSession::ChangeMasterPassword(
         resealed = ChangeMasterKey(store, *OpenSettings(), oldKeyText.str(), newKeyText.str());
     } catch (const SettingsError&) {
         throw VerifierNotWritten();
-    } catch (const StoreReplacedError&) {
+    } catch (const StoreReplacedError& doubt) {
         // The store and the verifier have both moved; only a later file step failed.
         takeNewPassword();
-        throw;
+        warning_.emplace(doubt.code(), doubt.what(), doubt.path());
+        return PasswordChange::Resealed;
     }
     takeNewPassword();
     return resealed ? PasswordChange::Resealed : PasswordChange::NoStore;
@@ -343,7 +342,7 @@ std::uint64_t StoreSession::AddAll(const AccountBatch& accounts) {
             return PackAccount(keyText_.str(), fields[0].str(), fields[1].str(), fields[2].str());
         },
         kFilteredTempName);
-    store.ReplaceStore(kFilteredTempName);
+    NotingDoubt([&] { store.ReplaceStore(kFilteredTempName); });
     return first;
 }
 

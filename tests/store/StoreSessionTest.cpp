@@ -1262,9 +1262,13 @@ TEST_F(Session, BackupFailingAtAnyStepLeavesTheOldFileWhole) {
         std::size_t taken = 0;
         const ScopedFileFault fault(
             [&](FileStep, const std::string&) { return taken++ == k ? EIO : 0; });
-        EXPECT_EQ(test::MessageOf([&] { session.Backup(backup); }),
-                  "I/O error 5: The disk or device failed to read or write");
         renamed = renamed || steps[k] == FileStep::SyncFolder;
+        // Once renamed into place the backup is made: the folder's sync failing is a warning.
+        EXPECT_EQ(test::MessageOf([&] { session.Backup(backup); }),
+                  renamed ? "no error" : "I/O error 5: The disk or device failed to read or write");
+        const std::optional<FileError> warning = session.TakeWarning();
+        EXPECT_EQ(warning ? std::string(warning->what()) : "none",
+                  renamed ? "I/O error 5: The disk or device failed to read or write" : "none");
         EXPECT_EQ(test::ReadBytes(backup), renamed ? Sealed(kStart) : old);
         EXPECT_EQ(test::FileNames(elsewhere.path()), std::vector<std::string>{"backup.bak"});
         EXPECT_EQ(Stored(), kStart);
