@@ -210,21 +210,23 @@ void AccountStore::ReplaceStore(const std::string& tempName) {
     rewrites_.erase(rewrite);
 }
 
-void AccountStore::CopyAllRecords(const std::string& sourcePath, const std::string& targetPath) {
+void AccountStore::CopyAllRecords(const std::string& sourcePath, const std::string& targetPath,
+                                  const InPlace inPlace) {
     if (SameFile(sourcePath, targetPath)) {
         throw Error(kCopyOntoItselfMessage);
     }
     RecordFile source;
     source.OpenForReading(sourcePath);
-    CopyAllRecords(source, targetPath);
+    CopyAllRecords(source, targetPath, inPlace);
 }
 
-void AccountStore::CopyAllRecords(RecordFile& source, const std::string& targetPath) {
+void AccountStore::CopyAllRecords(RecordFile& source, const std::string& targetPath,
+                                  const InPlace inPlace) {
     if (!source.IsRegular()) {
         throw NotRegularFile(source.path());
     }
     source.Seek(0);
-    FileReplacement replacement(targetPath);
+    FileReplacement replacement(targetPath, {}, inPlace);
     RecordFile target;
     replacement.Create(target);
     AccountRecord record;

@@ -19,12 +19,17 @@ TemporaryFile::~TemporaryFile() {
     }
 }
 
-FileReplacement::FileReplacement(const std::string& target, std::string keptTempPath)
+FileReplacement::FileReplacement(const std::string& target, std::string keptTempPath,
+                                 const InPlace inPlace)
     : target_(ResolveLinks(target)),
       keptTempPath_(target_ == target ? std::move(keptTempPath) : std::string()) {
     const std::optional<FileIdentity> identity = IdentityOf(target_);
     // A new file; a folder that cannot be reached fails the temporary's creation.
     writtenInPlace_ = identity && !identity->IsRegular();
+    if (identity && identity->IsRegular() && inPlace == InPlace::WhenFolderIsClosed &&
+        !MayWriteFolder(FolderOf(target_)) && MayWriteFile(target_)) {
+        writtenInPlace_ = true;
+    }
 }
 
 void FileReplacement::Create(RecordFile& file) {

@@ -199,7 +199,9 @@ StoreSession::BackupResult StoreSession::Backup(const std::string& targetPath,
     // rename alone would replace it wherever its folder may be written.
     CheckMayWrite(targetPath);
     // The backup in place but its folder's sync failed: backed up, with the warning.
-    NotingDoubt([&] { store.CopyAllRecords(store.StorePath(), targetPath); });
+    // A writable backup in a folder this user may not write is written where it is.
+    NotingDoubt(
+        [&] { store.CopyAllRecords(store.StorePath(), targetPath, InPlace::WhenFolderIsClosed); });
     return BackupResult::BackedUp;
 }
 

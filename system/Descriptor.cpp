@@ -155,8 +155,9 @@ void TruncateTo(const int fd, const std::uint64_t size, const std::string& path)
 
 void NarrowToOwner(const int fd, const std::string& path) {
     const FileIdentity identity = StatusOf(fd, path);
-    if (identity.IsRegular() && (identity.mode & (S_IRWXG | S_IRWXO)) != 0 &&
-        ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+    // Another user's file this one may write (written in place) keeps its owner's mode.
+    if (identity.IsRegular() && identity.owner == ::geteuid() &&
+        (identity.mode & (S_IRWXG | S_IRWXO)) != 0 && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
         ThrowFileError(errno, path);
     }
 }

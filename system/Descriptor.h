@@ -68,7 +68,8 @@ bool WriteAllBytesAt(int fd, const void* data, std::size_t size, std::uint64_t o
 void SyncContent(int fd, const std::string& path);
 // Cuts the file to size bytes.
 void TruncateTo(int fd, std::uint64_t size, const std::string& path);
-// A regular file that others may read or write narrowed to its owner's reading and writing.
+// A regular file of this user's that others may read or write narrowed to its owner's reading
+// and writing.
 void NarrowToOwner(int fd, const std::string& path);
 // Clears O_NONBLOCK, so that a pipe is read as any file.
 void MakeBlocking(int fd, const std::string& path);

@@ -200,6 +200,10 @@ void CheckMayWrite(const std::string& path) {
     }
 }
 
+bool MayWriteFile(const std::string& path) {
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 bool MayWriteFolder(const std::string& folder) {
     return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }

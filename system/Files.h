@@ -101,6 +101,8 @@ bool IsRegularFileAt(const std::string& path);
 void EraseFile(const std::string& path);
 // Fails ("File access denied") when a file of that name exists that its user may not write.
 void CheckMayWrite(const std::string& path);
+// True when this process may write the file path leads to.
+bool MayWriteFile(const std::string& path);
 // True when this process may create and remove names in folder.
 bool MayWriteFolder(const std::string& folder);
 // Deletes whatever holds the name (a link itself, never the file it points to); nothing when

@@ -1313,6 +1313,40 @@ TEST_F(Session, BackupOntoAFileOfAnotherUserLeavesItWhole) {
     }
 }
 
+// A backup onto an existing file this user may write, in a folder this user may not (root's,
+// 0755), as "nobody": after the question it is written where it is, as QSaveFile does, keeping
+// its owner and mode; and the folder gets no temporary file.
+TEST_F(Session, BackupOntoAWritableFileInAClosedFolderIsWrittenInPlace) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    ASSERT_EQ(::chmod(folder_.path().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(StorePath().c_str(), 0644), 0);
+    const test::TempFolder elsewhere;
+    const std::string backup = elsewhere / "backup.bak";
+    test::WriteBytes(backup, "root's own backup, to be replaced");
+    ASSERT_EQ(::chmod(backup.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(elsewhere.path().c_str(), 0755), 0);
+    const std::string answer = test::AsNobody([&] {
+        StoreSession session(folder_.path(), [] { return std::unique_ptr<SettingsStore>(); });
+        int asked = 0;
+        const StoreSession::BackupResult result = session.Backup(backup, [&] {
+            ++asked;
+            return true;
+        });
+        return std::string(result == StoreSession::BackupResult::BackedUp ? "backed up"
+                                                                          : "not backed up") +
+               ", asked " + std::to_string(asked);
+    });
+    EXPECT_EQ(answer, "backed up, asked 1");
+    EXPECT_EQ(test::ReadBytes(backup), test::ReadBytes(StorePath()));
+    struct stat info {};
+    ASSERT_EQ(::stat(backup.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0U);
+    EXPECT_EQ(info.st_mode & 0777, 0666U);
+    EXPECT_EQ(test::FileNames(elsewhere.path()), std::vector<std::string>{"backup.bak"});
+}
+
 // Each verb says what happened: backed up, nothing to back up or the old file kept; restored,
 // nothing to restore or declined. Only a backup or a restore changes a file.
 TEST_F(Session, BackupAndRestoreSayWhatHappened) {
