@@ -213,8 +213,12 @@ int Report(const std::exception_ptr& failure) {
         return fail(e.what(), kStoreDamaged);
     } catch (const StoreDamaged& e) {
         return fail(e.what(), kStoreDamaged);
+    } catch (const FileError& e) {
+        // A file failed: named.
+        Say(FileFailureText(e));
+        return kFileError;
     } catch (const std::exception& e) {
-        // A file, the settings store or the display failed.
+        // The settings store or the display failed.
         return fail(e.what(), kFileError);
     }
 }

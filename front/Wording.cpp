@@ -52,4 +52,13 @@ QString ChangeMadeWarning(const FileError& doubt) {
         .arg(where, QString::fromLocal8Bit(doubt.what()));
 }
 
+QString FileFailureText(const FileError& failure) {
+    const std::string& path = failure.path();
+    const std::string message = failure.what();
+    if (path.empty() || message.rfind(path, 0) == 0) {
+        return QString::fromLocal8Bit(message.c_str());
+    }
+    return QString::fromLocal8Bit((path + ": " + message).c_str());
+}
+
 }  // namespace orvane

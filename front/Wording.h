@@ -69,4 +69,11 @@ QString OwnedTargetMessage(const OwnedFileRefused& refused, RefusedWrite write);
 // only its folder's sync failed.
 QString ChangeMadeWarning(const FileError& doubt);
 
+// --- File failures ---
+
+// A failed file step as a front end that can name the file says it: "PATH: MESSAGE" ("data.dat:
+// I/O error 21: Is a folder"); the message alone when the failure names no file or already
+// begins with it.
+QString FileFailureText(const FileError& failure);
+
 }  // namespace orvane

@@ -340,6 +340,21 @@ TEST_F(Cli, AStoreThatIsNoRegularFileIsRefusedByEveryVerb) {
     }
 }
 
+// A failed file step names its file: a backup onto a folder says which folder it is.
+TEST_F(Cli, AFailedFileStepNamesTheFile) {
+    Start();
+    const std::string before = StoreBytes().value();
+    const std::string folder = root_ / "dir.bak";
+    fs::create_directory(folder);
+    const CliResult backup = Run({"--yes", "backup", folder});
+    EXPECT_EQ(backup.status, 5);
+    const std::string named = folder + ": I/O error 21: Is a folder\n";
+    EXPECT_TRUE(backup.err.size() >= named.size() &&
+                backup.err.compare(backup.err.size() - named.size(), named.size(), named) == 0)
+        << backup.err;
+    EXPECT_EQ(StoreBytes(), before);
+}
+
 TEST_F(Cli, PasswdReSealsEveryRecordOnlyWhenTheNewPasswordIsTypedTheSameTwice) {
     Start();
     const std::string before = StoreBytes().value();
