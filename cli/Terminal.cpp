@@ -1,6 +1,5 @@
 #include "cli/Terminal.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
@@ -188,15 +187,16 @@ std::optional<std::vector<int>>& StartDescriptors() {
 
 void NoteOpenDescriptors() {
     std::vector<int> open;
-    if (DIR* const folder = ::opendir("/proc/self/fd")) {
-        while (const dirent* const entry = ::readdir(folder)) {
+    if (FileExists("/proc/self/fd")) {
+        for (const std::string& name : NamesIn("/proc/self/fd")) {
             char* end = nullptr;
-            const long fd = std::strtol(entry->d_name, &end, 10);
-            if (end != entry->d_name && *end == '\0' && fd != ::dirfd(folder)) {
+            const long fd = std::strtol(name.c_str(), &end, 10);
+            // The listing's own descriptor is closed by now.
+            if (end != name.c_str() && *end == '\0' &&
+                ::fcntl(static_cast<int>(fd), F_GETFD) >= 0) {
                 open.push_back(static_cast<int>(fd));
             }
         }
-        ::closedir(folder);
     } else {
         // No /proc: every descriptor below the usual limit is asked.
         for (int fd = 0; fd < 1024; ++fd) {
