@@ -26,26 +26,37 @@ namespace {
 
 constexpr const char* kPassword = "Blue-Harbor7";
 
-// Runs orvane-cli's command line (after the program's name) as its main does, up to the
-// command's status; the status and what it said on standard error, as "status: text".
-std::string RunCommand(const QStringList& arguments, const std::string& passwordLines,
-                       const bool yes, const std::string& errFile) {
-    ::setsid();  // no controlling terminal: nobody to answer a question
+// In a child about to run a command: no controlling terminal (nobody to answer a question),
+// standard error into errFile, and the reading end of a pipe holding passwordLines; -1 when no
+// pipe could be had.
+int DetachWithPasswords(const std::string& passwordLines, const std::string& errFile) {
+    ::setsid();
     const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(err, STDERR_FILENO);
     int ends[2];
     if (::pipe(ends) != 0 || ::write(ends[1], passwordLines.data(), passwordLines.size()) !=
                                  static_cast<ssize_t>(passwordLines.size())) {
-        return "no pipe";
+        return -1;
     }
     ::close(ends[1]);
+    return ends[0];
+}
+
+// Runs orvane-cli's command line (after the program's name) as its main does, up to the
+// command's status; the status and what it said on standard error, as "status: text".
+std::string RunCommand(const QStringList& arguments, const std::string& passwordLines,
+                       const bool yes, const std::string& errFile) {
+    const int passwords = DetachWithPasswords(passwordLines, errFile);
+    if (passwords < 0) {
+        return "no pipe";
+    }
     const CommandSpec* const command = FindCommand(arguments.at(2));
     QCommandLineParser parser;
     parser.addOptions(CommonOptions() + command->options());
     if (!parser.parse(QStringList{QStringLiteral("orvane-cli")} + arguments)) {
         return "bad arguments";
     }
-    Terminal terminal(ends[0], yes);
+    Terminal terminal(passwords, yes);
     const std::string folder = parser.value(QStringLiteral("store")).toStdString();
     OwnSession sessions(folder, terminal);
     const Invocation call{parser, parser.positionalArguments().mid(1), terminal, folder, sessions};
@@ -128,18 +139,10 @@ TEST(CommandLock, AChangeWhoseFolderSyncFailsIsReportedDoneWithAWarning) {
     const auto run = [&](const QStringList& arguments) {
         return test::InChild(
             [&] {
-                ::setsid();
-                const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-                ::dup2(err, STDERR_FILENO);
-                int ends[2];
-                const std::string lines = std::string(kPassword) + "\n";
-                if (::pipe(ends) != 0 ||
-                    ::write(ends[1], lines.data(), lines.size()) !=
-                        static_cast<ssize_t>(lines.size()) ||
-                    ::dup2(ends[0], 3) != 3) {
+                const int passwords = DetachWithPasswords(std::string(kPassword) + "\n", errFile);
+                if (passwords < 0 || ::dup2(passwords, 3) != 3) {
                     return std::string("no pipe");
                 }
-                ::close(ends[1]);
                 // Every folder's sync fails, as on a file system that refuses it.
                 const ScopedFileFault unsynced([](FileStep step, const std::string&) {
                     return step == FileStep::SyncFolder ? EIO : 0;

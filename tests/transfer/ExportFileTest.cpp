@@ -52,34 +52,48 @@ bool HasHiddenFile(const std::string& folder) {
     return false;
 }
 
+// Exports three blocks to target in a forked child, under the seam makeSeam gives there; the
+// child's wait status (exit 0 when the export finished, 4 when it threw).
+int ExportInChild(const std::string& target, const bool replace,
+                  const std::function<ScopedFileFault()>& makeSeam) {
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ADD_FAILURE() << "no child";
+        return -1;
+    }
+    if (child == 0) {
+        try {
+            const ScopedFileFault seam = makeSeam();
+            ExportFile file(target, replace);
+            for (int i = 0; i < 3; ++i) {
+                file.Write(kBlock);
+            }
+            file.Finish();
+            ::_exit(0);
+        } catch (...) {
+            ::_exit(4);
+        }
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    return status;
+}
+
 TEST(ExportFile, WithoutUnnamedFilesTheHiddenFileGoesWithTheSignalThatEndsTheRun) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) {
         const test::TempFolder folder("orvane-export");
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-            try {
-                const ScopedFileFault seam = NoUnnamedFiles(folder.path(), [&](int write) {
-                    if (write == 2) {
-                        // The hidden file holds the first block now; no hidden file: status 3.
-                        if (!HasHiddenFile(folder.path())) {
-                            ::_exit(3);
-                        }
-                        ::raise(signal);
+        const int status = ExportInChild(folder / "accounts.csv", false, [&] {
+            return NoUnnamedFiles(folder.path(), [&](int write) {
+                if (write == 2) {
+                    // The hidden file holds the first block now; no hidden file: status 3.
+                    if (!HasHiddenFile(folder.path())) {
+                        ::_exit(3);
                     }
-                    return 0;
-                });
-                ExportFile file(folder / "accounts.csv", false);
-                for (int i = 0; i < 3; ++i) {
-                    file.Write(kBlock);
+                    ::raise(signal);
                 }
-                file.Finish();
-                ::_exit(0);
-            } catch (...) {
-                ::_exit(4);
-            }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+                return 0;
+            });
+        });
         ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << signal << ": exit " << WEXITSTATUS(status);
         EXPECT_EQ(WTERMSIG(status), signal);
         EXPECT_EQ(FileNames(folder.path()), std::vector<std::string>{}) << "signal " << signal;
@@ -101,28 +115,15 @@ TEST(ExportFile, AReplacementKilledAtAnyStepLeavesNoOtherFile) {
             if (exists) {
                 test::WriteBytes(target, old);
             }
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0)
-                try {
-                    int steps = 0;
-                    const ScopedFileFault seam([&](FileStep, const std::string&) {
-                        if (++steps == crashAt) {
-                            ::raise(SIGKILL);
-                        }
-                        return 0;
-                    });
-                    ExportFile file(target, true);
-                    for (int i = 0; i < 3; ++i) {
-                        file.Write(kBlock);
+            auto steps = std::make_shared<int>(0);
+            const int status = ExportInChild(target, true, [&] {
+                return ScopedFileFault([&, steps](FileStep, const std::string&) {
+                    if (++*steps == crashAt) {
+                        ::raise(SIGKILL);
                     }
-                    file.Finish();
-                    ::_exit(0);
-                } catch (...) {
-                    ::_exit(4);
-                }
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
+                    return 0;
+                });
+            });
             reachedTheEnd = WIFEXITED(status);
             if (reachedTheEnd) {
                 EXPECT_EQ(WEXITSTATUS(status), 0);
