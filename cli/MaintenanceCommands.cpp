@@ -1,11 +1,14 @@
 #include "cli/Commands.h"
 
+#include <unistd.h>
+
 #include <QFile>
 #include <memory>
 
 #include "cli/CommandSession.h"
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
+#include "cli/Terminal.h"
 #include "front/Wording.h"
 #include "store/FileReplacement.h"
 #include "store/RecordFile.h"
@@ -16,10 +19,11 @@ namespace {
 
 int Backup(const Invocation& call) {
     StoreSession& session = *SignedInSession(call);
-    const QString& file = call.arguments.at(0);
+    const QString& typed = call.arguments.at(0);
+    const QString file = ForOutput(STDERR_FILENO, typed);
     StoreSession::BackupResult result = StoreSession::BackupResult::NothingToBackUp;
     try {
-        result = session.Backup(LocalPath(file), [&call, &file] {
+        result = session.Backup(LocalPath(typed), [&call, &file] {
             return call.terminal.Confirm(file + QStringLiteral(" exists. Replace it?"));
         });
     } catch (const OwnedFileRefused& refused) {
@@ -39,7 +43,7 @@ int Backup(const Invocation& call) {
 }
 
 int Restore(const Invocation& call) {
-    StoreSession& session = *SignedInSession(call);
+    StoreSession& session = *WritingSession(call);
     const std::string source = LocalPath(call.arguments.at(0));
     StoreSession::RestoreResult result = StoreSession::RestoreResult::Declined;
     try {

@@ -1,10 +1,12 @@
 #include "cli/NamedAccounts.h"
 
+#include <unistd.h>
+
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
+#include "cli/Terminal.h"
 #include "front/Charset.h"
 #include "front/ListCollation.h"
-#include "front/TextSearch.h"
 
 namespace orvane::cli {
 
@@ -57,27 +59,6 @@ QCommandLineOption SearchOptionSpec() {
             QStringLiteral("TERM")};
 }
 
-std::vector<FoundAccount> Search(const StoreSession& session, const QString& term) {
-    std::vector<std::uint64_t> records;
-    std::vector<SecretText> names;
-    std::vector<SecretText> accounts;
-    session.ReadAccounts([&](const std::uint64_t record, const AccountFields& fields) {
-        records.push_back(record);
-        names.push_back(fields.name);
-        accounts.push_back(fields.account);
-    });
-    const std::vector<std::size_t> order =
-        ListOrder(names.size(), [&names](const std::size_t i) { return Shown(names[i].str()); });
-    std::vector<FoundAccount> found;
-    for (std::size_t at = 0; at < order.size(); ++at) {
-        const std::size_t i = order[at];
-        if (HoldsTerm(Shown(names[i].str()), term) || HoldsTerm(Shown(accounts[i].str()), term)) {
-            found.push_back({at + 1, {records[i], names[i]}, accounts[i]});
-        }
-    }
-    return found;
-}
-
 QCommandLineOption IndexOptionSpec() {
     return {QStringLiteral("index"), QStringLiteral("Picks the Nth of the accounts of that name."),
             QStringLiteral("N")};
@@ -113,7 +94,9 @@ std::vector<AccountPlace> Named(const StoreSession& session, const Invocation& c
     const QString name = call.arguments.at(0);
     std::vector<AccountPlace> places = PlacesNamed(session, name);
     if (places.empty()) {
-        throw CliFailure(kUsage, ("No account is named " + Quoted(name) + ".").toStdString());
+        throw CliFailure(
+            kUsage,
+            ("No account is named " + Quoted(ForOutput(STDERR_FILENO, name)) + ".").toStdString());
     }
     const std::optional<int> index = IndexOption(call);
     if (!index) {
@@ -123,7 +106,7 @@ std::vector<AccountPlace> Named(const StoreSession& session, const Invocation& c
         throw CliFailure(kUsage, QStringLiteral("--index %1: %2 accounts are named %3.")
                                      .arg(*index)
                                      .arg(places.size())
-                                     .arg(Quoted(name))
+                                     .arg(Quoted(ForOutput(STDERR_FILENO, name)))
                                      .toStdString());
     }
     return {places[static_cast<std::size_t>(*index - 1)]};
@@ -143,7 +126,7 @@ AccountPlace OneNamed(const StoreSession& session, const Invocation& call) {
     }
     throw CliFailure(kUsage, QStringLiteral("%1 accounts are named %2: pick one with --index N.")
                                  .arg(places.size())
-                                 .arg(Quoted(call.arguments.at(0)))
+                                 .arg(Quoted(ForOutput(STDERR_FILENO, call.arguments.at(0))))
                                  .toStdString());
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "front/AccountSearch.h"
 #include "store/StoreSession.h"
 
 // The records a name on the command line stands for: names repeat, --index picks one; or the
@@ -15,17 +16,9 @@ namespace orvane::cli {
 QCommandLineOption IndexOptionSpec();
 QCommandLineOption SearchOptionSpec();
 
-// A record a term was found in: its place in the list's order (from 1), its place in the
-// file with its name, and its account.
-struct FoundAccount {
-    std::size_t listIndex = 0;
-    AccountPlace place;
-    SecretText account;
-};
+using orvane::FoundAccount;
+using orvane::Search;
 
-// The records whose name or account holds term, letter case and accents aside, in the list's
-// order.
-std::vector<FoundAccount> Search(const StoreSession& session, const QString& term);
 // The N of --index N; nothing without it. Throws CliFailure (usage) for what is no number from 1.
 std::optional<int> IndexOption(const Invocation& call);
 

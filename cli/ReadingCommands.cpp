@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTimer>
 #include <array>
 #include <atomic>
@@ -36,6 +37,10 @@ constexpr int kDefaultClearAfter = 45;
 constexpr const char* kClipboardRefilledMessage =
     "The clipboard was emptied, but a clipboard manager put the password back on it: empty it "
     "and its history in the clipboard manager.";
+// Under Wayland: the compositor itself may be what keeps it.
+constexpr const char* kClipboardKeptOnWaylandMessage =
+    "The clipboard was emptied, but the desktop or a clipboard manager keeps a copy of the "
+    "password (weston does): empty it there.";
 constexpr const char* kAccountRefilledMessage =
     "The clipboard was emptied, but a clipboard manager put the account back on it: empty it "
     "and its history in the clipboard manager.";
@@ -44,14 +49,6 @@ QList<QCommandLineOption> ListOptions() {
     return {{QStringLiteral("json"),
              QStringLiteral("Prints a JSON array of objects: index (as --index takes it), name "
                             "and account.")}};
-}
-
-// JSON goes out whole, and its copy of what it holds is wiped after.
-void PrintJson(const QJsonArray& array) {
-    QByteArray json = QJsonDocument(array).toJson();
-    std::fwrite(json.constData(), 1, static_cast<std::size_t>(json.size()), stdout);
-    std::fflush(stdout);
-    WipeIfAlone(json);
 }
 
 // Every account in the windows' order with its index among the accounts of its name (file
@@ -141,8 +138,9 @@ int Show(const Invocation& call) {
         Out(QStringLiteral("Account: ") + ShownOut(fields.account.str()));
         if (reveal) {
             QString password = ShownOut(fields.password.str());
-            Out(QStringLiteral("Password: ") + password);
+            QString line = QStringLiteral("Password: ") + password;
             password.fill(QChar(u'\0'));
+            OutSecret(line);
         } else {
             Out(QStringLiteral("Password: (hidden; --reveal shows it)"));
         }
@@ -197,7 +195,24 @@ bool ClipboardRefilledWith(const QString& text) {
     QEventLoop settle;
     QTimer::singleShot(kClipboardSettleMs, &settle, &QEventLoop::quit);
     settle.exec();
-    return QGuiApplication::clipboard()->text() == text;
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return QGuiApplication::clipboard()->text() == text;
+    }
+    // Wayland tells a program without a window nothing of the clipboard: it is read back as
+    // any other program pastes it, with wl-paste. Where it cannot be read back, nothing says that
+    // the password is gone (weston, for one, keeps a copy of every selection its owner clears).
+    QProcess paste;
+    paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
+    if (!paste.waitForStarted(5000) || !paste.waitForFinished(10000) ||
+        paste.exitStatus() != QProcess::NormalExit) {
+        return true;
+    }
+    QByteArray pasted = paste.readAllStandardOutput();
+    QString pastedText = QString::fromUtf8(pasted);
+    const bool kept = paste.exitCode() == 0 && pastedText == text;
+    WipeIfAlone(pasted);
+    WipeIfAlone(pastedText);
+    return kept;
 }
 
 int Copy(const Invocation& call) {
@@ -256,7 +271,11 @@ int Copy(const Invocation& call) {
     if (clipboard->text() == copied) {
         EmptyClipboard();
         if (ClipboardRefilledWith(copied)) {
-            Say(QString::fromLatin1(account ? kAccountRefilledMessage : kClipboardRefilledMessage));
+            const bool wayland =
+                QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+            Say(QString::fromLatin1(account   ? kAccountRefilledMessage
+                                    : wayland ? kClipboardKeptOnWaylandMessage
+                                              : kClipboardRefilledMessage));
             status = kFileError;
         } else {
             Say(QStringLiteral("Clipboard emptied."));

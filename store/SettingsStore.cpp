@@ -215,4 +215,27 @@ void RemoveSettingsLeftovers() {
     }
 }
 
+std::uint32_t LockAfterSeconds(SettingsStore& settings) {
+    std::string text;
+    try {
+        if (!settings.KeyExists()) {
+            return kDefaultLockAfterSeconds;
+        }
+        settings.OpenKey(false);
+        if (!settings.ValueExists(kLockAfterValueName)) {
+            return kDefaultLockAfterSeconds;
+        }
+        text = settings.ReadText(kLockAfterValueName);
+    } catch (const SettingsError&) {
+        return kDefaultLockAfterSeconds;
+    }
+    // Digits only, at most a day's worth of seconds many times over: anything else is a typing
+    // slip, and the safe reading of a slip is the default, not "never".
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return kDefaultLockAfterSeconds;
+    }
+    return static_cast<std::uint32_t>(std::stoul(text));
+}
+
 }  // namespace orvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,14 @@ public:
     virtual std::string ReadText(const std::string& name) = 0;
     virtual void WriteText(const std::string& name, const std::string& text) = 0;
 };
+
+// The value of the settings store that says after how many seconds without input the windows
+// lock; absent, or not a whole number of seconds, it is kDefaultLockAfterSeconds; 0 is never.
+inline constexpr const char* kLockAfterValueName = "LockAfter";
+inline constexpr std::uint32_t kDefaultLockAfterSeconds = 300;
+// Reads it from settings; reads only. A store that cannot be read gives the default too: a fault
+// must not turn the lock off.
+std::uint32_t LockAfterSeconds(SettingsStore& settings);
 
 // The real store: QSettings(NativeFormat, UserScope, "tovik", "pro").
 std::unique_ptr<SettingsStore> MakeQtSettingsStore();

@@ -3,6 +3,7 @@
 #include <QMimeData>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 #include <chrono>
 
@@ -32,11 +33,31 @@ public:
     // Test seam: the time from a copy to the emptying.
     void SetDelay(std::chrono::milliseconds delay);
 
+    // How long a clipboard manager (or a compositor that keeps the selection) is given to put
+    // the text back after the emptying.
+    static constexpr std::chrono::milliseconds kSettle{500};
+
+signals:
+    // The clipboard held the copied text again once it had been emptied: a clipboard manager or
+    // the desktop keeps a copy. Said once a run.
+    void KeptElsewhere();
+
 private:
+    // The clipboard still holds what Watch took.
+    bool StillOurs() const;
+    void SayKept();
+
     // The data the clipboard was given; the clipboard owns it and deletes it when it lets go
     // (emptied, or taken by another program), which clears this pointer.
     QPointer<const QMimeData> watched_;
     QTimer timer_;
+    // The text emptied, kept only until the settle time has passed, then wiped.
+    QString emptied_;
+    // Under Wayland, what was copied, until it is forgotten: a keeper that takes the selection
+    // over at once holds the same text under another owner.
+    QString copied_;
+    QTimer settle_;
+    bool keptSaid_ = false;
 };
 
 }  // namespace orvane

@@ -60,6 +60,20 @@ private:
     ModalHost* previous_;
 };
 
+// While one lives, nothing modal is shown: every dialog is rejected at once, every question is
+// answered No, every message is dropped. The windows hold one while they lock, so a command
+// whose dialog the lock cancelled cannot open another before the sign-in.
+class ScopedModalRefusal {
+public:
+    ScopedModalRefusal();
+    ~ScopedModalRefusal();
+    ScopedModalRefusal(const ScopedModalRefusal&) = delete;
+    ScopedModalRefusal& operator=(const ScopedModalRefusal&) = delete;
+
+private:
+    ScopedModalHost refusing_;
+};
+
 // The caption of every message box of the program.
 inline constexpr const char* kApplicationTitle = "Orvane";
 

@@ -4,12 +4,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <limits>
 
 #include "front/Charset.h"
 #include "front/FieldRules.h"
+#include "front/QtTextWipe.h"
 #include "ui/DialogLook.h"
 #include "ui/ModalHost.h"
+#include "ui/generateform.h"
 
 namespace orvane {
 
@@ -23,7 +26,9 @@ TForm2::TForm2(QWidget* parent)
       Edit3(new QLineEdit(this)),
       CheckBox1(new QCheckBox(QStringLiteral("Show Password"), this)),
       Button1(new QPushButton(QStringLiteral("&OK"), this)),
-      Button2(new QPushButton(QStringLiteral("&Cancel"), this)) {
+      Button2(new QPushButton(QStringLiteral("&Cancel"), this)),
+      Button3(new QPushButton(QStringLiteral("&Generate"), this)),
+      Generate(new TGenerate(this)) {
     setWindowTitle(QStringLiteral("Add new account"));
     SetUpFixedDialog(*this, 234, 222);
 
@@ -36,6 +41,12 @@ TForm2::TForm2(QWidget* parent)
     CheckBox1->setGeometry(16, 152, 137, 17);
     Button1->setGeometry(16, 184, 75, 25);
     Button2->setGeometry(142, 184, 75, 25);
+    // The place right of "Show Password" held nothing.
+    Button3->setGeometry(154, 150, 63, 21);
+    Button3->setAutoDefault(false);
+    auto* const generateKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), Edit3);
+    generateKey->setContext(Qt::WidgetShortcut);
+    connect(generateKey, &QShortcut::activated, this, [this] { Button3Click(); });
 
     // Each box is named after its label, for a screen reader as for the eye.
     Label1->setBuddy(Edit1);
@@ -59,11 +70,22 @@ TForm2::TForm2(QWidget* parent)
     setTabOrder(Edit3, Button1);
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, CheckBox1);
+    setTabOrder(CheckBox1, Button3);
 
     connect(Edit3, &QLineEdit::textChanged, this, [this] { Edit3Change(); });
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
     connect(Button1, &QPushButton::clicked, this, &TForm2::accept);
     connect(Button2, &QPushButton::clicked, this, &TForm2::reject);
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+}
+
+void TForm2::Button3Click() {
+    QString chosen = Generate->Choose();
+    if (!chosen.isEmpty()) {
+        Edit3->setText(chosen);
+    }
+    WipeIfAlone(chosen);
+    Edit3->setFocus();
 }
 
 std::string TForm2::NameText() const {

@@ -10,6 +10,8 @@ class QPushButton;
 
 namespace orvane {
 
+class TGenerate;
+
 // The account entry dialog, used by Add and by Edit. One instance lives for the whole run; the
 // "Show Password" choice and the mask of the Password box persist between uses.
 class TForm2 : public QDialog {
@@ -43,6 +45,11 @@ public:
     QCheckBox* const CheckBox1;
     QPushButton* const Button1;
     QPushButton* const Button2;
+    // "&Generate", beside "Show Password" (also Ctrl+G in the Password box): the "Generate
+    // Password" dialog, whose password fills the Password box.
+    QPushButton* const Button3;
+    TGenerate* const Generate;
+    void Button3Click();
 
 protected:
     void showEvent(QShowEvent* event) override;

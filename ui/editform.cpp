@@ -105,10 +105,12 @@ void TForm3::ClearTexts() {
 void TForm3::Button1Click() {
     Edit2->selectAll();
     Edit2->copy();
+    emit Copied();
 }
 
 void TForm3::Button2Click() {
     SetClipboardPassword(Edit3->text());
+    emit Copied();
 }
 
 void TForm3::setVisible(const bool visible) {

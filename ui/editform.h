@@ -31,6 +31,11 @@ public:
     // the clipboard marked as a secret. Also run by the main window's copy command.
     void Button2Click();
 
+signals:
+    // Either button has just put text on the clipboard (the main window forgets it later).
+    void Copied();
+
+public:
     QLabel* const Label1;
     QLabel* const Label2;
     QLabel* const Label3;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -12,18 +13,25 @@
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTreeView>
+#include <chrono>
 #include <exception>
 #include <utility>
 #include <vector>
 
 #include "front/Charset.h"
+#include "front/TextSearch.h"
 #include "front/Wording.h"
+#include "store/SettingsStore.h"
 #include "ui/AccountList.h"
 #include "ui/ClipboardForgetter.h"
 #include "ui/DialogLook.h"
 #include "ui/ErrorReport.h"
+#include "ui/LockTriggers.h"
 #include "ui/ModalHost.h"
 #include "ui/aboutform.h"
+#include "ui/dataform.h"
+#include "ui/editform.h"
+#include "ui/findform.h"
 #include "ui/passform.h"
 
 namespace orvane {
@@ -112,6 +120,17 @@ TForm1::TForm1(StoreSession& session, QWidget* parent) : QMainWindow(parent), se
 
     CreateMenu();
     CopiedPassword = new ClipboardForgetter(this);
+    Find = new TFind(this);
+    // Queued: the lock, which forgets the copy, shows nothing until its sign-in.
+    connect(
+        CopiedPassword, &ClipboardForgetter::KeptElsewhere, this,
+        [this] {
+            CurrentModalHost().ShowMessage(this, QString::fromLatin1(kClipboardKeptMessage));
+        },
+        Qt::QueuedConnection);
+    Locking = new LockTriggers(this);
+    connect(Locking, &LockTriggers::LockWanted, this,
+            [this] { RunCommand([this] { Lock1Click(); }); });
 
     setFixedSize(378, 266 + menuBar()->sizeHint().height());
     move(192, 107);
@@ -146,14 +165,20 @@ void TForm1::CreateMenu() {
     Copypasswordtoclipboard1 =
         entry(Edit1, "&Copy Password to Clipboard", QKeySequence(Qt::CTRL | Qt::Key_C));
     Emptyclipboard1 = entry(Edit1, "Empty Clipboard", QKeySequence(Qt::Key_F2));
+    N5 = Edit1->addSeparator();
+    Find1 = entry(Edit1, "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F));
 
     Database1 = bar->addMenu(QStringLiteral("&Database"));
     Changedatabasepassword1 = entry(Database1, "&Change Database Password", {});
     Backupdatabase1 = entry(Database1, "&Backup Database", {});
     Restoredatabase1 = entry(Database1, "&Restore Database from Backup", {});
+    Merge1 = entry(Database1, "&Merge...", {});
+    PasswordHealth1 = entry(Database1, "Password &Health...", {});
     N3 = Database1->addSeparator();
     Properties1 = entry(Database1, "&Properties", {});
     Properties1->setEnabled(false);
+    N4 = Database1->addSeparator();
+    Lock1 = entry(Database1, "&Lock", QKeySequence(Qt::CTRL | Qt::Key_L));
 
     Help1 = bar->addMenu(QStringLiteral("&Help"));
     Help2 = entry(Help1, "&Help", QKeySequence(Qt::Key_F1));
@@ -172,7 +197,11 @@ void TForm1::CreateMenu() {
     Bind(Changedatabasepassword1, &TForm1::Changedatabasepassword1Click);
     Bind(Backupdatabase1, &TForm1::Backupdatabase1Click);
     Bind(Restoredatabase1, &TForm1::Restoredatabase1Click);
+    Bind(Merge1, &TForm1::Merge1Click);
+    Bind(PasswordHealth1, &TForm1::PasswordHealth1Click);
     Bind(About1, &TForm1::About1Click);
+    Bind(Lock1, &TForm1::Lock1Click);
+    Bind(Find1, &TForm1::Find1Click);
 }
 
 void TForm1::Bind(QAction* action, void (TForm1::*handler)()) {
@@ -185,9 +214,12 @@ void TForm1::SetForms(TForm2& form2, Tpass& passForm, TForm3& form3, Tabout& abo
     pass = &passForm;
     Form3 = &form3;
     about = &aboutForm;
+    // The info dialog's own copy buttons are forgotten as Copy's copy is.
+    connect(Form3, &TForm3::Copied, CopiedPassword, &ClipboardForgetter::Watch);
 }
 
 void TForm1::RunCommand(const std::function<void()>& handler) {
+    ++commandDepth_;
     RunReported(this, [this, &handler] {
         try {
             handler();
@@ -204,6 +236,11 @@ void TForm1::RunCommand(const std::function<void()>& handler) {
             EndProgramWithMessage(FromWindows1252(refused.what()));
         }
     });
+    --commandDepth_;
+    // The last command a lock interrupted has ended: every dialog it showed is closed.
+    if (commandDepth_ == 0 && lockRefusal_ != nullptr) {
+        RunCommand([this] { SignInAfterLock(); });
+    }
 }
 
 void TForm1::setVisible(bool visible) {
@@ -293,12 +330,42 @@ void TForm1::ListView1KeyPress(QChar& key) {
     if (key == QChar(u'\r') && ListView1->selectionModel()->hasSelection()) {
         ViewAccount1Click();
     }
+    // A space begins nothing (it selects the current row, as the list's own key does); within
+    // a beginning it is one of its characters.
+    const bool continuing = typeAheadClock_.isValid() &&
+                            typeAheadClock_.elapsed() <= QApplication::keyboardInputInterval() &&
+                            !typeAhead_.isEmpty();
+    if (key.isPrint() && (!key.isSpace() || continuing)) {
+        SelectByTyping(key);
+        key = QChar();
+    }
+}
+
+void TForm1::SelectByTyping(const QChar typed) {
+    // Letters typed in quick succession make one beginning; a pause starts a new one.
+    if (!typeAheadClock_.isValid() ||
+        typeAheadClock_.elapsed() > QApplication::keyboardInputInterval()) {
+        typeAhead_.clear();
+    }
+    typeAheadClock_.start();
+    typeAhead_ += typed;
+    // Letter case and accents aside, as Find looks names up.
+    const QString beginning = FoldForSearch(typeAhead_);
+    for (int row = 0; row < Accounts->Count(); ++row) {
+        if (FoldForSearch(Accounts->CaptionAt(row)).startsWith(beginning)) {
+            ListView1->setCurrentIndex(Accounts->index(row));
+            ListView1->scrollTo(Accounts->index(row));
+            return;
+        }
+    }
 }
 
 void TForm1::FormShow() {
     if (pass == nullptr) {
         throw Error("The password dialog is missing");
     }
+    // Nothing locks the windows while they sign in.
+    Locking->Disarm();
     // Cancel, a refused password or a failure to settle an earlier change of master password
     // ends the program before the window appears.
     try {
@@ -308,13 +375,15 @@ void TForm1::FormShow() {
         for (bool registered = false; !registered;) {
             try {
                 signedIn = session_.SignIn(
-                    [this] { return pass->Ask(); },
+                    [this] { return pass->AskNew(); },
                     [this] {
                         return CurrentModalHost().Confirm(
                             this, QString::fromLatin1(kApplicationTitle),
                             QString::fromLatin1(kRegisterAnywayQuestion), ModalHost::Default::No);
                     },
-                    [this] { return pass->Ask(QString::fromLatin1(kConfirmRegistrationCaption)); });
+                    [this] {
+                        return pass->AskAgain(QString::fromLatin1(kConfirmRegistrationCaption));
+                    });
                 registered = true;
             } catch (const MasterPasswordRefused& refused) {
                 CurrentModalHost().ShowMessage(this, QString::fromLatin1(refused.what()));
@@ -331,6 +400,8 @@ void TForm1::FormShow() {
         EndProgramWithError(failure.what());
         return;
     }
+    RunCommand([this] { OfferConflictCopies(); });
+    ArmLocking();
     LoadAccountList();
 }
 
@@ -422,6 +493,60 @@ void TForm1::ReplaceThenShow(const std::function<bool()>& replace,
 
 void TForm1::SignInAgain() {
     ClearList();
+    FormShow();
+}
+
+void TForm1::ArmLocking() {
+    // The idle time is a setting of the user's, not of the store: it is read from the user's own
+    // settings file, apart from the verifier's handle.
+    Locking->Arm(std::chrono::seconds(LockAfterSeconds(*MakeQtSettingsStore())));
+}
+
+void TForm1::Lock1Click() {
+    if (locked_ || ended_) {
+        return;
+    }
+    locked_ = true;
+    Locking->Disarm();
+    lockRefusal_ = std::make_unique<ScopedModalRefusal>();
+    // Every modal window open now: each one's command sees a Cancel, writes nothing, and ends.
+    for (QWidget* const modal : QApplication::topLevelWidgets()) {
+        auto* const dialog = qobject_cast<QDialog*>(modal);
+        if (dialog != nullptr && dialog->isVisible()) {
+            dialog->reject();
+        }
+    }
+    if (Form2 != nullptr) {
+        Form2->ClearTexts();
+    }
+    if (Form3 != nullptr) {
+        Form3->ClearTexts();
+    }
+    if (pass != nullptr) {
+        EmptyBoxes({pass->Edit1});
+    }
+    Find->ClearTexts();
+    CopiedPassword->Forget();
+    ClearList();
+    session_.End();
+    hide();
+}
+
+void TForm1::SignInAfterLock() {
+    lockRefusal_.reset();
+    // However the sign-in ends, the lock is over: the window comes back, or the program ends.
+    struct Unlock {
+        TForm1& form;
+        ~Unlock() {
+            form.locked_ = false;
+            if (form.ended_) {
+                // The hidden window's close ends no event loop by itself.
+                QCoreApplication::quit();
+            } else {
+                form.show();
+            }
+        }
+    } const unlock{*this};
     FormShow();
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QChar>
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,9 +21,13 @@ namespace orvane {
 
 class AccountListModel;
 class ClipboardForgetter;
+class LockTriggers;
+class ScopedModalRefusal;
 class TForm2;
 class TForm3;
+class TFind;
 class Tabout;
+class THealth;
 class Tpass;
 
 // The main window: the account list, four buttons, the menu bar and the key bindings. Every
@@ -56,16 +63,29 @@ public:
     virtual void Changedatabasepassword1Click();
     virtual void Backupdatabase1Click();
     virtual void Restoredatabase1Click();
+    // Password health: reused, weak and breached passwords (main_health.cpp).
+    virtual void PasswordHealth1Click();
+    // Merges a copy of the store the user picks (another machine's, a sync tool's conflict copy).
+    virtual void Merge1Click();
     // Moving accounts in and out: import of another manager's export, export for one.
     virtual void Import1Click();
     virtual void Export1Click();
+    // Lock: every open dialog cancelled, the clipboard emptied of what the windows put there,
+    // the list emptied, the master password and the key text forgotten, the window hidden;
+    // then, once the commands the lock interrupted have ended, the sign-in (FormShow) again.
+    // The store stays held. Also run after a time without input and when the desktop locks.
+    virtual void Lock1Click();
+    bool Locked() const { return locked_; }
+    // Find: the Find dialog; the account chosen there is selected in the list.
+    virtual void Find1Click();
     // Shell commands.
     virtual void About1Click();
     virtual void Button3Click();
 
     // The key-release table; key is a Qt key code and is set to 0 (consumed) for every key.
     void FormKeyUp(int& key, Qt::KeyboardModifiers shift);
-    // Character input in the list: Enter views the selected account.
+    // Character input in the list: Enter views the selected account; a printable character
+    // moves to the first name that begins with the characters typed in quick succession.
     void ListView1KeyPress(QChar& key);
     // The sign-in, then LoadAccountList. Also run again by Delete and Restore, with the list
     // emptied first. Ends the program on Cancel, a wrong password or a settings failure.
@@ -124,12 +144,18 @@ public:
     QAction* N2 = nullptr;
     QAction* Copypasswordtoclipboard1 = nullptr;
     QAction* Emptyclipboard1 = nullptr;
+    QAction* N5 = nullptr;
+    QAction* Find1 = nullptr;
     QMenu* Database1 = nullptr;
     QAction* Changedatabasepassword1 = nullptr;
     QAction* Backupdatabase1 = nullptr;
     QAction* Restoredatabase1 = nullptr;
+    QAction* PasswordHealth1 = nullptr;
+    QAction* Merge1 = nullptr;
     QAction* N3 = nullptr;
     QAction* Properties1 = nullptr;
+    QAction* N4 = nullptr;
+    QAction* Lock1 = nullptr;
     QMenu* Help1 = nullptr;
     QAction* Help2 = nullptr;
     QAction* About1 = nullptr;
@@ -138,19 +164,29 @@ public:
     // main_database.cpp) and kept, with the choices made in them, for the rest of the run.
     QFileDialog& SaveDialog1();
     QFileDialog& OpenDialog1();
+    // The file dialog of Merge, made and kept the same way.
+    QFileDialog& MergeDialog1();
     // The file dialogs of Import and Export (main_transfer.cpp), made and kept the same way; each
     // file kind they offer is a name filter.
     QFileDialog& ImportDialog1();
     QFileDialog& ExportDialog1();
+    // The Password Health dialog and the file dialog of its breach list, made when first shown
+    // and kept for the run.
+    THealth& HealthForm1();
+    QFileDialog& BreachDialog1();
 
     // Empties the clipboard of a password Copy put there, a while later and at the end.
     ClipboardForgetter* CopiedPassword = nullptr;
+    // Says when the windows lock by themselves (idle time, screen saver, session lock, sleep).
+    LockTriggers* Locking = nullptr;
 
     // The other windows (set by SetForms).
     TForm2* Form2 = nullptr;
     Tpass* pass = nullptr;
     TForm3* Form3 = nullptr;
     Tabout* about = nullptr;
+    // The Find dialog, made with the window.
+    TFind* Find = nullptr;
 
 signals:
     // The program has ended (the main window closed, or the sign-in refused).
@@ -173,16 +209,39 @@ private:
                          const std::function<void()>& showNewStore);
     // Delete and Restore: the list emptied, then the sign-in over the new store.
     void SignInAgain();
+    // After the sign-in: the conflict copies a sync tool left beside the store, merged once the
+    // user agrees; a failure is reported and the sign-in goes on.
+    void OfferConflictCopies();
+    // What a merge did, in a message; nothing when it was declined.
+    void ShowMerge(const MergeOutcome& outcome);
+    // Asks for the master password a copy of the store was made with.
+    CopyPasswordPrompt CopyPassword();
     void MarkEnded();
+    // The sign-in after a lock, run by the outermost command once every dialog is closed.
+    void SignInAfterLock();
+    void SelectByTyping(QChar typed);
+    // Arms Locking with the idle time of the settings (the sign-in has just succeeded).
+    void ArmLocking();
 
     StoreSession& session_;
     // Children of the window, made by SaveDialog1 and OpenDialog1.
     QFileDialog* saveDialog_ = nullptr;
     QFileDialog* openDialog_ = nullptr;
+    QFileDialog* mergeDialog_ = nullptr;
     QFileDialog* importDialog_ = nullptr;
     QFileDialog* exportDialog_ = nullptr;
+    THealth* healthForm_ = nullptr;
+    QFileDialog* breachDialog_ = nullptr;
     bool signInStarted_ = false;
     bool ended_ = false;
+    // How many commands are running (nested ones count: a dialog's event loop runs others).
+    int commandDepth_ = 0;
+    bool locked_ = false;
+    // The beginning typed in the list so far, and the time since its last character.
+    QString typeAhead_;
+    QElapsedTimer typeAheadClock_;
+    // Held from the lock to its sign-in: no command shows anything meanwhile.
+    std::unique_ptr<ScopedModalRefusal> lockRefusal_;
 };
 
 }  // namespace orvane

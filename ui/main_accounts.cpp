@@ -15,6 +15,7 @@
 #include "ui/ModalHost.h"
 #include "ui/dataform.h"
 #include "ui/editform.h"
+#include "ui/findform.h"
 #include "ui/main.h"
 
 namespace orvane {
@@ -180,6 +181,14 @@ void TForm1::Copypasswordtoclipboard1Click() {
     }
     CopiedPassword->Watch();
     CurrentModalHost().ShowMessage(this, QString::fromLatin1(kPasswordCopiedMessage));
+}
+
+void TForm1::Find1Click() {
+    const std::optional<std::uint64_t> chosen = Find->Choose(session_);
+    if (chosen) {
+        SelectRecord(*chosen);
+        ListView1->setFocus();
+    }
 }
 
 void TForm1::Emptyclipboard1Click() {

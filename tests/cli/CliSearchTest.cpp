@@ -2,12 +2,17 @@
 // what the commands stored read back with it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "CliRunner.h"
 #include "StoreOracle.h"
+#include "tests/support/DicewareList.h"
 #include "tests/support/Files.h"
 
 namespace orvane::test {
@@ -141,8 +146,27 @@ TEST_F(CliSearch, GenerateAndGeneratedPasswordsOfAddAndEdit) {
     EXPECT_TRUE(AllOf(letters.out.substr(0, 30), alnum)) << letters.out;
     EXPECT_EQ(letters.out.find_first_of("aeiou"), std::string::npos) << letters.out;
 
+    // --words N --separator S: N words of the EFF list as Debian ships it.
+    const std::vector<std::string> list = DicewareWords(ORVANE_EFF_WORDLIST);
+    const std::set<std::string> words(list.begin(), list.end());
+    ASSERT_EQ(words.size(), 7776U);
+    const CliResult phrase = Run({"generate", "--words", "4", "--separator", "+"}, false);
+    EXPECT_EQ(phrase.status, 0) << phrase.err;
+    ASSERT_FALSE(phrase.out.empty());
+    EXPECT_EQ(phrase.out.back(), '\n');
+    std::vector<std::string> parts;
+    std::stringstream pieces(phrase.out.substr(0, phrase.out.size() - 1));
+    for (std::string part; std::getline(pieces, part, '+');) {
+        EXPECT_EQ(words.count(part), 1U) << part;
+        parts.push_back(part);
+    }
+    EXPECT_EQ(parts.size(), 4U) << phrase.out;
+
     for (const std::vector<std::string>& impossible :
-         {std::vector<std::string>{"generate", "3"}, std::vector<std::string>{"generate", "190"},
+         {std::vector<std::string>{"generate", "--words", "0"},
+          std::vector<std::string>{"generate", "--words", "20"},
+          std::vector<std::string>{"generate", "--separator", "+"},
+          std::vector<std::string>{"generate", "3"}, std::vector<std::string>{"generate", "190"},
           std::vector<std::string>{"generate", "ten"},
           std::vector<std::string>{"generate", "8", "--no-symbols", "--no-digits", "--exclude",
                                    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"}}) {

@@ -82,8 +82,10 @@ protected:
 
     Desktop& Desk() { return *desk_; }
 
-    void StartProgram() {
-        app_ = std::make_unique<Process>(std::vector<std::string>{program_}, desk_->Env(),
+    void StartProgram(const Environment& extra = {}) {
+        Environment env = desk_->Env();
+        env.insert(env.end(), extra.begin(), extra.end());
+        app_ = std::make_unique<Process>(std::vector<std::string>{program_}, env,
                                          screens_ + "/orvane.log");
     }
 
@@ -538,6 +540,109 @@ TEST_F(UserSession, ACopiedPasswordLeavesTheClipboardAfter45SecondsAndAtTheEnd) 
     Desk().Keys({"Escape"});
     ExpectProgramEnds("Escape in the main window");
     EXPECT_EQ(Desk().Clipboard(), "copied after the password");
+
+    // The info dialog's own button: its copy goes too. From the Name field, Tab goes through
+    // Account, Password, Show Password and the account's button to the password's.
+    Desk().Step("the info dialog's password button, then 45 seconds");
+    StartProgram();
+    SignIn(kFirstPassword);
+    Desk().Keys({"F3"});
+    WaitFor(kInfoDialog);
+    Desk().Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "space"});
+    const auto fromInfo = Clock::now();
+    WaitForClipboard(kBeta.password);
+    Desk().Keys({"Escape"});
+    Desk().WaitForWindowGone(kInfoDialog);
+    std::this_thread::sleep_until(fromInfo + std::chrono::seconds(40));
+    EXPECT_EQ(Desk().Clipboard(), kBeta.password) << "emptied before its 45 seconds";
+    std::this_thread::sleep_until(fromInfo + std::chrono::seconds(45));
+    WaitForClipboard(std::nullopt);
+    WaitFor(kMain);
+    Desk().Keys({"Escape"});
+    ExpectProgramEnds("Escape in the main window");
+}
+
+// The lock of the real program: Ctrl+L, a screen saver that starts (ActiveChanged(true) sent by
+// dbus-send on a session bus of the test's own), the idle time of pro.conf; a dialog open at the
+// lock is cancelled with nothing written; the store stays held while locked; a wrong password at
+// the lock's sign-in ends the program.
+TEST_F(UserSession, TheWindowsLockAndSignInAgain) {
+    test::WriteBytes(storePath_,
+                     test::ReferencePackStore({kBeta}, ReferenceKeyText(kFirstPassword)));
+    const std::string settings = test::SettingsFilePath(Desk().ConfigFolder());
+    std::filesystem::create_directories(Desk().ConfigFolder() + "/tovik");
+    const std::string verifier =
+        "[General]\nButt=\"" + ReferenceVerifier(ReferenceKeyText(kFirstPassword)) + "\"\n";
+    test::WriteBytes(settings, verifier);
+    const std::string store = *StoreBytes();
+
+    const std::string bus = "unix:path=" + root_.path() + "/bus";
+    Process daemon({"dbus-daemon", "--session", "--nofork", "--address=" + bus}, Desk().Env(),
+                   screens_ + "/dbus.log");
+    ASSERT_TRUE(
+        Eventually([&] { return std::filesystem::exists(root_.path() + "/bus"); }, kFileTimeout));
+    const std::string cli = FromEnvironment("ORVANE_E2E_CLI");
+    ASSERT_FALSE(cli.empty()) << "ORVANE_E2E_CLI does not name orvane-cli";
+
+    Desk().Step("Ctrl+L");
+    StartProgram({"DBUS_SESSION_BUS_ADDRESS=" + bus});
+    SignIn(kFirstPassword);
+    Desk().Keys({"ctrl+l"});
+    WaitFor(kPasswordDialog);
+    Desk().WaitForWindowGone(kMain);
+    const RunResult list = e2e::Run({cli, "--store", appFolder_, "list"}, Desk().Env());
+    EXPECT_EQ(list.status, 3) << "orvane-cli list while the windows are locked: " << list.err;
+    TypeAndEnter(kFirstPassword);
+    WaitFor(kMain);
+
+    Desk().Step("the screen saver starts while the entry dialog is open");
+    Desk().Keys({"ctrl+a"});
+    WaitFor(kEntryDialog);
+    TypeAccount(Desk(), kGamma);
+    const RunResult saver =
+        e2e::Run({"dbus-send", "--bus=" + bus, "--type=signal", "/org/freedesktop/ScreenSaver",
+                  "org.freedesktop.ScreenSaver.ActiveChanged", "boolean:true"},
+                 Desk().Env());
+    ASSERT_EQ(saver.status, 0) << saver.err;
+    WaitFor(kPasswordDialog);
+    Desk().WaitForWindowGone(kEntryDialog);
+    Desk().WaitForWindowGone(kMain);
+    TypeAndEnter(kFirstPassword);
+    WaitFor(kMain);
+    EXPECT_EQ(StoreBytes(), store) << "the cancelled entry dialog wrote";
+
+    Desk().Step("LockAfter=2, no input");
+    test::WriteBytes(settings, verifier + "LockAfter=2\n");
+    Desk().Keys({"ctrl+l"});  // the next sign-in reads the idle time
+    WaitFor(kPasswordDialog);
+    TypeAndEnter(kFirstPassword);
+    WaitFor(kMain);
+    WaitFor(kPasswordDialog);  // two seconds later, with no key pressed
+    Desk().WaitForWindowGone(kMain);
+
+    Desk().Step("a wrong password at the lock's sign-in");
+    TypeAndEnter("not the password");
+    ExpectMessageAndClose("Wrong password");
+    ExpectProgramEnds("a wrong password after the lock");
+    EXPECT_EQ(StoreBytes(), store);
+
+    // No session bus at all: Ctrl+L still locks, and nothing is printed.
+    Desk().Step("no session bus");
+    test::WriteBytes(settings, verifier);
+    StartProgram();
+    SignIn(kFirstPassword);
+    Desk().Keys({"ctrl+l"});
+    WaitFor(kPasswordDialog);
+    Desk().WaitForWindowGone(kMain);
+    TypeAndEnter(kFirstPassword);
+    WaitFor(kMain);
+    Desk().Keys({"Escape"});
+    ExpectProgramEnds("Escape after the lock");
+    // A sanitized program prints the sanitizers' own report at its end.
+    if (FromEnvironment("ASAN_OPTIONS").empty()) {
+        EXPECT_EQ(test::TryReadBytes(screens_ + "/orvane.log").value_or("(no log)"), "")
+            << "the windows printed something";
+    }
 }
 
 // The suite's own failure: a window that never comes is named, with a screenshot of the screen.

@@ -6,7 +6,9 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <chrono>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "tests/support/Files.h"
 #include "ui/AccountList.h"
 #include "ui/ClipboardForgetter.h"
+#include "ui/editform.h"
 
 namespace orvane::test {
 namespace {
@@ -106,6 +109,57 @@ TEST_F(ClipboardForget, EmptyClipboardLeavesNothingForTheTimerToTouch) {
     QGuiApplication::clipboard()->setText(QStringLiteral("copied later"));
     QTest::qWait(3 * static_cast<int>(kShortDelay.count()));
     EXPECT_EQ(Clipboard(), QStringLiteral("copied later"));
+}
+
+// The info dialog's own buttons: the account and the password it copies go as Copy's copy does.
+TEST_F(ClipboardForget, TheInfoDialogsCopiesGoAfterTheDelayToo) {
+    const struct {
+        const char* button;
+        QString copied;
+    } cases[] = {{"account", QStringLiteral("me")},
+                 {"password", QStringLiteral("Sand-Lantern-19")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        host_.scripts.push_back([&c](QDialog& dialog) {
+            auto& info = dynamic_cast<TForm3&>(dialog);
+            (c.copied == QStringLiteral("me") ? info.Button1 : info.Button2)->click();
+            return static_cast<int>(QDialog::Rejected);
+        });
+        w_->form1->ViewAccount1->trigger();
+        ASSERT_EQ(Clipboard(), c.copied);
+        QTest::qWait(50);
+        EXPECT_EQ(Clipboard(), c.copied) << "emptied before its time";
+        QTRY_COMPARE_WITH_TIMEOUT(Clipboard(), QString(), 5000);
+    }
+}
+
+// A clipboard manager that puts the last text back when the clipboard goes empty: the windows
+// say once that a copy is kept elsewhere.
+TEST_F(ClipboardForget, AClipboardManagerThatKeepsTheCopyIsSaidOnce) {
+    QClipboard* const clipboard = QGuiApplication::clipboard();
+    QString last;
+    const QMetaObject::Connection manager =
+        QObject::connect(clipboard, &QClipboard::dataChanged, [&] {
+            const QString now = clipboard->text();
+            if (!now.isEmpty()) {
+                last = now;
+            } else if (!last.isEmpty()) {
+                QTimer::singleShot(50, [clipboard, text = last] { clipboard->setText(text); });
+            }
+        });
+    const QString kept = QStringLiteral(
+        "The clipboard was emptied, but a clipboard manager or the desktop keeps a copy of what "
+        "Orvane put there: empty its history there.");
+    for (int copy = 0; copy < 2; ++copy) {
+        SCOPED_TRACE(copy);
+        Copy();
+        // The delay, the manager's answer and the settle time.
+        QTest::qWait(static_cast<int>((kShortDelay + ClipboardForgetter::kSettle).count()) + 600);
+        EXPECT_EQ(Clipboard(), QStringLiteral("Sand-Lantern-19")) << "the manager put it back";
+        const std::vector<QString> said = host_.Texts(ScriptedModalHost::Kind::Message);
+        EXPECT_EQ(std::count(said.begin(), said.end(), kept), 1);
+    }
+    QObject::disconnect(manager);
 }
 
 }  // namespace

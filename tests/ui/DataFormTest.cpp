@@ -74,7 +74,17 @@ TEST_F(DataForm, LooksAsTheCommandsExpect) {
     EXPECT_GT(form.Button1->y(), form.CheckBox1->geometry().bottom());
     EXPECT_EQ(form.Button1->y(), form.Button2->y());
     EXPECT_LT(form.Button1->geometry().right(), form.Button2->x());
+    // "Generate" in the place right of the check box, touching nothing else.
+    for (const QWidget* other :
+         {static_cast<QWidget*>(form.Edit3), static_cast<QWidget*>(form.Button1),
+          static_cast<QWidget*>(form.Button2)}) {
+        EXPECT_FALSE(form.Button3->geometry().intersects(other->geometry()));
+    }
+    EXPECT_GE(form.Button3->x(), form.CheckBox1->x() + form.CheckBox1->sizeHint().width());
     for (const QWidget* child : form.findChildren<QWidget*>()) {
+        if (child->window() != &form) {
+            continue;  // the Generate Password dialog
+        }
         EXPECT_TRUE(form.rect().contains(child->geometry())) << child->metaObject()->className();
     }
 }
@@ -82,8 +92,8 @@ TEST_F(DataForm, LooksAsTheCommandsExpect) {
 TEST_F(DataForm, TabOrderRunsThroughTheBoxesThenTheButtons) {
     form.Edit3->setText("p");
     ShowAndActivate();
-    const std::vector<QWidget*> order = {form.Edit1,   form.Edit2,     form.Edit3, form.Button1,
-                                         form.Button2, form.CheckBox1, form.Edit1};
+    const std::vector<QWidget*> order = {form.Edit1,   form.Edit2,     form.Edit3,   form.Button1,
+                                         form.Button2, form.CheckBox1, form.Button3, form.Edit1};
     ASSERT_EQ(QApplication::focusWidget(), order.front());
     for (std::size_t i = 1; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
