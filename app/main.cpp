@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "front/ProcessHardening.h"
+#include "store/FolderLock.h"
 #include "store/SettingsStore.h"
 #include "store/StoreSession.h"
 #include "ui/Application.h"
@@ -36,6 +37,7 @@ QIcon ProgramIcon(const std::initializer_list<int> sizes) {
 
 int main(int argc, char** argv) {
     orvane::KeepSecretsOutOfDumps();
+    orvane::SetLockHolderKind(orvane::LockHolder::Windows);
 
     orvane::Application application(argc, argv);
     // The name of the launcher (desktop/): the desktop matches the windows to it.

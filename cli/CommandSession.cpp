@@ -61,7 +61,10 @@ void SignIn(StoreSession& session, Terminal& terminal) {
 }  // namespace
 
 OwnSession::OwnSession(std::string folder, Terminal& terminal)
-    : folder_(std::move(folder)), terminal_(terminal) {}
+    : folder_(std::move(folder)), terminal_(terminal) {
+    // A target is checked before the session is opened (no password is asked for a refusal).
+    RegisterStoreFiles(folder_);
+}
 
 StoreSession& OwnSession::Locked(const StoreSession::Leftovers leftovers) {
     if (session_ == nullptr) {

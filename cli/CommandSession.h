@@ -38,6 +38,8 @@ public:
     virtual PasswordPrompt CheckPassword() = 0;
     // Lets the session go when it is the command's own: copy's wait needs no store.
     virtual void Release() = 0;
+    // The session when one was made; nothing otherwise.
+    virtual StoreSession* Current() = 0;
 };
 
 // A session made for one command, gone with it (or at Release).
@@ -48,6 +50,7 @@ public:
     StoreSession& Locked(StoreSession::Leftovers leftovers) override;
     PasswordPrompt CheckPassword() override;
     void Release() override;
+    StoreSession* Current() override { return session_.get(); }
 
 private:
     std::string folder_;
@@ -65,6 +68,7 @@ public:
     StoreSession& Locked(StoreSession::Leftovers) override { return session_; }
     PasswordPrompt CheckPassword() override;
     void Release() override {}
+    StoreSession* Current() override { return &session_; }
 
 private:
     StoreSession& session_;

@@ -163,6 +163,17 @@ std::optional<int> PasswordFd(const QCommandLineParser& parser) {
     return fd;
 }
 
+// A command's status, once the warning of a change it made whose durability is in doubt is
+// said: the change was made, so the status stays.
+int WarnedOf(const Invocation& call, const int status) {
+    if (StoreSession* const session = call.sessions.Current()) {
+        if (const std::optional<FileError> doubt = session->TakeWarning()) {
+            Say(ChangeMadeWarning(*doubt));
+        }
+    }
+    return status;
+}
+
 // The message and exit status of a failure a command did not handle itself.
 int Report(const std::exception_ptr& failure) {
     const auto fail = [](const char* message, ExitStatus status) {
@@ -204,8 +215,12 @@ int Report(const std::exception_ptr& failure) {
         return fail(e.what(), kStoreDamaged);
     } catch (const StoreDamaged& e) {
         return fail(e.what(), kStoreDamaged);
+    } catch (const FileError& e) {
+        // A file failed: named.
+        Say(FileFailureText(e));
+        return kFileError;
     } catch (const std::exception& e) {
-        // A file, the settings store or the display failed.
+        // The settings store or the display failed.
         return fail(e.what(), kFileError);
     }
 }
@@ -353,7 +368,7 @@ int Dispatch(const QStringList& arguments, const OpenStore* open) {
             open->terminal.AnswerYes(open->yes || parser.isSet(QStringLiteral("yes")));
             const Invocation call{parser,       commandArguments, open->terminal,
                                   open->folder, open->sessions,   true};
-            return command->run(call);
+            return WarnedOf(call, command->run(call));
         }
         const std::optional<int> fd = PasswordFd(parser);
         Terminal terminal(fd, parser.isSet(QStringLiteral("yes")));
@@ -363,7 +378,7 @@ int Dispatch(const QStringList& arguments, const OpenStore* open) {
         const std::string folder = QFile::encodeName(store).toStdString();
         OwnSession sessions(folder, terminal);
         const Invocation call{parser, commandArguments, terminal, folder, sessions};
-        return command->run(call);
+        return WarnedOf(call, command->run(call));
     } catch (const IdleEnd&) {
         if (open != nullptr) {
             throw;  // nobody is there: the prompt closes the store

@@ -21,9 +21,15 @@ int Backup(const Invocation& call) {
     StoreSession& session = *SignedInSession(call);
     const QString& typed = call.arguments.at(0);
     const QString file = ForOutput(STDERR_FILENO, typed);
-    switch (session.Backup(LocalPath(typed), [&call, &file] {
-        return call.terminal.Confirm(file + QStringLiteral(" exists. Replace it?"));
-    })) {
+    StoreSession::BackupResult result = StoreSession::BackupResult::NothingToBackUp;
+    try {
+        result = session.Backup(LocalPath(typed), [&call, &file] {
+            return call.terminal.Confirm(file + QStringLiteral(" exists. Replace it?"));
+        });
+    } catch (const OwnedFileRefused& refused) {
+        throw CliFailure(kUsage, OwnedTargetMessage(refused, RefusedWrite::Backup).toStdString());
+    }
+    switch (result) {
         case StoreSession::BackupResult::NothingToBackUp:
             Say(QStringLiteral("There is no store to back up; nothing was written."));
             return kOk;

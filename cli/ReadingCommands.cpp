@@ -27,6 +27,7 @@
 #include "front/ListCollation.h"
 #include "front/QtTextWipe.h"
 #include "front/Wording.h"
+#include "system/SignalErase.h"
 
 namespace orvane::cli {
 
@@ -166,26 +167,25 @@ void StopCopy(int) {
     stopCopy = true;
 }
 
-// SIGINT, SIGTERM and SIGHUP end copy's wait while the object lives; their handlers come back
-// after it.
+// The signals that end a run end copy's wait while the object lives (the clipboard is emptied
+// on the way out); their handlers come back after it.
 class StopSignals {
 public:
     StopSignals() {
-        for (std::size_t i = 0; i < kSignals.size(); ++i) {
-            saved_[i] = std::signal(kSignals[i], StopCopy);
+        for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+            saved_[i] = std::signal(kEndingSignals[i], StopCopy);
         }
     }
     ~StopSignals() {
-        for (std::size_t i = 0; i < kSignals.size(); ++i) {
-            std::signal(kSignals[i], saved_[i]);
+        for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+            std::signal(kEndingSignals[i], saved_[i]);
         }
     }
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
 private:
-    static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
-    std::array<void (*)(int), 3> saved_{};
+    std::array<void (*)(int), kEndingSignals.size()> saved_{};
 };
 
 // A clipboard manager that keeps the clipboard from going empty answers the emptying within

@@ -1,6 +1,5 @@
 #include "cli/Terminal.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,6 +20,7 @@
 #include "front/Charset.h"
 #include "front/FieldRules.h"
 #include "front/Wording.h"
+#include "system/Descriptor.h"
 
 namespace orvane::cli {
 
@@ -29,7 +29,7 @@ namespace {
 // The controlling terminal, opened for one question and closed after it.
 class TerminalDevice {
 public:
-    TerminalDevice() : fd_(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY)) {}
+    TerminalDevice() : fd_(OpenDescriptor("/dev/tty", O_RDWR | O_NOCTTY)) {}
     ~TerminalDevice() {
         if (fd_ >= 0) {
             ::close(fd_);
@@ -68,8 +68,8 @@ extern "C" void RestoreTerminalAndEnd(const int signal) {
     }
     if (keptActive != 0) {
         ::tcsetattr(kept.fd, TCSANOW, &kept.saved);
-        const ssize_t left = ::write(kept.fd, kept.leave, std::strlen(kept.leave));
-        const ssize_t written = ::write(kept.fd, "\n", 1);
+        const ssize_t left = WriteOnce(kept.fd, kept.leave, std::strlen(kept.leave));
+        const ssize_t written = WriteOnce(kept.fd, "\n", 1);
         static_cast<void>(left);
         static_cast<void>(written);
     }
@@ -148,7 +148,7 @@ bool Ready(const int fd, const std::chrono::steady_clock::time_point deadline,
 // what is said next starts a line of its own.
 void EndPromptLine(const int fd, const LineReader& reader) {
     if (reader.Ended()) {
-        const ssize_t written = ::write(fd, "\n", 1);
+        const ssize_t written = WriteOnce(fd, "\n", 1);
         static_cast<void>(written);
     }
 }
@@ -277,7 +277,7 @@ std::optional<std::string> LineReader::Next(const std::optional<std::chrono::mil
         if (idle && !Ready(fd_, deadline, *idle)) {
             continue;
         }
-        const ssize_t got = ::read(fd_, buffer_.data() + fill_, buffer_.size() - fill_);
+        const ssize_t got = ReadOnce(fd_, buffer_.data() + fill_, buffer_.size() - fill_);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -305,15 +305,16 @@ std::optional<std::vector<int>>& StartDescriptors() {
 
 void NoteOpenDescriptors() {
     std::vector<int> open;
-    if (DIR* const folder = ::opendir("/proc/self/fd")) {
-        while (const dirent* const entry = ::readdir(folder)) {
+    if (FileExists("/proc/self/fd")) {
+        for (const std::string& name : NamesIn("/proc/self/fd")) {
             char* end = nullptr;
-            const long fd = std::strtol(entry->d_name, &end, 10);
-            if (end != entry->d_name && *end == '\0' && fd != ::dirfd(folder)) {
+            const long fd = std::strtol(name.c_str(), &end, 10);
+            // The listing's own descriptor is closed by now.
+            if (end != name.c_str() && *end == '\0' &&
+                ::fcntl(static_cast<int>(fd), F_GETFD) >= 0) {
                 open.push_back(static_cast<int>(fd));
             }
         }
-        ::closedir(folder);
     } else {
         // No /proc: every descriptor below the usual limit is asked.
         for (int fd = 0; fd < 1024; ++fd) {
@@ -357,7 +358,7 @@ bool WriteAll(int fd, const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t written =
-            ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+            WriteOnce(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
         if (written < 0 && errno == EINTR) {
             continue;
         }

@@ -105,6 +105,9 @@ int Export(const Invocation& call) {
                                      " is not a regular file (a pipe, a device or a folder): "
                                      "export writes a file of its own, or standard output with "
                                      "--csv -. Nothing was written.");
+    } catch (const OwnedFileRefused& refused) {
+        // A file the store owns as the export's target.
+        throw CliFailure(kUsage, OwnedTargetMessage(refused, RefusedWrite::Export).toStdString());
     }
     using Result = transfer::ExportOutcome::Result;
     switch (outcome.result) {

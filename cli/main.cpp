@@ -14,6 +14,8 @@
 #include "cli/Terminal.h"
 #include "crypto/Twofish.h"
 #include "front/ProcessHardening.h"
+#include "store/FolderLock.h"
+#include "system/Descriptor.h"
 
 namespace orvane::cli {
 namespace {
@@ -50,7 +52,7 @@ void EndOnFatalQtMessage(const QtMsgType type, const QMessageLogContext&, const 
 class QuietErrors {
 public:
     QuietErrors() : saved_(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)) {
-        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const int nowhere = orvane::OpenDescriptor("/dev/null", O_WRONLY);
         if (saved_ >= 0 && nowhere >= 0) {
             ::dup2(nowhere, STDERR_FILENO);
             programErrors = saved_;
@@ -89,6 +91,7 @@ void ChooseX11WithoutWayland() {
 int main(int argc, char** argv) {
     orvane::cli::NoteOpenDescriptors();
     orvane::KeepSecretsOutOfDumps();
+    orvane::SetLockHolderKind(orvane::LockHolder::Cli);
     orvane::TwofishInitTables();
     std::unique_ptr<QCoreApplication> application;
     qInstallMessageHandler(&orvane::cli::EndOnFatalQtMessage);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "store/StoreSession.h"
+#include "system/OwnedFiles.h"
 
 // The questions and messages that both front ends show, worded once: the questions the store
 // session's verbs ask through their callbacks, and what a front end says of a verb's outcome.
@@ -143,5 +144,27 @@ inline constexpr const char* kBreachListOrderMessage =
     "The breach list is not ordered by hash: download the version \"ordered by hash\".";
 inline constexpr const char* kBreachFolderIncompleteMessage =
     "The folder of range files is not complete: a range file is missing";
+
+// --- Files the store owns ---
+
+// What a refused write would have made.
+enum class RefusedWrite { Export, Backup };
+
+// A write whose target is a file the store owns (OwnedFileRefused), named by its file: "data.dat
+// is the store itself: choose another file. Nothing was exported."
+QString OwnedTargetMessage(const OwnedFileRefused& refused, RefusedWrite write);
+
+// --- A change made whose durability is in doubt ---
+
+// StoreSession::TakeWarning's failure, said after the verb's own "done": the change was made,
+// only its folder's sync failed.
+QString ChangeMadeWarning(const FileError& doubt);
+
+// --- File failures ---
+
+// A failed file step as a front end that can name the file says it: "PATH: MESSAGE" ("data.dat:
+// I/O error 21: Is a folder"); the message alone when the failure names no file or already
+// begins with it.
+QString FileFailureText(const FileError& failure);
 
 }  // namespace orvane

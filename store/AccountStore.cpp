@@ -37,6 +37,20 @@ bool SameFile(const std::string& a, const std::string& b) {
     return left == right;
 }
 
+// Opens a file of records (the store, a file it is rewritten from) for reading and writing. A
+// pipe, a device or a folder in its place is refused (NotRegularFile) before it is opened, and
+// again once open: /dev/null would take every account and keep none.
+void OpenStore(RecordFile& file, const std::string& path) {
+    const std::optional<FileIdentity> identity = IdentityOf(path);
+    if (identity && !identity->IsRegular()) {
+        throw NotRegularFile(path);
+    }
+    file.OpenExisting(path);
+    if (!file.IsRegular()) {
+        throw NotRegularFile(path);
+    }
+}
+
 }  // namespace
 
 std::string ProgramFolderPath(const std::string& folder, const std::string& fileName) {
@@ -62,7 +76,7 @@ void AccountStore::ReadAllRecords(const std::string& path,
         return;
     }
     RecordFile file;
-    file.OpenExisting(path);
+    OpenStore(file, path);
     while (!file.AtEnd()) {
         visit(file.NextRecord());
     }
@@ -90,7 +104,7 @@ std::optional<AccountFields> AccountStore::ReadAccount(const std::string& keyTex
         return std::nullopt;
     }
     RecordFile store;
-    store.OpenExisting(StorePath());
+    OpenStore(store, StorePath());
     if (place.record >= store.RecordCount()) {
         store.Close();
         return std::nullopt;
@@ -113,7 +127,7 @@ std::uint64_t AccountStore::AppendRecord(const AccountRecord& record) {
     const bool existed = FileExists(path);
     RecordFile store;
     if (existed) {
-        store.OpenExisting(path);
+        OpenStore(store, path);
         // A store made wider by hand or by another program is narrowed as it is written.
         store.KeepPrivate();
     } else {
@@ -152,11 +166,11 @@ bool AccountStore::CopyRecordsExcept(const std::string& keyText, const AccountPl
     RecordFile store;
     RecordFile temp;
     if (order == CopyOrder::StoreFirst) {
-        store.OpenExisting(StorePath());
+        OpenStore(store, StorePath());
         BeginRewrite(tempName, temp);
     } else {
         BeginRewrite(tempName, temp);
-        store.OpenExisting(StorePath());
+        OpenStore(store, StorePath());
     }
     bool found = false;
     for (std::uint64_t index = 0; !store.AtEnd(); ++index) {
@@ -197,21 +211,23 @@ void AccountStore::ReplaceStore(const std::string& tempName) {
     rewrites_.erase(rewrite);
 }
 
-void AccountStore::CopyAllRecords(const std::string& sourcePath, const std::string& targetPath) {
+void AccountStore::CopyAllRecords(const std::string& sourcePath, const std::string& targetPath,
+                                  const InPlace inPlace) {
     if (SameFile(sourcePath, targetPath)) {
         throw Error(kCopyOntoItselfMessage);
     }
     RecordFile source;
     source.OpenForReading(sourcePath);
-    CopyAllRecords(source, targetPath);
+    CopyAllRecords(source, targetPath, inPlace);
 }
 
-void AccountStore::CopyAllRecords(RecordFile& source, const std::string& targetPath) {
+void AccountStore::CopyAllRecords(RecordFile& source, const std::string& targetPath,
+                                  const InPlace inPlace) {
     if (!source.IsRegular()) {
         throw NotRegularFile(source.path());
     }
     source.Seek(0);
-    FileReplacement replacement(targetPath);
+    FileReplacement replacement(targetPath, {}, inPlace);
     RecordFile target;
     replacement.Create(target);
     AccountRecord record;
@@ -236,7 +252,7 @@ std::optional<std::string> AccountStore::ResealInto(const std::string& oldKeyTex
         return std::nullopt;
     }
     RecordFile store;
-    store.OpenExisting(StorePath());
+    OpenStore(store, StorePath());
     return ResealRecords(store, oldKeyText, newKeyText, tempName);
 }
 

@@ -67,11 +67,14 @@ public:
     // Byte copy of every whole record of source into target, which is replaced only once the
     // copy is complete and synced (FileReplacement). Refuses (kCopyOntoItselfMessage) a target
     // that is the source itself, and (NotRegularFile) a source that is a pipe, a device or a
-    // folder, which is never read.
-    void CopyAllRecords(const std::string& sourcePath, const std::string& targetPath);
+    // folder, which is never read. With InPlace::WhenFolderIsClosed an existing target this
+    // user may write in a folder this user may not is written where it is.
+    void CopyAllRecords(const std::string& sourcePath, const std::string& targetPath,
+                        InPlace inPlace = InPlace::Never);
     // The same from a source opened once for both its check and its copy: read from its first
     // record, whatever has taken its name since it was opened.
-    void CopyAllRecords(RecordFile& source, const std::string& targetPath);
+    void CopyAllRecords(RecordFile& source, const std::string& targetPath,
+                        InPlace inPlace = InPlace::Never);
     // True when path names the store file (the same file, when both exist).
     bool IsStoreFile(const std::string& path) const;
     // Re-seals every field from oldKeyText to newKeyText into tempName, complete and synced;

@@ -1,7 +1,6 @@
 #include "store/FileReplacement.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "store/FolderLock.h"
 
 #include <cerrno>
 #include <stdexcept>
@@ -15,18 +14,22 @@ TemporaryFile::TemporaryFile(std::string path) : path_(std::move(path)) {}
 // is told about, and a temporary that cannot be removed either holds nothing the store lacks.
 TemporaryFile::~TemporaryFile() {
     if (!path_.empty()) {
-        ::unlink(path_.c_str());
+        EraseQuietly(path_);
+        ForgetMadeFile(path_);
     }
 }
 
-FileReplacement::FileReplacement(const std::string& target, std::string keptTempPath)
+FileReplacement::FileReplacement(const std::string& target, std::string keptTempPath,
+                                 const InPlace inPlace)
     : target_(ResolveLinks(target)),
       keptTempPath_(target_ == target ? std::move(keptTempPath) : std::string()) {
-    struct stat info {};
-    if (::stat(target_.c_str(), &info) != 0) {
-        return;  // a new file; a folder that cannot be reached fails the temporary's creation
+    const std::optional<FileIdentity> identity = IdentityOf(target_);
+    // A new file; a folder that cannot be reached fails the temporary's creation.
+    writtenInPlace_ = identity && !identity->IsRegular();
+    if (identity && identity->IsRegular() && inPlace == InPlace::WhenFolderIsClosed &&
+        !MayWriteFolder(FolderOf(target_)) && MayWriteFile(target_)) {
+        writtenInPlace_ = true;
     }
-    writtenInPlace_ = !S_ISREG(info.st_mode);
 }
 
 void FileReplacement::Create(RecordFile& file) {
@@ -37,15 +40,16 @@ void FileReplacement::Create(RecordFile& file) {
         file.Create(target_);
         return;
     }
-    if (keptTempPath_.empty()) {
+    // Whatever holds the kept name now is no file of this run's (an earlier run's leftovers
+    // went as the lock was taken): the user's own, or a link planted there. It stays as it is,
+    // and the new file gets a name nobody uses.
+    if (keptTempPath_.empty() || IdentityOf(keptTempPath_, false)) {
         file.CreateUnique(FolderOf(target_));
     } else {
-        // A file of the kept name is a leftover of an earlier run, or a link planted there:
-        // either goes, and the new file is made where it stood.
-        EraseIfPresent(keptTempPath_);
         file.CreateExclusive(keptTempPath_);
     }
     temp_.emplace(file.path());
+    RecordMadeFile(file.path());
 }
 
 void FileReplacement::Commit() {
@@ -56,11 +60,12 @@ void FileReplacement::Commit() {
         throw std::logic_error("FileReplacement committed before it was created");
     }
     RenameFile(temp_->path(), target_);
+    ForgetMadeFile(temp_->path());
     temp_->Release();
     try {
         SyncFolder(FolderOf(target_));
     } catch (const FileError& error) {
-        throw StoreReplacedError(error.code(), error.what());
+        throw StoreReplacedError(error.code(), error.what(), error.path());
     }
 }
 

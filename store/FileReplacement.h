@@ -7,6 +7,11 @@
 
 namespace orvane {
 
+// Whether a replacement may write an existing file where it is, when the file may be written
+// but its folder may not (no temporary can be made beside it): what Qt's QSaveFile does in that
+// case. Never for the store: its rewrites must be whole at every moment.
+enum class InPlace { Never, WhenFolderIsClosed };
+
 // A file that is removed when this goes, unless Release() says it is no longer there to remove
 // (it was renamed into place): a temporary file never outlives a command that failed with it.
 class TemporaryFile {
@@ -33,7 +38,8 @@ public:
     // target that is no link (a name the program keeps); otherwise, and whenever target is a
     // link, the temporary gets a name nobody else uses in the folder of the file target points
     // to, so that the rename stays within one folder.
-    explicit FileReplacement(const std::string& target, std::string keptTempPath = {});
+    explicit FileReplacement(const std::string& target, std::string keptTempPath = {},
+                             InPlace inPlace = InPlace::Never);
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 

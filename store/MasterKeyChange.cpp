@@ -1,7 +1,5 @@
 #include "store/MasterKeyChange.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <exception>
@@ -56,9 +54,8 @@ void WriteKeyChangeMark(const AccountStore& store, const KeyChangeMark& change) 
 // folder, a file of another size or content, is not a mark.
 std::optional<KeyChangeMark> ReadKeyChangeMark(const AccountStore& store) {
     const std::string path = store.PathOf(kKeyChangeMarkName);
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::uint64_t>(info.st_size) != kRecordSize) {
+    const std::optional<FileIdentity> info = IdentityOf(path, false);
+    if (!info || !info->IsRegular() || info->size != kRecordSize) {
         return std::nullopt;
     }
     try {

@@ -1,75 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "store/Record.h"
 #include "store/StoreErrors.h"
+#include "system/Files.h"
 
 namespace orvane {
-
-// The message the user is shown for errno errorNumber from a step on path. ENOENT names a
-// missing file only when path's folder exists; otherwise the name itself is at fault. An errno
-// without a message of its own gives "I/O error N: " and words for it.
-std::string FileErrorMessage(int errorNumber, const std::string& path);
-[[noreturn]] void ThrowFileError(int errorNumber, const std::string& path);
-
-// Every step of the file layer that talks to the system.
-enum class FileStep {
-    Open,
-    Create,
-    Size,
-    Read,
-    Write,
-    Seek,
-    Sync,
-    Close,
-    Erase,
-    Rename,
-    SyncFolder,
-    Truncate
-};
-
-// Test seam: called before each step with the step and its path. It answers 0 to let the step
-// run, or an errno with which the step then fails as if the system had refused it. The program
-// never installs one; tests (and fault-injection runs) do, through ScopedFileFault.
-using FileFaultHook = std::function<int(FileStep step, const std::string& path)>;
-
-class ScopedFileFault {
-public:
-    explicit ScopedFileFault(FileFaultHook hook);
-    ~ScopedFileFault();
-    ScopedFileFault(const ScopedFileFault&) = delete;
-    ScopedFileFault& operator=(const ScopedFileFault&) = delete;
-
-private:
-    FileFaultHook previous_;
-};
-
-// What the installed fault hook answers for a step on path (0 without a hook), for file steps
-// taken outside this layer.
-int InjectedFault(FileStep step, const std::string& path);
-
-// True when a file (of any kind) of that name exists. Never fails.
-bool FileExists(const std::string& path);
-// Deletes a closed file.
-void EraseFile(const std::string& path);
-// Fails ("File access denied") when a file of that name exists that its user may not write.
-void CheckMayWrite(const std::string& path);
-// Deletes whatever holds the name (a link itself, never the file it points to); nothing when
-// the name is free.
-void EraseIfPresent(const std::string& path);
-// Renames a closed file; an existing file of the new name is replaced atomically.
-void RenameFile(const std::string& from, const std::string& to);
-// Makes the folder's entries (a rename, a new file) durable.
-void SyncFolder(const std::string& folder);
-// The folder part of path: "." for a bare name, "/" for a name in the root.
-std::string FolderOf(const std::string& path);
-// The file path names once every symbolic link is followed, even to a file that does not exist
-// yet; path itself when it is no link, or when its links go round in a loop.
-std::string ResolveLinks(const std::string& path);
 
 // A file of 768-byte records, opened for reading and writing. The destructor closes a file
 // that is still open, so every path closes it; only Close() reports a failure of closing.
@@ -79,8 +18,6 @@ std::string ResolveLinks(const std::string& path);
 // a sequential pass costs the unsealing of its fields, not two system calls per record. The
 // file is shared and not locked; a change by another program during a pass shows at the
 // latest as a short read ("Read beyond end of file"), never as a record made of two versions.
-// The beginning of every name CreateUnique makes.
-inline constexpr const char* kUniqueNamePrefix = ".orvane-";
 
 class RecordFile {
 public:
@@ -99,7 +36,7 @@ public:
     // Creates a new file (mode 0600); fails when anything, a link included, holds the name.
     void CreateExclusive(const std::string& path);
     // Creates a new file (mode 0600) in folder under a name nobody else uses: kUniqueNamePrefix
-    // and a unique tail. path() then names it.
+    // (system/Files.h) and a unique tail. path() then names it.
     void CreateUnique(const std::string& folder);
     // True when the position is at or beyond the file's size in bytes.
     bool AtEnd();

@@ -9,4 +9,7 @@ inline constexpr const char* kResealTempName = "hey.sde";
 // Present while a change of master password is under way: the verifier it moves to.
 inline constexpr const char* kKeyChangeMarkName = "hey.key";
 
+// The store's lock file (FolderLock), present while a run holds the store.
+inline constexpr const char* kLockFileName = ".orvane.lock";
+
 }  // namespace orvane

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +20,7 @@
 
 #include "crypto/Wipe.h"
 #include "store/RecordFile.h"
+#include "system/Descriptor.h"
 
 namespace orvane {
 
@@ -33,17 +33,17 @@ void MakePrivateFolders(const std::string& folder) {
     if (folder.empty()) {
         return;
     }
-    if (::mkdir(folder.c_str(), 0700) != 0) {
+    if (!MakeFolder(folder, 0700)) {
         const std::string::size_type slash = folder.find_last_of('/');
         if (errno != ENOENT || slash == std::string::npos || slash == 0) {
             return;
         }
         MakePrivateFolders(folder.substr(0, slash));
-        if (::mkdir(folder.c_str(), 0700) != 0) {
+        if (!MakeFolder(folder, 0700)) {
             return;
         }
     }
-    ::chmod(folder.c_str(), 0700);  // the umask narrows mkdir's mode; 0700 it is, exactly
+    SetMode(folder, 0700);  // the umask narrows mkdir's mode; 0700 it is, exactly
 }
 
 // The verifier allows guessing the master password offline: its file is the user's alone. The
@@ -52,27 +52,31 @@ void MakePrivateFolders(const std::string& folder) {
 void KeepPrivate(const std::string& file) {
     const std::string folder = file.substr(0, file.find_last_of('/'));
     MakePrivateFolders(folder);
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::fchmod(fd, 0600);  // exactly, whatever the umask took away
-        ::close(fd);
-    } else {
-        ::chmod(file.c_str(), 0600);
-    }
+    Descriptor fd(OpenDescriptor(file, O_WRONLY | O_CREAT | O_EXCL, 0600));
+    // Exactly, whatever the umask took away.
+    SetMode(file, 0600);
 }
 
 // The file QSettings(NativeFormat, UserScope, "tovik", "pro") reads on this platform, named
 // without making one: Qt reads the file as soon as it is made.
 std::string SettingsFileName() {
+    return SettingsFilePath();
+}
+
+}  // namespace
+
+std::string SettingsFilePath() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return QFile::encodeName(folder + QStringLiteral("/tovik/pro.conf")).toStdString();
 }
 
+namespace {
+
 // Qt would read a pipe until a writer comes, and a device for ever: only a regular file (or
 // none yet) is the settings store.
 void RefuseOddSettingsFile(const std::string& file) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    const std::optional<FileIdentity> identity = IdentityOf(file);
+    if (identity && !identity->IsRegular()) {
         throw SettingsError(file + " is not a regular file");
     }
 }
@@ -131,9 +135,8 @@ public:
         // Whatever made the file (a run that knew no better, Qt under an odd umask), it leaves
         // this write as the user's alone.
         const std::string file = QFile::encodeName(settings.fileName()).toStdString();
-        struct stat info {};
-        if (::stat(file.c_str(), &info) != 0 ||
-            ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod(file.c_str(), 0600) != 0)) {
+        const std::optional<FileIdentity> identity = IdentityOf(file);
+        if (!identity || ((identity->mode & (S_IRWXG | S_IRWXO)) != 0 && !SetMode(file, 0600))) {
             throw SettingsError("The settings could not be made private");
         }
     }
@@ -165,25 +168,6 @@ std::unique_ptr<SettingsStore> MakeQtSettingsStore() {
 
 namespace {
 
-// The temporary files QSaveFile makes for the file: its name, "." and six letters or digits.
-std::vector<std::string> SettingsTemporaries(const std::string& file) {
-    const QFileInfo info(QFile::decodeName(QByteArray::fromStdString(file)));
-    const QString prefix = info.fileName() + QLatin1Char('.');
-    std::vector<std::string> found;
-    const QStringList names =
-        info.dir().entryList({prefix + QStringLiteral("??????")},
-                             QDir::Files | QDir::System | QDir::Hidden | QDir::NoSymLinks);
-    for (const QString& name : names) {
-        const QString tail = name.mid(prefix.size());
-        if (std::all_of(tail.begin(), tail.end(), [](const QChar c) {
-                return c.unicode() < 128 && std::isalnum(static_cast<unsigned char>(c.unicode()));
-            })) {
-            found.push_back(QFile::encodeName(info.dir().filePath(name)).toStdString());
-        }
-    }
-    return found;
-}
-
 // True when the lock file names a process that still runs. Asked before Qt's own judgement,
 // which takes a living holder whose application name is not its program's file name (the
 // windows call themselves "Orvane") for a process id used again.
@@ -213,9 +197,6 @@ std::vector<std::string> SettingsLeftovers() {
         }
         found.push_back(lockPath);
     }
-    const std::vector<std::string> temporaries = SettingsTemporaries(file);
-    found.insert(found.end(), temporaries.begin(), temporaries.end());
-    std::sort(found.begin(), found.end());
     return found;
 }
 
@@ -226,13 +207,11 @@ void RemoveSettingsLeftovers() {
     // lock file itself as it takes the lock; a living holder (or no settings folder yet) leaves
     // everything as it is.
     lock.setStaleLockTime(0);
-    if (HeldByLivingProcess(lock) || !lock.tryLock(0)) {
+    if (HeldByLivingProcess(lock)) {
         return;
     }
-    // Qt writes the file's temporaries only while it holds this lock: those found now are a
-    // killed run's.
-    for (const std::string& path : SettingsTemporaries(file)) {
-        EraseIfPresent(path);
+    if (lock.tryLock(0)) {
+        lock.unlock();
     }
 }
 

@@ -41,13 +41,17 @@ std::uint32_t LockAfterSeconds(SettingsStore& settings);
 // The real store: QSettings(NativeFormat, UserScope, "tovik", "pro").
 std::unique_ptr<SettingsStore> MakeQtSettingsStore();
 
-// What Qt leaves beside the real store's file when a run is killed while writing it: its lock
-// file ("pro.conf.lock") and its temporary files ("pro.conf.XXXXXX"), as paths, sorted. Runs of
+// The file the real store reads and writes ("pro.conf"), named without making one.
+std::string SettingsFilePath();
+
+// What Qt leaves beside the real store's file when a run is killed while writing it and that
+// is demonstrably Qt's: its lock file ("pro.conf.lock") of a holder that no longer runs. Runs of
 // the program for other stores share that file: while a living process holds the lock file,
-// nothing counts. Reads only.
+// nothing counts. Reads only. Files named like Qt's temporaries ("pro.conf.XXXXXX") are never
+// taken for leftovers: nothing tells them from a copy the user made.
 std::vector<std::string> SettingsLeftovers();
-// Removes them, holding Qt's own lock of the file meanwhile; nothing while a living process
-// holds it. Throws the file error of a file that cannot be removed.
+// Removes a stale lock file, by taking Qt's own lock of the file; nothing while a living process
+// holds it.
 void RemoveSettingsLeftovers();
 
 }  // namespace orvane

@@ -4,20 +4,10 @@
 #include <utility>
 
 #include "crypto/Error.h"
+#include "system/FileError.h"
 
 // The failures of the store layer and the texts the user is shown for them.
 namespace orvane {
-
-// Codes of the record-file layer itself (the rest are errno values).
-inline constexpr int kReadBeyondEndCode = 100;
-inline constexpr int kDiskFullCode = 101;
-
-inline constexpr const char* kFileNotFoundMessage = "File not found";
-inline constexpr const char* kInvalidFilenameMessage = "Invalid filename";
-inline constexpr const char* kTooManyOpenFilesMessage = "Too many open files";
-inline constexpr const char* kAccessDeniedMessage = "File access denied";
-inline constexpr const char* kReadBeyondEndMessage = "Read beyond end of file";
-inline constexpr const char* kDiskFullMessage = "Disk full";
 
 inline constexpr const char* kBackupOntoStoreMessage =
     "The backup cannot be written over the account store itself";
@@ -31,16 +21,6 @@ inline constexpr const char* kSettingsWriteFailedMessage = "Error! Could not wri
 inline constexpr const char* kStoreBusyMessage = "Orvane is already running for this store.";
 inline constexpr const char* kKeyChangedElsewhereMessage =
     "The master password was changed by another run of Orvane. Sign in again.";
-
-// A failed file step; code() is the errno, or one of the codes above.
-class FileError : public Error {
-public:
-    FileError(int code, const std::string& message) : Error(message), code_(code) {}
-    int code() const { return code_; }
-
-private:
-    int code_;
-};
 
 // A file of records ends inside a record: the store (or a backup) is damaged, or changed
 // during the read.

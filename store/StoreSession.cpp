@@ -12,7 +12,9 @@
 #include "store/MasterKeyChange.h"
 #include "store/Sealing.h"
 #include "store/SessionFiles.h"
+#include "store/SettingsStore.h"
 #include "store/SignIn.h"
+#include "system/OwnedFiles.h"
 
 namespace orvane {
 
@@ -28,8 +30,18 @@ void RewriteWithout(AccountStore& store, const std::string& keyText, const Accou
     store.ReplaceStore(kFilteredTempName);
 }
 
+// A store that is no regular file (a link to /dev/null, a pipe, a folder) is refused before a
+// verb reads or writes anything: a device would take every account and keep none.
+void RefuseIrregularStore(const AccountStore& store) {
+    const std::optional<FileIdentity> identity = IdentityOf(store.StorePath());
+    if (identity && !identity->IsRegular()) {
+        throw NotRegularFile(store.StorePath());
+    }
+}
+
 // The whole records of the store; none when there is no store.
 std::uint64_t RecordsIn(const AccountStore& store) {
+    RefuseIrregularStore(store);
     if (!store.StoreExists()) {
         return 0;
     }
@@ -42,8 +54,25 @@ std::uint64_t RecordsIn(const AccountStore& store) {
 
 }  // namespace
 
+void RegisterStoreFiles(const std::string& programFolder) {
+    RegisterOwnedFile(ProgramFolderPath(programFolder, kStoreFileName), OwnedRole::Store);
+    std::string storeFolder = programFolder;
+    try {
+        storeFolder = StoreFolder(programFolder);
+    } catch (const FileError&) {
+        // A link that cannot be read leads nowhere a file of the store could be.
+    }
+    for (const char* name :
+         {kFilteredTempName, kResealTempName, kKeyChangeMarkName, kLockFileName}) {
+        RegisterOwnedFile(ProgramFolderPath(storeFolder, name), OwnedRole::StoreFile);
+    }
+    RegisterOwnedFile(SettingsFilePath(), OwnedRole::Settings);
+}
+
 StoreSession::StoreSession(std::string programFolder, SettingsFactory settings)
-    : folder_(std::move(programFolder)), settings_(std::move(settings)) {}
+    : folder_(std::move(programFolder)), settings_(std::move(settings)) {
+    RegisterStoreFiles(folder_);
+}
 
 StoreSession::~StoreSession() {
     End();
@@ -142,7 +171,8 @@ void StoreSession::Edit(const AccountPlace& place, const std::string& newName,
     // The temporary file is created before the store is opened; the record gives way to the
     // edited one, written last, and the whole replaces the store at once.
     AccountStore store(folder_);
-    RewriteWithout(store, keyText_.str(), place, CopyOrder::TemporaryFirst, &edited);
+    NotingDoubt(
+        [&] { RewriteWithout(store, keyText_.str(), place, CopyOrder::TemporaryFirst, &edited); });
 }
 
 void StoreSession::Delete(const AccountPlace& place) {
@@ -151,7 +181,8 @@ void StoreSession::Delete(const AccountPlace& place) {
     if (!store.StoreExists()) {
         throw StoreChanged();
     }
-    RewriteWithout(store, keyText_.str(), place, CopyOrder::StoreFirst, nullptr);
+    NotingDoubt(
+        [&] { RewriteWithout(store, keyText_.str(), place, CopyOrder::StoreFirst, nullptr); });
 }
 
 StoreSession::BackupResult StoreSession::Backup(const std::string& targetPath,
@@ -163,18 +194,17 @@ StoreSession::BackupResult StoreSession::Backup(const std::string& targetPath,
     if (store.IsStoreFile(targetPath)) {
         throw InputRefused(kBackupOntoStoreMessage);
     }
+    RefuseOwned(targetPath);
     if (replaceTarget && FileExists(targetPath) && !replaceTarget()) {
         return BackupResult::KeptTarget;
     }
     // A file its user may not write stays as it is, as it did when it was written over; the
     // rename alone would replace it wherever its folder may be written.
     CheckMayWrite(targetPath);
-    try {
-        store.CopyAllRecords(store.StorePath(), targetPath);
-    } catch (const StoreReplacedError& error) {
-        // The backup is in place; its folder's sync failed, and that is all there is to say.
-        throw FileError(error.code(), error.what());
-    }
+    // The backup in place but its folder's sync failed: backed up, with the warning.
+    // A writable backup in a folder this user may not write is written where it is.
+    NotingDoubt(
+        [&] { store.CopyAllRecords(store.StorePath(), targetPath, InPlace::WhenFolderIsClosed); });
     return BackupResult::BackedUp;
 }
 
@@ -183,6 +213,7 @@ StoreSession::RestoreResult StoreSession::Restore(
     const PasswordPrompt& askBackupPassword) {
     CheckKeyInForce();
     AccountStore store(folder_);
+    RefuseIrregularStore(store);
     if (!FileExists(sourcePath)) {
         return RestoreResult::NothingToRestore;
     }
@@ -206,7 +237,7 @@ StoreSession::RestoreResult StoreSession::Restore(
         if (backup.opensUnderKeyText) {
             // Copied beside the store first, so that a source failing halfway leaves the old
             // store.
-            store.CopyAllRecords(source, store.StorePath());
+            NotingDoubt([&] { store.CopyAllRecords(source, store.StorePath()); });
             return RestoreResult::Restored;
         }
         // Copied as it is, the file would give a store the password in force signs in to but
@@ -222,7 +253,7 @@ StoreSession::RestoreResult StoreSession::Restore(
             throw BackupPasswordWrong();
         }
         store.ResealFrom(source, backupKeyText.str(), keyText_.str(), kFilteredTempName);
-        store.ReplaceStore(kFilteredTempName);
+        NotingDoubt([&] { store.ReplaceStore(kFilteredTempName); });
     } catch (const NotRegularFile&) {
         throw InputRefused(sourcePath + " is not a backup file: not a regular file");
     }
@@ -232,6 +263,7 @@ StoreSession::RestoreResult StoreSession::Restore(
 StoreSession::PasswordChange StoreSession::ChangeMasterPassword(
     const PasswordPrompt& askNewPassword, const PasswordPrompt& askAgain) {
     CheckKeyInForce();
+    RefuseIrregularStore(AccountStore(folder_));
     // Re-sealing is only for what opens: fields that are not text under the key text in force
     // (a backup of before an earlier change, restored as it was) would be sealed a second time.
     if (ReadStoreDoubtsKeyText(AccountStore(folder_), keyText_.str(), Evidence::Any)) {
@@ -272,10 +304,11 @@ StoreSession::PasswordChange StoreSession::ChangeMasterPassword(
         resealed = ChangeMasterKey(store, *OpenSettings(), oldKeyText.str(), newKeyText.str());
     } catch (const SettingsError&) {
         throw VerifierNotWritten();
-    } catch (const StoreReplacedError&) {
+    } catch (const StoreReplacedError& doubt) {
         // The store and the verifier have both moved; only a later file step failed.
         takeNewPassword();
-        throw;
+        warning_.emplace(doubt.code(), doubt.what(), doubt.path());
+        return PasswordChange::Resealed;
     }
     takeNewPassword();
     return resealed ? PasswordChange::Resealed : PasswordChange::NoStore;
@@ -331,7 +364,7 @@ std::uint64_t StoreSession::AddAll(const AccountBatch& accounts) {
             return sealed[i % sealed.size()];
         },
         kFilteredTempName);
-    store.ReplaceStore(kFilteredTempName);
+    NotingDoubt([&] { store.ReplaceStore(kFilteredTempName); });
     return first;
 }
 
@@ -423,7 +456,7 @@ bool StoreSession::Lock(const Question& goOnWithoutLock, const Leftovers leftove
         return withoutLock_;
     }
     if (leftovers == Leftovers::Remove) {
-        RemoveStoreLeftovers(folder_);
+        RemoveStoreLeftovers(*lock_, folder_);
         RemoveSettingsLeftovers();
     }
     return true;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/Account.h"
@@ -19,6 +20,12 @@
 
 namespace orvane {
 
+// Registers the files the store of programFolder owns (the store, its temporary, mark and lock
+// files beside it, the settings file) as files no export, backup or temporary of either may
+// write over. Every session does so; a front end that checks a target before it opens a
+// session calls it first.
+void RegisterStoreFiles(const std::string& programFolder);
+
 // Asks the user for a password; nothing when the user cancelled.
 using PasswordPrompt = std::function<std::optional<SecretText>()>;
 // Asks the user a yes-or-no question; true for yes.
@@ -29,8 +36,9 @@ using Question = std::function<bool()>;
 // of the windows (and of any other front end) is one verb here; nobody else composes store
 // steps, names a temporary file or sees the key text's derivation.
 //
-// Failures are thrown: file errors with their messages, SignInRefused, VerifierNotWritten,
-// StoreReplacedError as described at each verb.
+// Failures are thrown: file errors with their messages, SignInRefused, VerifierNotWritten. A
+// change whose rename was done but whose folder's sync then failed is no failure: the verb
+// returns as done, and TakeWarning() gives the sync's failure for the front end to add.
 class StoreSession {
 public:
     // Gives a fresh handle on the settings store that keeps the verifier.
@@ -112,9 +120,8 @@ public:
     // fields plainly do not read as text under the key text in force (StoreDoesNotOpen) is
     // refused before anything is asked: re-sealing would lose it. A new password that
     // CheckNewMasterPassword refuses throws MasterPasswordRefused, changing nothing. The new
-    // password is in force once this returns NoStore or Resealed, or throws
-    // StoreReplacedError. Throws VerifierNotWritten when the settings store fails: the old
-    // password then stays in force.
+    // password is in force once this returns NoStore or Resealed. Throws VerifierNotWritten when
+    // the settings store fails: the old password then stays in force.
     PasswordChange ChangeMasterPassword(const PasswordPrompt& askNewPassword,
                                         const PasswordPrompt& askAgain);
 
@@ -194,7 +201,23 @@ public:
     // another process, holds the store. Once held, calling it again changes nothing.
     bool Lock(const Question& goOnWithoutLock = {}, Leftovers leftovers = Leftovers::Remove);
 
+    // The warning of the last verb that made its change but could not make it durable (its
+    // rename was done, the folder's sync after it failed): the failure of that sync, once;
+    // nothing otherwise. A front end asks after every verb that reported done.
+    std::optional<FileError> TakeWarning() { return std::exchange(warning_, std::nullopt); }
+
 private:
+    // Runs a change; a StoreReplacedError from it (done, durability in doubt) becomes the
+    // warning and the change returns as done.
+    template <typename Change>
+    void NotingDoubt(const Change& change) {
+        try {
+            change();
+        } catch (const StoreReplacedError& doubt) {
+            warning_.emplace(doubt.code(), doubt.what(), doubt.path());
+        }
+    }
+
     std::unique_ptr<SettingsStore> OpenSettings() const;
     // Called first by every verb that writes, once signed in: throws KeyChangedElsewhere when
     // the verifier is no longer the one of the key text in force (another run changed the
@@ -207,6 +230,7 @@ private:
     SecretText masterPassword_;
     SecretText keyText_;
     std::optional<FolderLock> lock_;
+    std::optional<FileError> warning_;
     bool withoutLock_ = false;  // the user agreed to go on where no lock could be had
 };
 

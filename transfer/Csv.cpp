@@ -1,8 +1,6 @@
 #include "transfer/Csv.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +9,7 @@
 #include "crypto/Wipe.h"
 #include "store/RecordFile.h"
 #include "store/StoreErrors.h"
+#include "system/Descriptor.h"
 #include "transfer/TransferErrors.h"
 
 namespace orvane::transfer {
@@ -176,50 +175,48 @@ bool CsvReader::Next(CsvRecord& record) {
 }
 
 CsvInput::CsvInput(const std::string& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    const auto fail = [&](const int error) {
-        throw FileError(error, path + ": " + FileErrorMessage(error, path));
+    const auto fail = [&](const FileError& error) {
+        throw FileError(error.code(), path + ": " + error.what(), path);
     };
-    if (fd_ < 0) {
-        fail(errno);
+    Descriptor file;
+    try {
+        file = OpenFile(path, O_RDONLY | O_NONBLOCK);
+    } catch (const FileError& error) {
+        fail(error);
     }
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0) {
-        fail(errno);
+    const std::optional<FileIdentity> info = IdentityOfDescriptor(file.get());
+    if (!info) {
+        fail(FileError(errno, FileErrorMessage(errno, path)));
     }
-    if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > kMaxCsvBytes) {
+    if (info->IsRegular() && info->size > kMaxCsvBytes) {
         throw ImportRefused("The CSV file is larger than 100 MB; nothing was imported.");
     }
-    knownSize_ = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
+    knownSize_ = info->IsRegular() ? info->size : 0;
     // Opened; from here on a pipe is read as any file, waiting for what its writer sends.
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        fail(errno);
+    try {
+        MakeBlocking(file.get(), path);
+    } catch (const FileError& error) {
+        fail(error);
     }
+    fd_ = file.Release();
 }
 
 CsvInput::~CsvInput() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
+    const Descriptor closing(fd_);
 }
 
 CsvReader::Source CsvInput::Source() const {
     return [this](char* data, const std::size_t size) -> std::size_t {
-        for (;;) {
-            const ssize_t got = ::read(fd_, data, size);
-            if (got >= 0) {
-                return static_cast<std::size_t>(got);
-            }
-            if (errno != EINTR) {
-                throw FileError(errno, path_ + ": " + FileErrorMessage(errno, path_));
-            }
+        try {
+            return ReadSome(fd_, data, size, path_);
+        } catch (const FileError& error) {
+            throw FileError(error.code(), path_ + ": " + error.what(), path_);
         }
     };
 }
 
 bool CsvInput::Rewind() const {
-    return ::lseek(fd_, 0, SEEK_SET) == 0;
+    return orvane::Rewind(fd_);
 }
 
 std::string CsvField(const std::string& field) {

@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "system/Descriptor.h"
+#include "system/SignalErase.h"
+
 // The file an export writes: every password in clear text, so no name shows it before it is
 // whole, and an interrupted export leaves nothing behind.
 namespace orvane::transfer {
@@ -11,25 +14,20 @@ namespace orvane::transfer {
 // The name the export of path writes to standard output.
 inline constexpr const char* kStandardOutputName = "-";
 
-// While it lives, SIGINT, SIGTERM and SIGHUP first erase path, then end the process as they
-// would have. One at a time; the handlers before it come back when it goes.
-class EraseOnSignal {
-public:
-    explicit EraseOnSignal(const std::string& path);
-    ~EraseOnSignal();
-    EraseOnSignal(const EraseOnSignal&) = delete;
-    EraseOnSignal& operator=(const EraseOnSignal&) = delete;
-};
-
-// Throws ExportTargetRefused unless path can take an export: NotRegularFile when what holds the
-// name (through links) is no regular file (a pipe, a device, a folder), whatever replace says;
-// Exists when a file holds it and replace is false. Standard output always can.
+// Throws OwnedFileRefused when path is (or leads to, or is another name of) a file the store
+// owns, whatever replace says; ExportTargetRefused unless path can take an export otherwise:
+// NotRegularFile when what holds the name (through links) is no regular file (a pipe, a device,
+// a folder), whatever replace says; Exists when a file holds it and replace is false. Standard
+// output always can.
 void CheckExportTarget(const std::string& path, bool replace);
 
 // An export on its way to path (or standard output). The file is made in path's folder with
-// mode 0600 and no name (O_TMPFILE) and linked to path by Finish; where the file system cannot
-// make a file without a name, it has a unique hidden name, erased on failure and on SIGINT,
-// SIGTERM and SIGHUP (SIGKILL leaves it). Finish replaces an existing file only with replace.
+// mode 0600 and no name (O_TMPFILE) and linked to path by Finish: at no moment does any other
+// name hold it, so a run killed at any step, SIGKILL included, leaves no clear text. Replacing
+// an existing file removes its name and links the new file there at once (a run killed in
+// between leaves neither). Where the file system cannot make a file without a name, it has a
+// unique hidden name, erased on failure and by the signals that end a run (system/SignalErase.h;
+// SIGKILL leaves it). Finish replaces an existing file only with replace.
 class ExportFile {
 public:
     ExportFile(const std::string& path, bool replace);
@@ -51,13 +49,14 @@ public:
 
 private:
     void Flush();
-    int LinkInto(const std::string& target) const;
-    void NameHidden();
+    void LinkUnnamed();
+    void NameFromHidden();
 
     std::string path_;
     std::string folder_;
     bool replace_;
-    int fd_ = -1;
+    Descriptor file_;
+    int fd_ = -1;  // file_'s, or standard output's
     bool toStandardOutput_ = false;
     bool finished_ = false;
     std::string named_;  // the hidden name the file has, when it has one

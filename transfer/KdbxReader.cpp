@@ -1,8 +1,6 @@
 #include "transfer/KdbxReader.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +9,7 @@
 
 #include "store/RecordFile.h"
 #include "store/StoreErrors.h"
+#include "system/Descriptor.h"
 #include "transfer/Gzip.h"
 #include "transfer/KdbxErrors.h"
 #include "transfer/KdbxFormat.h"
@@ -531,41 +530,23 @@ void CheckKdbxHeader(const ByteView file, const KdbxReadLimits& limits) {
 }
 
 std::vector<std::uint8_t> ReadDatabaseFile(const std::string& path, const std::size_t maxBytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        const int error = errno;
-        throw FileError(error, FileErrorMessage(error, path));
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } const closer{fd};
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        const int error = errno;
-        throw FileError(error, FileErrorMessage(error, path));
-    }
-    if (!S_ISREG(status.st_mode)) {
+    const Descriptor file = OpenFile(path, O_RDONLY | O_NONBLOCK);
+    const FileIdentity status = StatusOf(file.get(), path);
+    if (!status.IsRegular()) {
         throw NotRegularFile(path);
     }
-    if (static_cast<std::uint64_t>(status.st_size) > maxBytes) {
+    if (status.size > maxBytes) {
         throw KdbxUnsupported("The KeePass database is larger than this program reads.");
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.size));
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            const int error = errno;
-            throw FileError(error, FileErrorMessage(error, path));
-        }
+        const std::size_t got =
+            ReadSome(file.get(), bytes.data() + done, bytes.size() - done, path);
         if (got == 0) {
             break;  // the file shrank meanwhile: what is there is read
         }
-        done += static_cast<std::size_t>(got);
+        done += got;
     }
     bytes.resize(done);
     return bytes;

@@ -325,7 +325,7 @@ private:
 // A device that keeps what is written in a wiped buffer.
 class SecureSink : public QIODevice {
 public:
-    SecureSink() { open(QIODevice::WriteOnly); }
+    SecureSink() { setOpenMode(QIODevice::WriteOnly); }
     SecureBytes& Bytes() { return bytes_; }
 
 protected:

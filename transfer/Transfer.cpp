@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -94,7 +95,7 @@ ImportOutcome ImportAccounts(const std::string& path, const std::string& file, c
                 return ImportOutcome::Result::Cancelled;
             }
         } else {
-            open();
+            std::invoke(open);
         }
         outcome.read = ImportRead{FileKind::Kdbx, std::move(accounts->imported), {}};
         for (const QString& title : accounts->leftOutTitles) {

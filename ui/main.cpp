@@ -223,6 +223,10 @@ void TForm1::RunCommand(const std::function<void()>& handler) {
     RunReported(this, [this, &handler] {
         try {
             handler();
+            // A change made whose folder's sync failed: done, and said so with the warning.
+            if (const std::optional<FileError> doubt = session_.TakeWarning()) {
+                CurrentModalHost().ShowMessage(this, ChangeMadeWarning(*doubt));
+            }
         } catch (const KeyChangedElsewhere& changed) {
             // Nothing was written; nothing more is, until the password in force is typed.
             CurrentModalHost().ShowMessage(this, QString::fromLatin1(changed.what()));

@@ -1,5 +1,6 @@
 // The database commands of the main window: change of master password, backup and restore.
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,7 +13,9 @@
 
 #include "front/Charset.h"
 #include "front/Wording.h"
+#include "store/Leftovers.h"
 #include "store/StoreSession.h"
+#include "system/Files.h"
 #include "ui/ErrorReport.h"
 #include "ui/FileChoice.h"
 #include "ui/ModalHost.h"
@@ -69,8 +72,20 @@ QFileDialog& TForm1::SaveDialog1() {
     if (saveDialog_ == nullptr) {
         saveDialog_ =
             &MakeFileDialog(*this, "SaveDialog1", "Backup database to:", QFileDialog::AcceptSave);
-        saveDialog_->setDirectory(QStringLiteral("/"));
-        saveDialog_->setProperty(kProposedFileProperty, QStringLiteral("/backup.bak"));
+        // The store's own folder where the user may write there (a portable folder), the home
+        // folder otherwise: never a folder the first Backup cannot write into.
+        QString folder = QDir::homePath();
+        try {
+            const std::string storeFolder = StoreFolder(session_.ProgramFolder());
+            if (MayWriteFolder(storeFolder)) {
+                folder =
+                    QDir(QFile::decodeName(QByteArray::fromStdString(storeFolder))).absolutePath();
+            }
+        } catch (const FileError&) {
+            // A link that cannot be read: the home folder.
+        }
+        saveDialog_->setDirectory(folder);
+        saveDialog_->setProperty(kProposedFileProperty, folder + QStringLiteral("/backup.bak"));
     }
     return *saveDialog_;
 }
@@ -134,7 +149,11 @@ void TForm1::Backupdatabase1Click() {
         return;
     }
     // Nothing without a store; the store itself is refused as target.
-    session_.Backup(*target);
+    try {
+        session_.Backup(*target);
+    } catch (const OwnedFileRefused& refused) {
+        CurrentModalHost().ShowMessage(this, OwnedTargetMessage(refused, RefusedWrite::Backup));
+    }
 }
 
 void TForm1::Restoredatabase1Click() {

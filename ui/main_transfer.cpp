@@ -244,6 +244,13 @@ void TForm1::Export1Click() {
     if (!target) {
         return;
     }
+    try {
+        // A file the store owns is refused before anything is asked.
+        transfer::CheckExportTarget(*target, true);
+    } catch (const OwnedFileRefused& refused) {
+        CurrentModalHost().ShowMessage(this, OwnedTargetMessage(refused, RefusedWrite::Export));
+        return;
+    }
     const QString shown = Shown(*target);
     const FileFilter& filter = KindOf(ExportKinds(), dialog.selectedNameFilter());
     transfer::ExportRequest request;

@@ -2,6 +2,7 @@
 // written by the independent oracle (tests/oracle) and read back with it; the settings in a
 // folder of each test's own.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -17,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QJsonArray>
@@ -28,6 +30,7 @@
 #include "store/SettingsStore.h"
 #include "store/StoreSession.h"
 #include "tests/support/Files.h"
+#include "tests/support/KilledRun.h"
 #include "tests/support/RunningProgram.h"
 
 namespace orvane::test {
@@ -287,6 +290,71 @@ TEST_F(Cli, AWrongPasswordEndsEveryCommandWithStatusTwoAndChangesNothing) {
     EXPECT_FALSE(fs::exists(csv));
 }
 
+// A data.dat that is no regular file (a link to /dev/null or /dev/zero, a pipe, a folder) is
+// refused by every verb: nothing is reported done, nothing written anywhere, the settings kept.
+TEST_F(Cli, AStoreThatIsNoRegularFileIsRefusedByEveryVerb) {
+    Register();
+    const std::string settings = Settings().value();
+    const std::string backup = root_ / "b.bak";
+    WriteBytes(backup, ReferencePackStore(kStart, ReferenceKeyText(kPassword)));
+    const std::string backupBefore = ReadBytes(backup);
+    const std::string csv = root_ / "out.csv";
+    const std::vector<std::pair<std::string, std::function<void()>>> stores = {
+        {"a link to /dev/null", [&] { fs::create_symlink("/dev/null", store_); }},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", store_); }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(store_.c_str(), 0600), 0); }},
+        {"a folder", [&] { fs::create_directory(store_); }},
+    };
+    const std::vector<std::vector<std::string>> commands = {
+        {"list"},
+        {"add", "x", "--account", "y"},
+        {"edit", "alpha", "--name", "z"},
+        {"rm", "alpha", "--yes"},
+        {"passwd"},
+        {"backup", root_ / "new.bak"},
+        {"--yes", "restore", backup},
+        {"export", "--csv", csv},
+        {"import", "--csv", DataFile("own.csv")},
+        {"check"},
+    };
+    for (const auto& [what, make] : stores) {
+        SCOPED_TRACE(what);
+        fs::remove_all(store_);
+        make();
+        for (const std::vector<std::string>& command : commands) {
+            const CliResult result = Run(command, {kPassword, "p", "p"});
+            EXPECT_NE(result.status, 0) << command[0] << ": " << result.out << result.err;
+            EXPECT_NE(result.err.find("is not a regular file"), std::string::npos)
+                << command[0] << ": " << result.err;
+            EXPECT_EQ(result.err.find("added"), std::string::npos) << command[0];
+            EXPECT_EQ(result.err.find("imported"), std::string::npos) << command[0];
+            EXPECT_EQ(result.err.find("changed"), std::string::npos) << command[0];
+            EXPECT_EQ(Settings(), settings) << command[0];
+        }
+        EXPECT_EQ(fs::symlink_status(store_).type() == fs::file_type::symlink ||
+                      fs::is_fifo(store_) || fs::is_directory(store_),
+                  true);
+        EXPECT_FALSE(fs::exists(root_ / "new.bak"));
+        EXPECT_FALSE(fs::exists(csv));
+        EXPECT_EQ(ReadBytes(backup), backupBefore);
+    }
+}
+
+// A failed file step names its file: a backup onto a folder says which folder it is.
+TEST_F(Cli, AFailedFileStepNamesTheFile) {
+    Start();
+    const std::string before = StoreBytes().value();
+    const std::string folder = root_ / "dir.bak";
+    fs::create_directory(folder);
+    const CliResult backup = Run({"--yes", "backup", folder});
+    EXPECT_EQ(backup.status, 5);
+    const std::string named = folder + ": I/O error 21: Is a folder\n";
+    EXPECT_TRUE(backup.err.size() >= named.size() &&
+                backup.err.compare(backup.err.size() - named.size(), named.size(), named) == 0)
+        << backup.err;
+    EXPECT_EQ(StoreBytes(), before);
+}
+
 TEST_F(Cli, PasswdReSealsEveryRecordOnlyWhenTheNewPasswordIsTypedTheSameTwice) {
     Start();
     const std::string before = StoreBytes().value();
@@ -522,30 +590,28 @@ TEST_F(Cli, AWriteAfterAnotherRunChangedTheMasterPasswordIsRefused) {
 // --- Leftovers of killed runs ---
 
 // check lists what killed runs left, as no damage, and removes nothing; the next command that
-// holds the store removes them.
+// holds the store removes them. Only what a run recorded as it made it is a leftover: the user's
+// own files of such names, and a copy of pro.conf, stay.
 TEST_F(Cli, CheckListsLeftoversAsNoDamageAndTheNextCommandRemovesThem) {
     Start();
-    for (const char* name : {"hey.dat", "hey.sde", ".orvane-Ab12Cd"}) {
-        WriteBytes(folder_ + "/" + name, "left by a killed run");
-    }
-    WriteBytes(SettingsFile() + ".Qw12Er", "half of pro.conf");
-    const std::vector<std::string> all = {".orvane-Ab12Cd", "app", "data.dat", "hey.dat",
-                                          "hey.sde"};
+    test::LeaveAsKilledRun(folder_, {"hey.dat", "hey.sde", ".orvane-Ab12Cd"});
+    WriteBytes(folder_ + "/.orvane-Mine00", "the user's own");
+    WriteBytes(SettingsFile() + ".Qw12Er", "a copy of pro.conf");
     const CliResult checked = Run({"check"});
     EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
-    EXPECT_NE(checked.out.find("Leftovers of killed runs (the next command removes them): " +
-                               folder_ + "/.orvane-Ab12Cd, " + folder_ + "/hey.dat, " + folder_ +
-                               "/hey.sde, " + SettingsFile() + ".Qw12Er\n"),
-              std::string::npos)
+    EXPECT_NE(
+        checked.out.find("Leftovers of killed runs (the next command removes them): " + folder_ +
+                         "/.orvane-Ab12Cd, " + folder_ + "/hey.dat, " + folder_ + "/hey.sde\n"),
+        std::string::npos)
         << checked.out;
     EXPECT_NE(checked.out.find("Result: all is well"), std::string::npos) << checked.out;
     EXPECT_TRUE(fs::exists(folder_ + "/hey.sde")) << "check removed a leftover";
-    EXPECT_TRUE(fs::exists(SettingsFile() + ".Qw12Er")) << "check removed a leftover";
 
     const CliResult listed = Run({"list"});
     EXPECT_EQ(listed.status, 0) << listed.err;
-    EXPECT_EQ(FileNames(folder_), std::vector<std::string>{"data.dat"});
-    EXPECT_EQ(FileNames(config_ + "/tovik"), std::vector<std::string>{"pro.conf"});
+    EXPECT_EQ(FileNames(folder_), (std::vector<std::string>{".orvane-Mine00", "data.dat"}));
+    EXPECT_EQ(FileNames(config_ + "/tovik"),
+              (std::vector<std::string>{"pro.conf", "pro.conf.Qw12Er"}));
     EXPECT_NE(Run({"check"}).out.find("Leftovers of killed runs (the next command removes them): "
                                       "none\n"),
               std::string::npos);
@@ -784,6 +850,105 @@ TEST_F(Cli, ImportReportsTheRowsItCannotTakeAndAddsTheRest) {
     WriteBytes(noHeader, "name,account,password\n\"open,b,c\n");
     EXPECT_EQ(Run({"import", "--csv", noHeader}).status, 1);
     EXPECT_EQ(StoreUnder(), after);
+}
+
+// No export or backup writes over what the store owns: the store by any of its names (a link, a
+// hard link, a path through "."), its temporary and lock files, the settings file. Each is
+// refused with status 1, naming the file, before any password is asked; the store and the
+// settings stay byte for byte.
+TEST_F(Cli, NoExportOrBackupWritesOverWhatTheStoreOwns) {
+    Start();
+    const std::string before = StoreBytes().value();
+    const std::string settings = Settings().value();
+    const std::string link = root_ / "link.dat";
+    const std::string hardLink = root_ / "hard.dat";
+    fs::create_symlink(store_, link);
+    fs::create_hard_link(store_, hardLink);
+    const std::string relative = "./" + fs::relative(store_).string();
+    const std::string store = "is the store itself: choose another file.";
+    const std::string beside = "is a file the store keeps beside it: choose another file.";
+    const std::string verifier =
+        "is the settings file that holds the master password's check: choose another file.";
+    const struct {
+        std::string target;
+        std::string message;
+    } cases[] = {
+        {store_, "data.dat " + store},
+        {folder_ + "/./data.dat", "data.dat " + store},
+        {relative, "data.dat " + store},
+        {link, "link.dat " + store},
+        {hardLink, "hard.dat " + store},
+        {folder_ + "/hey.dat", "hey.dat " + beside},
+        {folder_ + "/hey.sde", "hey.sde " + beside},
+        {folder_ + "/hey.key", "hey.key " + beside},
+        {SettingsFile(), "pro.conf " + verifier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"export", "--csv", c.target, "--force"},
+              std::vector<std::string>{"export", "--kdbx", c.target, "--force"}}) {
+            const CliResult refused = Run(command, {});
+            EXPECT_EQ(refused.status, 1) << command[1];
+            EXPECT_EQ(refused.err, c.message + " Nothing was exported.\n") << command[1];
+        }
+        if (c.message.rfind("data.dat", 0) != 0 && c.target != hardLink && c.target != link) {
+            const CliResult backup = Run({"--yes", "backup", c.target});
+            EXPECT_EQ(backup.status, 1);
+            EXPECT_EQ(backup.err, c.message + " Nothing was backed up.\n");
+        }
+        EXPECT_EQ(StoreBytes(), before);
+        EXPECT_EQ(Settings(), settings);
+    }
+    EXPECT_EQ(test::FileNames(folder_), std::vector<std::string>{"data.dat"});
+    EXPECT_EQ(fs::read_symlink(link), store_);
+    EXPECT_EQ(StoreUnder(), kStart);
+}
+
+// Ctrl+\ (SIGQUIT) during an export over an existing file, here while the KeePass database's
+// key is derived with the file already open: the run ends as SIGQUIT ends it, the old file is
+// as it was and no other file is left, in the target's folder or beside the store.
+TEST_F(Cli, QuitDuringAnExportLeavesNothing) {
+    Start();
+    const std::string out = root_ / "out";
+    fs::create_directories(out);
+    const std::string target = out + "/db.kdbx";
+    WriteBytes(target, "the user's old file");
+    RunningProgram exporting({CliProgram(), "--store", folder_, "--password-fd", "3", "export",
+                              "--kdbx", target, "--force", "--kdf-iterations", "1000"},
+                             {"XDG_CONFIG_HOME=" + config_});
+    exporting.Send(kPassword);
+    exporting.Send("database password");
+    exporting.Send("database password");
+    // The export's file is open (with no name, "#INODE (deleted)" in its folder) once the
+    // process holds a descriptor of a file in out/ that is not the old one.
+    const auto writing = [&] {
+        const std::string fds = "/proc/" + std::to_string(exporting.Pid()) + "/fd";
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(fds, error)) {
+            const std::string file = fs::read_symlink(entry.path(), error).string();
+            if (!error && file.rfind(out + "/", 0) == 0 && file != target) {
+                return true;
+            }
+        }
+        return false;
+    };
+    bool seen = false;
+    for (int i = 0; i < 2000 && !(seen = writing()); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(seen) << "the export's file never opened";
+    ASSERT_EQ(::kill(exporting.Pid(), SIGQUIT), 0);
+    const RunningProgram::Ending ending = exporting.Finish(std::chrono::seconds(20));
+    EXPECT_EQ(ending.status, 128 + SIGQUIT) << ending.err;
+    EXPECT_EQ(ReadBytes(target), "the user's old file");
+    EXPECT_EQ(FileNames(out), std::vector<std::string>{"db.kdbx"});
+    // Beside the store only its lock file stays (no secret in it); the next run takes it over
+    // and lets it go.
+    EXPECT_EQ(FileNames(folder_), (std::vector<std::string>{".orvane.lock", "data.dat"}));
+    EXPECT_EQ(Run({"list"}).status, 0);
+    EXPECT_EQ(FileNames(folder_), std::vector<std::string>{"data.dat"});
+    EXPECT_EQ(StoreUnder(), kStart);
 }
 
 TEST_F(Cli, ExportThenImportGivesTheSameAccounts) {

@@ -13,8 +13,10 @@
 
 #include "StoreOracle.h"
 #include "cli/Commands.h"
+#include "cli/Dispatch.h"
 #include "cli/ExitStatus.h"
 #include "store/FolderLock.h"
+#include "system/Files.h"
 #include "tests/support/Child.h"
 #include "tests/support/Files.h"
 #include "tests/support/Settings.h"
@@ -24,26 +26,37 @@ namespace {
 
 constexpr const char* kPassword = "Blue-Harbor7";
 
-// Runs orvane-cli's command line (after the program's name) as its main does, up to the
-// command's status; the status and what it said on standard error, as "status: text".
-std::string RunCommand(const QStringList& arguments, const std::string& passwordLines,
-                       const bool yes, const std::string& errFile) {
-    ::setsid();  // no controlling terminal: nobody to answer a question
+// In a child about to run a command: no controlling terminal (nobody to answer a question),
+// standard error into errFile, and the reading end of a pipe holding passwordLines; -1 when no
+// pipe could be had.
+int DetachWithPasswords(const std::string& passwordLines, const std::string& errFile) {
+    ::setsid();
     const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(err, STDERR_FILENO);
     int ends[2];
     if (::pipe(ends) != 0 || ::write(ends[1], passwordLines.data(), passwordLines.size()) !=
                                  static_cast<ssize_t>(passwordLines.size())) {
-        return "no pipe";
+        return -1;
     }
     ::close(ends[1]);
+    return ends[0];
+}
+
+// Runs orvane-cli's command line (after the program's name) as its main does, up to the
+// command's status; the status and what it said on standard error, as "status: text".
+std::string RunCommand(const QStringList& arguments, const std::string& passwordLines,
+                       const bool yes, const std::string& errFile) {
+    const int passwords = DetachWithPasswords(passwordLines, errFile);
+    if (passwords < 0) {
+        return "no pipe";
+    }
     const CommandSpec* const command = FindCommand(arguments.at(2));
     QCommandLineParser parser;
     parser.addOptions(CommonOptions() + command->options());
     if (!parser.parse(QStringList{QStringLiteral("orvane-cli")} + arguments)) {
         return "bad arguments";
     }
-    Terminal terminal(ends[0], yes);
+    Terminal terminal(passwords, yes);
     const std::string folder = parser.value(QStringLiteral("store")).toStdString();
     OwnSession sessions(folder, terminal);
     const Invocation call{parser, parser.positionalArguments().mid(1), terminal, folder, sessions};
@@ -105,6 +118,70 @@ TEST(CommandLock, WithoutLocksACommandAsksAndOnlyAYesGoesOn) {
               (std::vector<test::ReferenceAccount>{mail, {"New", "acc", "account password"}}));
     EXPECT_EQ(test::TryReadBytes(folder / "hey.dat"), "another run's rewrite")
         << "without a lock, nothing beside the store is known to be a killed run's";
+}
+
+// The folder's sync failing after the rename of an import (and of rm): the change was made, so
+// the command says what it did, adds the warning and ends with status 0; the accounts are in the
+// store once, and nothing invites a second import.
+TEST(CommandLock, AChangeWhoseFolderSyncFailsIsReportedDoneWithAWarning) {
+    const test::ConfigHome config;
+    const test::TempFolder folder{"orvane-cli-unsynced"};
+    const std::string store = folder / "data.dat";
+    const test::ReferenceAccount mail{"Mail", "me", "pw"};
+    test::WriteBytes(store, test::ReferencePackStore({mail}, test::ReferenceKeyText(kPassword)));
+    std::filesystem::create_directories(config.path() + "/tovik");
+    test::WriteBytes(
+        test::SettingsFilePath(config.path()),
+        "[General]\nButt=\"" + test::ReferenceVerifier(test::ReferenceKeyText(kPassword)) + "\"\n");
+    const std::string csv = folder / "in.csv";
+    test::WriteBytes(csv, "name,account,password\r\nShop,s,sh0p\r\nBank,b,b4nk\r\n");
+    const std::string errFile = folder / "err.txt";
+    const auto run = [&](const QStringList& arguments) {
+        return test::InChild(
+            [&] {
+                const int passwords = DetachWithPasswords(std::string(kPassword) + "\n", errFile);
+                if (passwords < 0 || ::dup2(passwords, 3) != 3) {
+                    return std::string("no pipe");
+                }
+                // Every folder's sync fails, as on a file system that refuses it.
+                const ScopedFileFault unsynced([](FileStep step, const std::string&) {
+                    return step == FileStep::SyncFolder ? EIO : 0;
+                });
+                const int status = RunCommandLine(
+                    QStringList{QStringLiteral("orvane-cli"), QStringLiteral("--store"),
+                                QString::fromStdString(folder.path()),
+                                QStringLiteral("--password-fd"), QStringLiteral("3")} +
+                        arguments,
+                    nullptr);
+                return std::to_string(status) + ": " + test::ReadBytes(errFile);
+            },
+            20);
+    };
+    const std::string warning =
+        "Warning: the change was made, but the system could not confirm that it is on the disk "
+        "(" +
+        folder.path() +
+        ": I/O error 5: The disk or device failed to read or write). Should the machine stop "
+        "now, it may be lost; nothing needs to be done again.\n";
+    const std::string imported =
+        run({QStringLiteral("import"), QStringLiteral("--csv"), QString::fromStdString(csv)});
+    EXPECT_EQ(imported.substr(0, 3), "0: ") << imported;
+    EXPECT_NE(imported.find("imported"), std::string::npos) << imported;
+    EXPECT_TRUE(imported.size() >= warning.size() &&
+                imported.compare(imported.size() - warning.size(), warning.size(), warning) == 0)
+        << imported;
+    EXPECT_EQ(
+        test::ReferenceUnpackStore(test::ReadBytes(store), test::ReferenceKeyText(kPassword)),
+        (std::vector<test::ReferenceAccount>{mail, {"Shop", "s", "sh0p"}, {"Bank", "b", "b4nk"}}));
+
+    const std::string removed =
+        run({QStringLiteral("rm"), QStringLiteral("Shop"), QStringLiteral("--yes")});
+    EXPECT_EQ(removed.substr(0, 3), "0: ") << removed;
+    EXPECT_NE(removed.find(warning), std::string::npos) << removed;
+    EXPECT_EQ(test::ReferenceUnpackStore(test::ReadBytes(store), test::ReferenceKeyText(kPassword)),
+              (std::vector<test::ReferenceAccount>{mail, {"Bank", "b", "b4nk"}}));
+    EXPECT_EQ(test::FileNames(folder.path()),
+              (std::vector<std::string>{"data.dat", "err.txt", "in.csv"}));
 }
 
 }  // namespace

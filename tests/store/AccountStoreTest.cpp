@@ -456,9 +456,10 @@ TEST_F(AccountStoreTest, RealFileFailuresLeaveTheStoreAsItWas) {
 
     const std::string other = Path("other");
     fs::create_directory(other);
+    // A store that is a device is refused before anything is written to it.
     fs::create_symlink("/dev/full", other + "/data.dat");
     EXPECT_EQ(MessageOf([&] { AccountStore(other).AppendAccount(key_, "n", "a", "p"); }),
-              kDiskFullMessage);
+              other + "/data.dat is not a regular file");
     EXPECT_EQ(StoreBytes(), before);
 }
 

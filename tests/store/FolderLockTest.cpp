@@ -22,11 +22,13 @@
 #include <utility>
 #include <vector>
 
+#include "store/Leftovers.h"
 #include "store/RecordFile.h"
 #include "store/SettingsStore.h"
 #include "store/StoreSession.h"
 #include "tests/support/Errors.h"
 #include "tests/support/Files.h"
+#include "tests/support/KilledRun.h"
 #include "tests/support/Nobody.h"
 #include "tests/support/Settings.h"
 
@@ -220,20 +222,20 @@ TEST_F(FolderLockTest, AProgramStartedWhileHoldingDoesNotKeepTheFolder) {
     ASSERT_EQ(::waitpid(started, &status, 0), started);
 }
 
-// A folder this user may write into but not read gives no lock to take: the user is asked,
-// and only a yes goes on without one. Root ignores modes, so as root the attempts run in a
-// child that has become "nobody".
-TEST_F(FolderLockTest, AFolderThatCannotBeOpenedAsksBeforeGoingOnWithoutALock) {
-    const std::string writeOnly = folder_ / "write-only";
-    ASSERT_EQ(::mkdir(writeOnly.c_str(), 0333), 0);
-    ASSERT_EQ(::chmod(writeOnly.c_str(), 0333), 0);  // whatever the umask took away
+// A folder where this user may make no lock file gives no lock to take: the user is asked, and
+// only a yes goes on without one. Root ignores modes, so as root the attempts run in a child
+// that has become "nobody".
+TEST_F(FolderLockTest, AFolderWithoutRoomForTheLockFileAsksBeforeGoingOnWithoutALock) {
+    const std::string readOnly = folder_ / "read-only";
+    ASSERT_EQ(::mkdir(readOnly.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0555), 0);  // whatever the umask took away
     ASSERT_EQ(::chmod(folder_.path().c_str(), 0711), 0);
     const auto attempt = [&] {
         std::string answers =
-            test::MessageOf<NoLockAvailable>([&] { const FolderLock lock(writeOnly); });
+            test::MessageOf<NoLockAvailable>([&] { const FolderLock lock(readOnly); });
         for (const bool yes : {false, true}) {
             int asked = 0;
-            StoreSession session(writeOnly, NoSettings());
+            StoreSession session(readOnly, NoSettings());
             answers += std::string(" / ") + (session.Lock([&] {
                            ++asked;
                            return yes;
@@ -246,6 +248,53 @@ TEST_F(FolderLockTest, AFolderThatCannotBeOpenedAsksBeforeGoingOnWithoutALock) {
     };
     EXPECT_EQ(::geteuid() == 0 ? test::AsNobody(attempt) : attempt(),
               "No lock can be had on the folder of the store / declined asked 1 / goes on asked 1");
+}
+
+// The lock file is this user's alone: one that another account made, one others may open, a
+// link or a pipe in its place is no lock (and is left as it is); the lock file made is 0600 and
+// goes when its holder lets go.
+TEST_F(FolderLockTest, OnlyALockFileOfThisUsersAloneIsALock) {
+    const std::string lockFile = folder_ / ".orvane.lock";
+    {
+        const FolderLock lock(folder_.path());
+        struct stat info {};
+        ASSERT_EQ(::lstat(lockFile.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0600U);
+        EXPECT_EQ(info.st_uid, ::geteuid());
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(lockFile))) << "the holder let go";
+
+    const test::TempFolder elsewhere{"orvane-lock-target"};
+    const std::string target = elsewhere / "target";
+    test::WriteBytes(target, "not a lock");
+    const std::vector<std::pair<std::string, std::function<void()>>> planted = {
+        {"wider mode",
+         [&] {
+             test::WriteBytes(lockFile, "");
+             ASSERT_EQ(::chmod(lockFile.c_str(), 0644), 0);
+         }},
+        {"another owner",
+         [&] {
+             test::WriteBytes(lockFile, "");
+             ASSERT_EQ(::chmod(lockFile.c_str(), 0600), 0);
+             ASSERT_EQ(::chown(lockFile.c_str(), test::kNobody, test::kNobody), 0);
+         }},
+        {"a link", [&] { fs::create_symlink(target, lockFile); }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0); }},
+    };
+    for (const auto& [what, plant] : planted) {
+        SCOPED_TRACE(what);
+        if (what == "another owner" && ::geteuid() != 0) {
+            continue;  // only root gives a file away
+        }
+        fs::remove(lockFile);
+        plant();
+        EXPECT_EQ(test::MessageOf<NoLockAvailable>([&] { const FolderLock lock(folder_.path()); }),
+                  "No lock can be had on the folder of the store");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(lockFile))) << "it stays as it was";
+        EXPECT_EQ(test::ReadBytes(target), "not a lock");
+    }
 }
 
 // Two program folders whose data.dat lead to one store (a copy of the program beside a link to
@@ -324,9 +373,9 @@ TEST_F(FolderLockTest, WhereTheFileSystemGivesNoLockTheUserIsAsked) {
     }
 }
 
-// The holder of a store's lock is found from /proc/locks by the folder's device and inode; a
-// holder that is no program of Orvane (here the test itself) is told as unknown, and the
-// message is the plain one.
+// The holder of a store's lock is found from /proc/locks by the lock file's device and inode; a
+// holder that is no run of Orvane (here the test itself, which names no front end) is told as
+// unknown, and the message is the plain one.
 TEST_F(FolderLockTest, TheHolderOfTheLockIsFoundAndNamedOnlyWhenItIsOrvane) {
     EXPECT_FALSE(FlockHolder(folder_.path())) << "nobody holds it yet";
     {
@@ -353,6 +402,39 @@ TEST_F(FolderLockTest, TheHolderOfTheLockIsFoundAndNamedOnlyWhenItIsOrvane) {
     }
 }
 
+// A program that merely carries the terminal front end's name and holds the lock file (here
+// flock(1), copied as "orvane-cli") is no run of Orvane: the plain message, no name.
+TEST_F(FolderLockTest, AProgramCalledOrvaneCliIsNotTakenForIt) {
+    const std::string flock = "/usr/bin/flock";
+    if (!fs::exists(flock)) {
+        GTEST_SKIP() << "no flock(1)";
+    }
+    const std::string impostor = folder_ / "orvane-cli";
+    fs::copy_file(flock, impostor);
+    const std::string lockFile = folder_ / ".orvane.lock";
+    test::WriteBytes(lockFile, "");
+    ASSERT_EQ(::chmod(lockFile.c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execl(impostor.c_str(), "orvane-cli", lockFile.c_str(), "sleep", "30", nullptr);
+        ::_exit(127);
+    }
+    for (int i = 0; i < 500 && FlockHolder(folder_.path()) != child; ++i) {
+        ::usleep(20000);
+    }
+    EXPECT_EQ(FlockHolder(folder_.path()), child);
+    try {
+        const FolderLock lock(folder_.path());
+        ADD_FAILURE() << "locked a held folder";
+    } catch (const StoreBusy& busy) {
+        EXPECT_EQ(busy.Holder(), LockHolder::Unknown);
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
 // --- Leftovers of killed runs ---
 
 class Leftovers : public FolderLockTest {
@@ -368,47 +450,47 @@ protected:
     }
 };
 
-TEST_F(Leftovers, TheHolderRemovesWhatKilledRunsLeftByNameAndNothingElse) {
-    const std::string outside = folder_ / "outside";
-    test::WriteBytes(outside, "a file elsewhere");
+TEST_F(Leftovers, TheHolderRemovesWhatAKilledRunRecordedAndNothingElse) {
     const std::string app = folder_ / "app";
     ASSERT_EQ(::mkdir(app.c_str(), 0700), 0);
-    const auto plant = [&](const std::vector<std::string>& files) {
-        for (const std::string& name : files) {
-            test::WriteBytes(app + "/" + name, "left");
-        }
-    };
-    plant({"data.dat", "hey.dat", "hey.sde", ".orvane-a1B2c3", ".orvane-Zz9yX8", "hey.bak",
-           ".orvane-my-cfg", ".orvane-a1b2c", "hey.dat.old"});
-    ASSERT_EQ(::mkdir((app + "/.orvane-f0ld3r").c_str(), 0700), 0);
-    EXPECT_EQ(AfterLock(app, app, StoreSession::Leftovers::Keep),
-              (std::vector<std::string>{".orvane-Zz9yX8", ".orvane-a1B2c3", ".orvane-a1b2c",
-                                        ".orvane-f0ld3r", ".orvane-my-cfg", "data.dat", "hey.bak",
-                                        "hey.dat", "hey.dat.old", "hey.sde"}))
-        << "a check's lock removes nothing";
+    test::WriteBytes(app + "/data.dat", std::string(768, 'A'));
+    // The user's own files named like the program's: no run made them.
+    for (const char* name : {"hey.dat", "hey.sde", ".orvane-a1B2c3", ".orvane-notes1"}) {
+        test::WriteBytes(app + "/" + name, "the user's own");
+    }
     EXPECT_EQ(AfterLock(app, app),
-              (std::vector<std::string>{".orvane-a1b2c", ".orvane-f0ld3r", ".orvane-my-cfg",
-                                        "data.dat", "hey.bak", "hey.dat.old"}));
+              (std::vector<std::string>{".orvane-a1B2c3", ".orvane-notes1", ".orvane.lock",
+                                        "data.dat", "hey.dat", "hey.sde"}))
+        << "files by their names alone stay";
+    for (const char* name : {"hey.dat", "hey.sde", ".orvane-a1B2c3", ".orvane-notes1"}) {
+        EXPECT_EQ(test::ReadBytes(app + "/" + name), "the user's own") << name;
+        fs::remove(app + "/" + name);
+    }
 
-    // A link of a leftover's name goes, never the file it points to.
-    ASSERT_EQ(::symlink(outside.c_str(), (app + "/hey.dat").c_str()), 0);
-    ASSERT_EQ(::symlink(outside.c_str(), (app + "/.orvane-L1nk00").c_str()), 0);
+    test::LeaveAsKilledRun(app, {"hey.dat", ".orvane-Zz9yX8", ".orvane-Qq1wW2"});
+    EXPECT_EQ(AfterLock(app, app, StoreSession::Leftovers::Keep),
+              (std::vector<std::string>{".orvane-Qq1wW2", ".orvane-Zz9yX8", ".orvane.lock",
+                                        "data.dat", "hey.dat"}))
+        << "a check's lock removes nothing";
+    // The user put a file of their own in the place of one (the recorded file is gone).
+    fs::remove(app + "/.orvane-Qq1wW2");
+    test::WriteBytes(app + "/.orvane-Qq1wW2", "the user's own, made since");
     EXPECT_EQ(AfterLock(app, app),
-              (std::vector<std::string>{".orvane-a1b2c", ".orvane-f0ld3r", ".orvane-my-cfg",
-                                        "data.dat", "hey.bak", "hey.dat.old"}));
-    EXPECT_EQ(test::TryReadBytes(outside), "a file elsewhere");
+              (std::vector<std::string>{".orvane-Qq1wW2", ".orvane.lock", "data.dat"}));
+    EXPECT_EQ(test::ReadBytes(app + "/.orvane-Qq1wW2"), "the user's own, made since");
+    EXPECT_EQ(test::FileNames(app), (std::vector<std::string>{".orvane-Qq1wW2", "data.dat"}))
+        << "the records are settled: the lock file went with its holder";
 
     // A change mark and its re-sealed store are the sign-in's to settle.
-    plant({"hey.key", "hey.sde", "hey.dat"});
-    EXPECT_EQ(
-        AfterLock(app, app),
-        (std::vector<std::string>{".orvane-a1b2c", ".orvane-f0ld3r", ".orvane-my-cfg", "data.dat",
-                                  "hey.bak", "hey.dat.old", "hey.key", "hey.sde"}));
+    test::LeaveAsKilledRun(app, {"hey.sde", "hey.dat"});
+    test::WriteBytes(app + "/hey.key", "a change mark");
+    EXPECT_EQ(AfterLock(app, app), (std::vector<std::string>{".orvane-Qq1wW2", ".orvane.lock",
+                                                             "data.dat", "hey.key", "hey.sde"}));
 }
 
-// A linked store: the leftovers beside the file it links to (a rewrite's temporary) and those
-// in the program folder both go.
-TEST_F(Leftovers, ALinkedStoresLeftoversGoInBothFolders) {
+// A linked store: what a killed run left beside the file it links to goes; the program folder's
+// files of such names are nobody's leftovers (no run writes there).
+TEST_F(Leftovers, ALinkedStoresLeftoversGoBesideTheStoreAndNothingInTheProgramFolder) {
     const std::string real = folder_ / "real";
     const std::string app = folder_ / "app";
     for (const std::string& folder : {real, app}) {
@@ -416,24 +498,51 @@ TEST_F(Leftovers, ALinkedStoresLeftoversGoInBothFolders) {
     }
     test::WriteBytes(real + "/data.dat", std::string(768, 'A'));
     ASSERT_EQ(::symlink((real + "/data.dat").c_str(), (app + "/data.dat").c_str()), 0);
-    for (const char* name : {".orvane-Qw3rty", "hey.sde"}) {
-        test::WriteBytes(real + "/" + name, "left");
-        test::WriteBytes(app + "/" + name, "left");
+    test::LeaveAsKilledRun(real, {".orvane-Qw3rty", "hey.sde"});
+    for (const char* name : {"hey.dat", ".orvane-abc123", ".orvane-notes1"}) {
+        test::WriteBytes(app + "/" + name, "the user's own");
     }
     StoreSession session(app, NoSettings());
     ASSERT_TRUE(session.Lock());
-    EXPECT_EQ(test::FileNames(real), std::vector<std::string>{"data.dat"});
-    EXPECT_EQ(test::FileNames(app), std::vector<std::string>{"data.dat"});
+    EXPECT_EQ(test::FileNames(real), (std::vector<std::string>{".orvane.lock", "data.dat"}));
+    EXPECT_EQ(test::FileNames(app), (std::vector<std::string>{".orvane-abc123", ".orvane-notes1",
+                                                              "data.dat", "hey.dat"}));
 }
 
-// Qt's lock file and temporaries of pro.conf, left by a run killed while it wrote the settings,
-// go with the next holder of a store; while a living process holds Qt's lock (a run for another
-// store, writing the file they share), they stay.
-TEST_F(Leftovers, QtsFilesOfTheSettingsGoOnlyWhenNoLivingProcessHoldsThem) {
+// A leftover the holder cannot remove (another user's, in a sticky shared folder) fails no
+// command: it stays recorded, and the check lists it. As root the run happens as "nobody".
+TEST_F(Leftovers, OneThatCannotBeRemovedFailsNothingAndTheCheckListsIt) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give a file to another user";
+    }
+    const std::string shared = folder_ / "shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(folder_.path().c_str(), 0755), 0);
+    const std::string left = test::AsNobody([&] {
+        test::LeaveAsKilledRun(shared, {"hey.dat"});
+        return std::string("left");
+    });
+    ASSERT_EQ(left, "left");
+    // The killed run's file now belongs to root: nobody may not remove it from a sticky folder.
+    ASSERT_EQ(::chown((shared + "/hey.dat").c_str(), 0, 0), 0);
+    const std::string seen = test::AsNobody([&] {
+        StoreSession session(shared, NoSettings());
+        std::string out = session.Lock() ? "locked" : "refused";
+        out += " / " + std::to_string(StoreLeftovers(shared).size());
+        return out;
+    });
+    EXPECT_EQ(seen, "locked / 1");
+    EXPECT_TRUE(fs::exists(shared + "/hey.dat"));
+}
+
+// Files named like Qt's temporaries of pro.conf are never taken for leftovers (a copy the user
+// made, "pro.conf.backup", looks just like one); a stale lock file of Qt's goes with the next
+// holder of a store, and while a living process holds it, it stays.
+TEST_F(Leftovers, CopiesOfTheSettingsStayAndOnlyAStaleQtLockGoes) {
     const std::string settings = test::SettingsFilePath();
     fs::create_directories(SettingsFolder());
     test::WriteBytes(settings, "[General]\nButt=x\n");
-    const std::string temporary = settings + ".Ab12Cd";
     const auto qtLock = [settings] {
         auto lock = std::make_shared<QLockFile>(QString::fromStdString(settings + ".lock"));
         if (!lock->tryLock(0)) {
@@ -446,26 +555,23 @@ TEST_F(Leftovers, QtsFilesOfTheSettingsGoOnlyWhenNoLivingProcessHoldsThem) {
         const LockInChild killed(qtLock);
         ASSERT_EQ(killed.Answer(), kGranted);
     }
-    test::WriteBytes(temporary, "half a settings file");
-    test::WriteBytes(settings + ".lock.bak", "not Qt's");
-    EXPECT_EQ(SettingsLeftovers(),
-              (std::vector<std::string>{settings + ".Ab12Cd", settings + ".lock"}));
-    EXPECT_EQ(AfterLock(folder_.path(), SettingsFolder(), StoreSession::Leftovers::Keep),
-              (std::vector<std::string>{"pro.conf", "pro.conf.Ab12Cd", "pro.conf.lock",
+    for (const char* copy : {".backup", ".Ab12Cd", ".lock.bak"}) {
+        test::WriteBytes(settings + copy, "the user's copy");
+    }
+    EXPECT_EQ(SettingsLeftovers(), (std::vector<std::string>{settings + ".lock"}));
+    EXPECT_EQ(AfterLock(folder_.path(), SettingsFolder()),
+              (std::vector<std::string>{"pro.conf", "pro.conf.Ab12Cd", "pro.conf.backup",
                                         "pro.conf.lock.bak"}));
     {
         const LockInChild living(qtLock);
-        ASSERT_EQ(living.Answer(), kGranted) << "the stale lock is taken over";
-        test::WriteBytes(temporary, "being written");
+        ASSERT_EQ(living.Answer(), kGranted);
         EXPECT_TRUE(SettingsLeftovers().empty());
         EXPECT_EQ(AfterLock(folder_.path(), SettingsFolder()),
-                  (std::vector<std::string>{"pro.conf", "pro.conf.Ab12Cd", "pro.conf.lock",
-                                            "pro.conf.lock.bak"}));
+                  (std::vector<std::string>{"pro.conf", "pro.conf.Ab12Cd", "pro.conf.backup",
+                                            "pro.conf.lock", "pro.conf.lock.bak"}));
     }
-    // The living holder has ended, killed (its lock file stays): both go now.
-    EXPECT_EQ(AfterLock(folder_.path(), SettingsFolder()),
-              (std::vector<std::string>{"pro.conf", "pro.conf.lock.bak"}));
     EXPECT_EQ(test::TryReadBytes(settings), "[General]\nButt=x\n");
+    EXPECT_EQ(test::TryReadBytes(settings + ".backup"), "the user's copy");
 }
 
 }  // namespace

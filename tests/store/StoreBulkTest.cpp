@@ -17,6 +17,7 @@
 #include "store/RecordFile.h"
 #include "store/StoreSession.h"
 #include "tests/support/Child.h"
+#include "tests/support/KilledRun.h"
 
 namespace orvane {
 namespace {
@@ -198,11 +199,11 @@ TEST_F(Bulk, CheckRefusesAStoreThatIsNotARegularFile) {
 }
 
 // Leftovers of killed runs are listed apart from an unfinished change of master password, and
-// left where they are: the check removes nothing.
+// left where they are: the check removes nothing. Only what a run recorded as it made it counts:
+// the user's own files of such names, and copies of pro.conf, are no leftovers.
 TEST_F(Bulk, CheckFindsSameNamedRecordsLeftoversAndAnUnfinishedChange) {
-    for (const char* name : {"hey.dat", ".orvane-a1b2c3", "hey.sde"}) {
-        test::WriteBytes(folder_ / name, "");
-    }
+    test::LeaveAsKilledRun(folder_.path(), {"hey.dat", ".orvane-a1b2c3", "hey.sde"});
+    test::WriteBytes(folder_ / ".orvane-Mine00", "the user's own");
     const std::string settings = test::SettingsFilePath();
     test::WriteBytes(settings + ".Xy12Zw", "");
     const auto names = [&](const std::vector<std::string>& files) {
@@ -217,8 +218,7 @@ TEST_F(Bulk, CheckFindsSameNamedRecordsLeftoversAndAnUnfinishedChange) {
     ASSERT_EQ(report->sameNamed.size(), 1U);
     EXPECT_EQ(report->sameNamed[0].name.str(), "Mail");
     EXPECT_EQ(report->sameNamed[0].records, (std::vector<std::uint64_t>{0, 2}));
-    EXPECT_EQ(report->leftovers,
-              names({".orvane-a1b2c3", "hey.dat", "hey.sde", settings + ".Xy12Zw"}));
+    EXPECT_EQ(report->leftovers, names({".orvane-a1b2c3", "hey.dat", "hey.sde"}));
     EXPECT_TRUE(report->strayFiles.empty());
     EXPECT_TRUE(report->notText.empty());
     EXPECT_FALSE(report->Unreadable());
@@ -229,11 +229,11 @@ TEST_F(Bulk, CheckFindsSameNamedRecordsLeftoversAndAnUnfinishedChange) {
     const std::optional<StoreReport> marked = CheckWith("master");
     ASSERT_TRUE(marked);
     EXPECT_EQ(marked->strayFiles, (std::vector<std::string>{"hey.key", "hey.sde"}));
-    EXPECT_EQ(marked->leftovers, names({".orvane-a1b2c3", "hey.dat", settings + ".Xy12Zw"}));
+    EXPECT_EQ(marked->leftovers, names({".orvane-a1b2c3", "hey.dat"}));
     EXPECT_FALSE(marked->AllWell());
-    EXPECT_EQ(
-        test::FileNames(folder_.path()),
-        (std::vector<std::string>{".orvane-a1b2c3", "data.dat", "hey.dat", "hey.key", "hey.sde"}));
+    EXPECT_EQ(test::FileNames(folder_.path()),
+              (std::vector<std::string>{".orvane-Mine00", ".orvane-a1b2c3", ".orvane.lock",
+                                        "data.dat", "hey.dat", "hey.key", "hey.sde"}));
     EXPECT_TRUE(fs::exists(settings + ".Xy12Zw"));
 
     // Under another password every field is bytes no text holds (the fields are long enough

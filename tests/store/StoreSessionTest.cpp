@@ -972,10 +972,9 @@ std::string LinkText(const std::string& path) {
 }
 
 // "hey.dat", "hey.sde", "hey.key" and "hey.bak" planted as links to files elsewhere: no rewrite
-// writes through them. The one a verb uses is removed (the link, not its file), and so is
-// "hey.key" (beside a "hey.sde" it reads as a change that never replaced the store, and the
-// change of master password makes its own); "hey.bak", no name of the program's any more, stays
-// as the user left it.
+// writes through them, and none removes them (the verb's temporary gets a name nobody uses),
+// but "hey.key" (beside a "hey.sde" it reads as a change that never replaced the store, and the
+// change of master password makes its own).
 TEST_F(Session, TemporaryNamesPlantedAsLinksAreNeverFollowed) {
     const test::TempFolder elsewhere;
     const std::string backup = elsewhere / "backup.bak";
@@ -1000,8 +999,7 @@ TEST_F(Session, TemporaryNamesPlantedAsLinksAreNeverFollowed) {
         std::vector<std::string> left;
         for (const std::string& name : planted) {
             EXPECT_EQ(test::ReadBytes(elsewhere / ("victim-" + name)), "the user's " + name);
-            const std::string used = r.temporary ? r.temporary : "";
-            if (name != used && name != "hey.key") {
+            if (name != "hey.key") {
                 EXPECT_EQ(LinkText(folder_ / name), elsewhere / ("victim-" + name));
                 left.push_back(name);
             }
@@ -1266,9 +1264,13 @@ TEST_F(Session, BackupFailingAtAnyStepLeavesTheOldFileWhole) {
         std::size_t taken = 0;
         const ScopedFileFault fault(
             [&](FileStep, const std::string&) { return taken++ == k ? EIO : 0; });
-        EXPECT_EQ(test::MessageOf([&] { session.Backup(backup); }),
-                  "I/O error 5: The disk or device failed to read or write");
         renamed = renamed || steps[k] == FileStep::SyncFolder;
+        // Once renamed into place the backup is made: the folder's sync failing is a warning.
+        EXPECT_EQ(test::MessageOf([&] { session.Backup(backup); }),
+                  renamed ? "no error" : "I/O error 5: The disk or device failed to read or write");
+        const std::optional<FileError> warning = session.TakeWarning();
+        EXPECT_EQ(warning ? std::string(warning->what()) : "none",
+                  renamed ? "I/O error 5: The disk or device failed to read or write" : "none");
         EXPECT_EQ(test::ReadBytes(backup), renamed ? Sealed(kStart) : old);
         EXPECT_EQ(test::FileNames(elsewhere.path()), std::vector<std::string>{"backup.bak"});
         EXPECT_EQ(Stored(), kStart);
@@ -1311,6 +1313,40 @@ TEST_F(Session, BackupOntoAFileOfAnotherUserLeavesItWhole) {
         EXPECT_EQ(test::ReadBytes(backup), "root's own backup");
         EXPECT_EQ(test::FileNames(elsewhere.path()), std::vector<std::string>{"backup.bak"});
     }
+}
+
+// A backup onto an existing file this user may write, in a folder this user may not (root's,
+// 0755), as "nobody": after the question it is written where it is, as QSaveFile does, keeping
+// its owner and mode; and the folder gets no temporary file.
+TEST_F(Session, BackupOntoAWritableFileInAClosedFolderIsWrittenInPlace) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    ASSERT_EQ(::chmod(folder_.path().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(StorePath().c_str(), 0644), 0);
+    const test::TempFolder elsewhere;
+    const std::string backup = elsewhere / "backup.bak";
+    test::WriteBytes(backup, "root's own backup, to be replaced");
+    ASSERT_EQ(::chmod(backup.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(elsewhere.path().c_str(), 0755), 0);
+    const std::string answer = test::AsNobody([&] {
+        StoreSession session(folder_.path(), [] { return std::unique_ptr<SettingsStore>(); });
+        int asked = 0;
+        const StoreSession::BackupResult result = session.Backup(backup, [&] {
+            ++asked;
+            return true;
+        });
+        return std::string(result == StoreSession::BackupResult::BackedUp ? "backed up"
+                                                                          : "not backed up") +
+               ", asked " + std::to_string(asked);
+    });
+    EXPECT_EQ(answer, "backed up, asked 1");
+    EXPECT_EQ(test::ReadBytes(backup), test::ReadBytes(StorePath()));
+    struct stat info {};
+    ASSERT_EQ(::stat(backup.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0U);
+    EXPECT_EQ(info.st_mode & 0777, 0666U);
+    EXPECT_EQ(test::FileNames(elsewhere.path()), std::vector<std::string>{"backup.bak"});
 }
 
 // Each verb says what happened: backed up, nothing to back up or the old file kept; restored,

@@ -29,6 +29,8 @@ const char* StepName(const FileStep step) {
             return "SyncFolder";
         case FileStep::Truncate:
             return "Truncate";
+        case FileStep::Link:
+            return "Link";
     }
     return "?";
 }

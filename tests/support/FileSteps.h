@@ -6,7 +6,7 @@
 namespace orvane::test {
 
 // "Open", "Create", "Size", "Read", "Write", "Seek", "Sync", "Close", "Erase", "Rename",
-// "SyncFolder", "Truncate".
+// "SyncFolder", "Truncate", "Link".
 const char* StepName(FileStep step);
 
 }  // namespace orvane::test

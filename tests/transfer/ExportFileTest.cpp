@@ -52,37 +52,98 @@ bool HasHiddenFile(const std::string& folder) {
     return false;
 }
 
-TEST(ExportFile, WithoutUnnamedFilesTheHiddenFileGoesWithTheSignalThatEndsTheRun) {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        const test::TempFolder folder("orvane-export");
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-            try {
-                const ScopedFileFault seam = NoUnnamedFiles(folder.path(), [&](int write) {
-                    if (write == 2) {
-                        // The hidden file holds the first block now; no hidden file: status 3.
-                        if (!HasHiddenFile(folder.path())) {
-                            ::_exit(3);
-                        }
-                        ::raise(signal);
-                    }
-                    return 0;
-                });
-                ExportFile file(folder / "accounts.csv", false);
-                for (int i = 0; i < 3; ++i) {
-                    file.Write(kBlock);
-                }
-                file.Finish();
-                ::_exit(0);
-            } catch (...) {
-                ::_exit(4);
+// Exports three blocks to target in a forked child, under the seam makeSeam gives there; the
+// child's wait status (exit 0 when the export finished, 4 when it threw).
+int ExportInChild(const std::string& target, const bool replace,
+                  const std::function<ScopedFileFault()>& makeSeam) {
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ADD_FAILURE() << "no child";
+        return -1;
+    }
+    if (child == 0) {
+        try {
+            const ScopedFileFault seam = makeSeam();
+            ExportFile file(target, replace);
+            for (int i = 0; i < 3; ++i) {
+                file.Write(kBlock);
             }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+            file.Finish();
+            ::_exit(0);
+        } catch (...) {
+            ::_exit(4);
+        }
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    return status;
+}
+
+TEST(ExportFile, WithoutUnnamedFilesTheHiddenFileGoesWithTheSignalThatEndsTheRun) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) {
+        const test::TempFolder folder("orvane-export");
+        const int status = ExportInChild(folder / "accounts.csv", false, [&] {
+            return NoUnnamedFiles(folder.path(), [&](int write) {
+                if (write == 2) {
+                    // The hidden file holds the first block now; no hidden file: status 3.
+                    if (!HasHiddenFile(folder.path())) {
+                        ::_exit(3);
+                    }
+                    ::raise(signal);
+                }
+                return 0;
+            });
+        });
         ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << signal << ": exit " << WEXITSTATUS(status);
         EXPECT_EQ(WTERMSIG(status), signal);
         EXPECT_EQ(FileNames(folder.path()), std::vector<std::string>{}) << "signal " << signal;
+    }
+}
+
+// Where the file system makes files without a name, an export replacing a file (--force, or
+// Yes to "Replace it?") killed (SIGKILL) before any one of its file steps leaves no name but the
+// target's: the old file whole, the new one whole, or, killed between the removal of the old
+// name and the link of the new file, neither. No hidden file holds clear text at any moment.
+TEST(ExportFile, AReplacementKilledAtAnyStepLeavesNoOtherFile) {
+    const std::string old = "name,account,password\r\nold,o,0ld\r\n";
+    for (const bool exists : {true, false}) {
+        bool reachedTheEnd = false;
+        for (int crashAt = 1; !reachedTheEnd; ++crashAt) {
+            SCOPED_TRACE("step " + std::to_string(crashAt) + (exists ? ", over a file" : ""));
+            const test::TempFolder folder("orvane-export");
+            const std::string target = folder / "accounts.csv";
+            if (exists) {
+                test::WriteBytes(target, old);
+            }
+            auto steps = std::make_shared<int>(0);
+            const int status = ExportInChild(target, true, [&] {
+                return ScopedFileFault([&, steps](FileStep, const std::string&) {
+                    if (++*steps == crashAt) {
+                        ::raise(SIGKILL);
+                    }
+                    return 0;
+                });
+            });
+            reachedTheEnd = WIFEXITED(status);
+            if (reachedTheEnd) {
+                EXPECT_EQ(WEXITSTATUS(status), 0);
+            } else {
+                ASSERT_TRUE(WIFSIGNALED(status));
+                EXPECT_EQ(WTERMSIG(status), SIGKILL);
+            }
+            const std::vector<std::string> names = FileNames(folder.path());
+            EXPECT_TRUE(names.empty() || names == std::vector<std::string>{"accounts.csv"})
+                << names.size() << " names, the first " << names.front();
+            if (!names.empty()) {
+                const std::string content = ReadBytes(target);
+                EXPECT_TRUE(content == old || content == kBlock + kBlock + kBlock)
+                    << content.size() << " bytes";
+            }
+            if (reachedTheEnd) {
+                EXPECT_EQ(ReadBytes(target), kBlock + kBlock + kBlock);
+            }
+            ASSERT_LT(crashAt, 50) << "the export never ends";
+        }
     }
 }
 

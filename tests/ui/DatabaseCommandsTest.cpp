@@ -642,7 +642,9 @@ TEST_F(DatabaseCommands, RealFileDialogsKeepTheirSettingsAndAppendBak) {
         EXPECT_FALSE(d.testOption(QFileDialog::DontConfirmOverwrite)) << "Qt asks before replacing";
         EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
         EXPECT_EQ(d.defaultSuffix(), "bak");
-        EXPECT_EQ(d.directory().absolutePath(), "/");
+        // The store's own folder, which its user may write, and the name "backup.bak".
+        EXPECT_EQ(d.directory().absolutePath().toStdString(),
+                  std::filesystem::path(Path(kStoreFileName)).parent_path().string());
         EXPECT_EQ(NameBox(d)->text(), "backup.bak");
         EXPECT_EQ(Filters(d), (QStringList{"Database Backup Files (*.bak)", "All Files (*.*)"}));
         EXPECT_EQ(d.selectedNameFilter(), "Database Backup Files (*.bak)");

@@ -314,8 +314,25 @@ TEST_F(FileFaults, EachStepOfEachCommandThatWrites) {
                 command.run(*this);
             }
             ++cases;
-            EXPECT_EQ(host_.Texts(Kind::Error), Texts{QString::fromLatin1(error.report)});
-            EXPECT_TRUE(host_.Texts(Kind::Message).empty());
+            // A step that fails once the change is in place (the folder's sync after the rename,
+            // the erasing of a change mark): no failure, the command's own outcome, then the
+            // warning naming the step's failure.
+            const bool doneInDoubt = (failing == FileStep::SyncFolder ||
+                                      (failing == FileStep::Erase && file == "hey.key")) &&
+                                     Outcome(command) == "new";
+            if (doneInDoubt) {
+                EXPECT_TRUE(host_.Texts(Kind::Error).empty());
+                const Texts messages = host_.Texts(Kind::Message);
+                QString report = QString::fromLatin1(error.report);
+                report.chop(1);
+                ASSERT_FALSE(messages.empty());
+                EXPECT_TRUE(messages.back().startsWith("Warning: the change was made, but") &&
+                            messages.back().contains(report))
+                    << messages.back().toStdString();
+            } else {
+                EXPECT_EQ(host_.Texts(Kind::Error), Texts{QString::fromLatin1(error.report)});
+                EXPECT_TRUE(host_.Texts(Kind::Message).empty());
+            }
             EXPECT_FALSE(Form().Ended());
             EXPECT_TRUE(Form().isVisible());
             // No temporary file outlives the failure. The one file that may stay is a change
@@ -330,9 +347,9 @@ TEST_F(FileFaults, EachStepOfEachCommandThatWrites) {
             Accounts stored;
             ReadBack(stored);
             const bool listAgrees = ListAgrees(stored);
-            if (failing == FileStep::SyncFolder) {
+            if (doneInDoubt) {
                 // Only the folder's sync after the rename failed: the new store is in place, so
-                // the command went on as after success before the report (Delete and Restore
+                // the command went on as after success before the warning (Delete and Restore
                 // signed in again, using the password typed) and the list shows that store.
                 EXPECT_TRUE(host_.scripts.empty()) << "a dialog of the command was not shown";
                 EXPECT_TRUE(listAgrees) << "the list is not the store's";

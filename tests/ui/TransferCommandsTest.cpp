@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "ScriptedModalHost.h"
 #include "ShellTestSupport.h"
 #include "StoreOracle.h"
+#include "store/SettingsStore.h"
 #include "tests/support/Files.h"
 #include "ui/AccountList.h"
 
@@ -278,6 +280,60 @@ TEST_F(TransferCommands, NamesThatLookLikeMarkupAreShownAsTheyAre) {
         EXPECT_GE(real.seen[0].width, real.seen[0].titleWidth + 150);
     }
     EXPECT_EQ(Store(), (Accounts{{"mail", "me@example.org", "m41l!"}}));
+}
+
+// Export and Backup onto what the store owns, by any name: refused before any question, with a
+// message naming the file; the store and the settings stay byte for byte.
+TEST_F(TransferCommands, ExportAndBackupRefuseWhatTheStoreOwns) {
+    const Accounts start = {{"mail", "me@example.org", "m41l!"}};
+    Start(start);
+    const std::string before = ReadBytes(StorePath());
+    const std::string settings = SettingsFilePath();
+    const std::optional<std::string> settingsBefore = TryReadBytes(settings);
+    const std::string link = files / "link.csv";
+    const std::string hardLink = files / "hard.csv";
+    std::filesystem::create_symlink(StorePath(), link);
+    std::filesystem::create_hard_link(StorePath(), hardLink);
+    const struct {
+        std::string target;
+        QString message;
+    } cases[] = {
+        {StorePath(), "data.dat is the store itself: choose another file. Nothing was exported."},
+        {w->Folder() + "/./data.dat",
+         "data.dat is the store itself: choose another file. Nothing was exported."},
+        {link, "link.csv is the store itself: choose another file. Nothing was exported."},
+        {hardLink, "hard.csv is the store itself: choose another file. Nothing was exported."},
+        {w->Folder() + "/hey.dat",
+         "hey.dat is a file the store keeps beside it: choose another file. Nothing was "
+         "exported."},
+        {settings,
+         "pro.conf is the settings file that holds the master password's check: choose another "
+         "file. Nothing was exported."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        host.shown.clear();
+        host.scripts.push_back(Choose(c.target));
+        w->form1->Export1->trigger();
+        EXPECT_EQ(host.Texts(Kind::Message), Texts{c.message});
+        EXPECT_TRUE(host.Texts(Kind::Confirm).empty()) << "refused before the question";
+        EXPECT_TRUE(host.Texts(Kind::Error).empty());
+        EXPECT_EQ(ReadBytes(StorePath()), before);
+        EXPECT_EQ(TryReadBytes(settings), settingsBefore);
+    }
+    // Backup's dialog asks itself before a file is replaced: names that hold no file yet.
+    for (const char* name : {"hey.dat", "hey.sde"}) {
+        SCOPED_TRACE(name);
+        host.shown.clear();
+        host.scripts.push_back(Choose(w->Folder() + "/" + name));
+        w->form1->Backupdatabase1->trigger();
+        EXPECT_EQ(host.Texts(Kind::Message),
+                  Texts{QString::fromLatin1(name) +
+                        " is a file the store keeps beside it: choose another file. Nothing was "
+                        "backed up."});
+        EXPECT_FALSE(TryReadBytes(w->Folder() + "/" + name));
+    }
+    EXPECT_EQ(Store(), start);
 }
 
 }  // namespace
