@@ -15,6 +15,7 @@ packages=(
     valgrind
     libxtst-dev
     librsvg2-bin desktop-file-utils appstream libglib2.0-bin
+    lintian groff bash-completion zsh fish  # the package and its manual pages and completions checked
 )
 
 missing=()
