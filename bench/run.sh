@@ -6,8 +6,18 @@
 # memory); the KeePass export's key derivation against Debian's argon2 and 10,000 accounts
 # through a KeePass database; the whole-process benchmark (process_bench.sh, its runs set by
 # ORVANE_PROCESS_RUNS) comes last.
+#
+# bench/run.sh --smoke runs every benchmark for one short round (a minimal time per benchmark, a
+# small import, one key derivation, one run of the whole program), so that CI sees each of them
+# work; its figures mean nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+smoke=false
+if [ "${1:-}" = "--smoke" ]; then
+    smoke=true
+    shift
+    set -- --benchmark_min_time=0.01 "$@"
+fi
 scripts/install-deps.sh
 scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_BENCH=ON \
     -DORVANE_BUILD_UI=ON -DORVANE_BUILD_TESTS=OFF -- crypto_bench store_bench list_bench \
@@ -15,6 +25,12 @@ scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_BENCH=ON 
 build-bench/bench/crypto_bench "$@"
 build-bench/bench/store_bench "$@"
 QT_QPA_PLATFORM=offscreen build-bench/bench/list_bench "$@"
-build-bench/bench/import_bench build-bench/cli/orvane-cli
-build-bench/bench/kdbx_bench
-ORVANE_BENCH_NO_BUILD=1 bench/process_bench.sh
+if $smoke; then
+    build-bench/bench/import_bench build-bench/app/orvane-cli 1000
+    build-bench/bench/kdbx_bench 1 1
+    ORVANE_BENCH_NO_BUILD=1 bench/process_bench.sh 1
+else
+    build-bench/bench/import_bench build-bench/app/orvane-cli
+    build-bench/bench/kdbx_bench
+    ORVANE_BENCH_NO_BUILD=1 bench/process_bench.sh
+fi
