@@ -66,6 +66,11 @@ kill -0 "$program" || fail "Orvane did not stay up under scripts/run.sh: $(cat "
 kill -TERM "$run"
 wait "$run" || true
 run=
+# Ending the command ends what it started: the program, the VNC server, the display.
+for _ in $(seq 100); do
+    kill -0 "$program" 2> /dev/null || [ -n "$(ss -Hltn "sport = :$port")" ] || break
+    sleep 0.1
+done
 ! kill -0 "$program" 2> /dev/null || fail "Orvane outlived scripts/run.sh"
 [ -z "$(ss -Hltn "sport = :$port")" ] || fail "port $port still listens after scripts/run.sh"
 

@@ -65,6 +65,25 @@ for prefix in /usr /usr/local; do
         fail "the installed orvane-cli did not write \$XDG_DATA_HOME/orvane/data.dat"
     [ "$(stat -c %a "$work/data/orvane")" = 700 ] || fail "the store's folder is not 0700"
     [ ! -e "$root/bin/data.dat" ] || fail "the installed orvane-cli wrote its store into bin/"
+
+    # The installed windows reach that same store: while their sign-in waits, they hold its
+    # lock, and orvane-cli says so.
+    XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen \
+        "$root/bin/orvane" > "$work/windows.log" 2>&1 &
+    windows=$!
+    # Their lock is seen in /proc/locks, so that no probe of this test holds it when they start.
+    for _ in $(seq 200); do
+        grep -Eq "FLOCK +ADVISORY +WRITE +$windows " /proc/locks && break
+        sleep 0.05
+    done
+    status=0
+    XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config "$root/bin/orvane-cli" \
+        --password-fd 3 list 3< "$work/passwords" < /dev/null > /dev/null 2> "$work/cli.log" ||
+        status=$?
+    kill "$windows" 2> /dev/null || true
+    wait "$windows" 2> /dev/null || true
+    [ "$status" = 3 ] && grep -q "Its windows have it open" "$work/cli.log" ||
+        fail "orvane-cli did not meet the windows on its store (status $status): $(cat "$work/cli.log")"
     rm -rf "$work/data" "$work/config"
 done
 echo "system layout under /usr and /usr/local: passed"
