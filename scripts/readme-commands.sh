@@ -6,7 +6,8 @@
 # unprivileged user nobody). Each step says how long the stage has taken so far.
 #
 #   scripts/run.sh                 without a display, ended (TERM) once Orvane's sign-in is up
-#   cmake --install build          the portable folder, and --component portable --prefix
+#   cmake --install build          the portable folder, and --component portable --prefix;
+#                                  --prefix /usr/local, removed again by its manifest
 #   cpack, cpack -G DEB            the tar.gz unpacked; the .deb through lintian (no error),
 #                                  its dependencies against README's line, installed with
 #                                  apt-get, started from its launcher, orvane-cli run from
@@ -25,6 +26,9 @@ cleanup() {
     [ -n "$run" ] && kill -TERM "$run" 2> /dev/null || true
     if dpkg-query -W -f='${Status}' orvane 2> /dev/null | grep -q "install ok installed"; then
         apt-get remove -y -qq -o DPkg::Lock::Timeout=300 orvane > /dev/null 2>&1 || true
+    fi
+    if [ -n "${installedLocal:-}" ]; then
+        grep '^/usr/local/' <<< "$installedLocal" | xargs -r -d '\n' rm -f
     fi
     rm -rf "$work"
 }
@@ -81,6 +85,19 @@ for file in orvane orvane-cli orvane-cli.1 install-launcher.sh LICENSE README.tx
 done
 cmake --install build --component portable --prefix "$work/Orvane" --strip > /dev/null
 [ -x "$work/Orvane/orvane" ] && [ -x "$work/Orvane/orvane-cli" ] || fail "no folder at the prefix"
+# In the system under /usr/local, then taken away again by its manifest.
+cmake --install build --prefix /usr/local --strip > "$work/install-local.log" ||
+    fail "cmake --install --prefix /usr/local: $(cat "$work/install-local.log")"
+installed=$(cat build/install_manifest_system.txt)
+installedLocal=$installed
+for file in /usr/local/bin/orvane /usr/local/bin/orvane-cli /usr/local/share/man/man1/orvane.1.gz \
+    "/usr/local/share/applications/$id.desktop"; do
+    grep -qx "$file" <<< "$installed" || fail "cmake --install --prefix /usr/local put no $file"
+done
+[ "$(MANPATH=/usr/local/share/man man -w orvane-cli)" = /usr/local/share/man/man1/orvane-cli.1.gz ] ||
+    fail "man does not find orvane-cli under /usr/local"
+grep '^/usr/local/' <<< "$installed" | xargs -d '\n' rm -f
+installedLocal=
 (cd build && cpack > "$work/cpack.log") || fail "cpack: $(cat "$work/cpack.log")"
 mkdir "$work/unpacked"
 tar xzf build/orvane-2.0.0-linux-x86_64.tar.gz -C "$work/unpacked"

@@ -63,4 +63,8 @@ fish_offers 'orvane-cli --store ' | grep -qx 'folder/' || fail "fish offers no f
 ! fish_offers 'orvane-cli --store ' | grep -q accounts.csv || fail "fish offers a file after --store"
 
 zsh -n "$completions/zsh/_orvane-cli" || fail "zsh cannot read its completion"
+# zsh's compinit takes it, from the #compdef line, for orvane-cli.
+registered=$(zsh -fc 'fpath=("$1" $fpath); autoload -U compinit; compinit -u -D
+    print -r -- ${_comps[orvane-cli]}' zsh "$completions/zsh")
+[ "$registered" = _orvane-cli ] || fail "compinit gives orvane-cli \"$registered\""
 echo "bash, fish and zsh completions: passed"
