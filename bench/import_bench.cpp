@@ -17,27 +17,17 @@
 #include <fstream>
 #include <string>
 
+#include "bench/Processor.h"
 #include "tests/support/Files.h"
 #include "transfer/AccountCsv.h"
 #include "transfer/Csv.h"
 
 namespace {
 
+using orvane::bench::Processor;
+using orvane::bench::Seconds;
+
 using Clock = std::chrono::steady_clock;
-
-std::string Processor() {
-    std::ifstream info("/proc/cpuinfo");
-    for (std::string line; std::getline(info, line);) {
-        if (line.rfind("model name", 0) == 0) {
-            return line.substr(line.find(':') + 2);
-        }
-    }
-    return "unknown";
-}
-
-double Seconds(const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
 
 double MegaBytes(const long kiloBytes) {
     return static_cast<double>(kiloBytes) / 1024.0;

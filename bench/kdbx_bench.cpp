@@ -18,11 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/Processor.h"
 #include "transfer/KdbxAccounts.h"
 #include "transfer/KdbxReader.h"
 #include "transfer/KdbxWriter.h"
 
 namespace {
+
+using orvane::bench::Processor;
 
 using namespace orvane::kdbx;
 using Clock = std::chrono::steady_clock;
@@ -31,16 +34,6 @@ constexpr std::uint64_t kMemory = 64ULL * 1024 * 1024;
 constexpr std::uint32_t kLanes = 2;
 constexpr const char* kPassword = "benchmark password";
 constexpr const char* kSalt = "0123456789abcdef0123456789abcdef";
-
-std::string Processor() {
-    std::ifstream info("/proc/cpuinfo");
-    for (std::string line; std::getline(info, line);) {
-        if (line.rfind("model name", 0) == 0) {
-            return line.substr(line.find(':') + 2);
-        }
-    }
-    return "unknown";
-}
 
 double Median(std::vector<double> times) {
     std::sort(times.begin(), times.end());

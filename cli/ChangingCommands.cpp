@@ -61,8 +61,14 @@ QList<QCommandLineOption> AddOptions() {
 }
 
 int Add(const Invocation& call) {
-    StoreSession* const session = SignedInSession(call);
+    StoreSession* const session = WritingSession(call);
     const SecretText name = FieldBytes("Name", call.arguments.at(0), false);
+    // Names may repeat, but not unawares.
+    if (!PlacesNamed(*session, call.arguments.at(0)).empty() &&
+        !call.terminal.Confirm(QStringLiteral("An account named %1 exists. Add another one?")
+                                   .arg(ShownErr(name.str())))) {
+        throw CliFailure(kUsage, "No account was added.");
+    }
     const QString account = call.parser.isSet(QStringLiteral("account"))
                                 ? call.parser.value(QStringLiteral("account"))
                                 : call.terminal.Line(QStringLiteral("Account: "));
@@ -70,7 +76,7 @@ int Add(const Invocation& call) {
     const SecretText password =
         Generates(call) ? GeneratedFor(call) : AccountPassword(call.terminal);
     session->Add(name.str(), accountBytes.str(), password.str());
-    Say(QStringLiteral("Account %1 added.").arg(Quoted(call.arguments.at(0))));
+    Say(QStringLiteral("Account %1 added.").arg(Quoted(ShownErr(name.str()))));
     if (Generates(call)) {
         TellGenerated(call, password);
     }
@@ -102,7 +108,7 @@ int Edit(const Invocation& call) {
                          "A new password is asked for (--password) or generated "
                          "(--generate), not both.");
     }
-    StoreSession* const session = SignedInSession(call);
+    StoreSession* const session = WritingSession(call);
     const AccountPlace place = OneNamed(*session, call);
     AccountFields fields = session->Find(place);
     if (newName) {
@@ -130,7 +136,7 @@ QList<QCommandLineOption> RemoveOptions() {
 }
 
 int Remove(const Invocation& call) {
-    StoreSession* const session = SignedInSession(call);
+    StoreSession* const session = WritingSession(call);
     const AccountPlace place = OneNamed(*session, call);
     const QString question = DeleteQuestionText(ShownErr(place.name.str()));
     if (!call.terminal.Confirm(question)) {
@@ -142,13 +148,13 @@ int Remove(const Invocation& call) {
 }
 
 int ChangePassword(const Invocation& call) {
-    StoreSession* const session = SignedInSession(call);
+    StoreSession* const session = WritingSession(call);
     Terminal& terminal = call.terminal;
     StoreSession::PasswordChange change = StoreSession::PasswordChange::Cancelled;
     try {
-        change = session->ChangeMasterPassword(
-            [&terminal] { return terminal.Password(QStringLiteral("New master password: ")); },
-            [&terminal] { return terminal.Password(QStringLiteral("Again: ")); });
+        const NewPasswordPrompts prompts =
+            NewMasterPrompts(terminal, QStringLiteral("New master password: "));
+        change = session->ChangeMasterPassword(prompts.first, prompts.again);
     } catch (const MasterPasswordRefused& refused) {
         throw CliFailure(kUsage, refused.what());
     } catch (const VerifierNotWritten& failure) {

@@ -1,10 +1,19 @@
 #include "cli/CommandSession.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+#include <memory>
 #include <utility>
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
+#include "front/PasswordStrength.h"
+#include "cli/MergeCommands.h"
 #include "front/Wording.h"
+#include "store/RecordFile.h"
 
 namespace orvane::cli {
 
@@ -12,15 +21,35 @@ PasswordPrompt MasterPrompt(Terminal& terminal) {
     return [&terminal] { return terminal.Password(QStringLiteral("Master password: ")); };
 }
 
+NewPasswordPrompts NewMasterPrompts(Terminal& terminal, const QString& firstPrompt) {
+    // Only the estimate is kept between the two prompts, never the password.
+    const auto bits = std::make_shared<std::optional<double>>();
+    return {[&terminal, firstPrompt, bits] {
+                std::optional<SecretText> password = terminal.Password(firstPrompt);
+                *bits =
+                    password ? std::optional<double>(StrengthBits(password->str())) : std::nullopt;
+                return password;
+            },
+            [&terminal, bits] {
+                if (*bits) {
+                    Say(StrengthLine(**bits));
+                }
+                return terminal.Password(QStringLiteral("Again: "));
+            }};
+}
+
 namespace {
 
 void SignIn(StoreSession& session, Terminal& terminal) {
     bool signedIn = false;
+    // The second prompt comes only at a first registration: the strength is said only then.
+    const NewPasswordPrompts prompts =
+        NewMasterPrompts(terminal, QStringLiteral("Master password: "));
     try {
         signedIn = session.SignIn(
-            MasterPrompt(terminal),
+            prompts.first,
             [&terminal] { return terminal.Confirm(QString::fromLatin1(kRegisterAnywayQuestion)); },
-            [&terminal] { return terminal.Password(QStringLiteral("Again: ")); });
+            prompts.again);
     } catch (const MasterPasswordRefused& refused) {
         throw CliFailure(kUsage, refused.what());
     }
@@ -36,6 +65,16 @@ OwnSession::OwnSession(std::string folder, Terminal& terminal)
 
 StoreSession& OwnSession::Locked(const StoreSession::Leftovers leftovers) {
     if (session_ == nullptr) {
+        // A store folder that is not there holds no store and can take none: said with its name.
+        struct stat status {};
+        const bool there = ::stat(folder_.c_str(), &status) == 0;
+        if (!there || !S_ISDIR(status.st_mode)) {
+            const int error = there ? ENOTDIR : errno;
+            throw CliFailure(
+                kFileError,
+                ForOutput(STDERR_FILENO, QFile::decodeName(folder_.c_str())).toStdString() + ": " +
+                    FileErrorMessage(error, folder_ + "/data.dat"));
+        }
         auto session = std::make_unique<StoreSession>(folder_, &MakeQtSettingsStore);
         // One writer per store, the windows included, from before the sign-in to the end.
         Terminal& terminal = terminal_;
@@ -79,6 +118,12 @@ StoreSession* OpenSession(const Invocation& call, const StoreSession::Leftovers 
 
 StoreSession* SignedInSession(const Invocation& call) {
     return &call.sessions.SignedIn();
+}
+
+StoreSession* WritingSession(const Invocation& call) {
+    StoreSession* const session = SignedInSession(call);
+    OfferConflictCopies(call, *session);
+    return session;
 }
 
 }  // namespace orvane::cli

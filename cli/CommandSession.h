@@ -15,6 +15,14 @@ struct Invocation;
 // The master password's prompt at the terminal.
 PasswordPrompt MasterPrompt(Terminal& terminal);
 
+// The two prompts of a new master password: after the first is typed, its strength goes to
+// standard error ("Strength: weak (about 28 bits)"), then the second asks for it again.
+struct NewPasswordPrompts {
+    PasswordPrompt first;
+    PasswordPrompt again;
+};
+NewPasswordPrompts NewMasterPrompts(Terminal& terminal, const QString& firstPrompt);
+
 // Where a command's session comes from; a command asks for it when it needs it, so that one
 // that fails on its own input asks for no password.
 class SessionSource {
@@ -67,5 +75,8 @@ StoreSession* OpenSession(const Invocation& call,
                           StoreSession::Leftovers leftovers = StoreSession::Leftovers::Remove);
 // The command's session, locked and signed in (never null).
 StoreSession* SignedInSession(const Invocation& call);
+// The same for a command that writes the store: the conflict copies a sync tool left beside it
+// are offered first (OfferConflictCopies).
+StoreSession* WritingSession(const Invocation& call);
 
 }  // namespace orvane::cli

@@ -1,15 +1,46 @@
 #include "cli/CommandWords.h"
 
+#include <QtGlobal>
+
 #include "cli/ExitStatus.h"
 
 namespace orvane::cli {
 
+namespace {
+
+// True when $HOME stands at i of line, a whole name.
+bool HomeVariableAt(const QString& line, const qsizetype i) {
+    static const QString name = QStringLiteral("$HOME");
+    if (line.mid(i, name.size()) != name) {
+        return false;
+    }
+    const qsizetype after = i + name.size();
+    return after == line.size() ||
+           !(line[after].isLetterOrNumber() || line[after] == QLatin1Char('_'));
+}
+
+}  // namespace
+
 QStringList SplitWords(const QString& line) {
+    const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
     QStringList words;
     QString word;
     bool inWord = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QChar c = line[i];
+        const bool startsWord = !inWord;
+        if (!home.isEmpty() && startsWord && c == QLatin1Char('~') &&
+            (i + 1 == line.size() || line[i + 1].isSpace() || line[i + 1] == QLatin1Char('/'))) {
+            inWord = true;
+            word += home;
+            continue;
+        }
+        if (!home.isEmpty() && c == QLatin1Char('$') && HomeVariableAt(line, i)) {
+            inWord = true;
+            word += home;
+            i += 4;
+            continue;
+        }
         if (c.isSpace()) {
             if (inWord) {
                 words += word;
@@ -30,6 +61,11 @@ QStringList SplitWords(const QString& line) {
                 const bool escape =
                     c == QLatin1Char('"') && line[i] == QLatin1Char('\\') && i + 1 < line.size() &&
                     (line[i + 1] == QLatin1Char('"') || line[i + 1] == QLatin1Char('\\'));
+                if (!home.isEmpty() && c == QLatin1Char('"') && HomeVariableAt(line, i)) {
+                    word += home;
+                    i += 4;
+                    continue;
+                }
                 word += escape ? line[++i] : line[i];
             }
             if (i == line.size()) {

@@ -21,7 +21,8 @@ QList<QCommandLineOption> CommonOptions() {
 const QList<CommandSpec>& Commands() {
     static const QList<CommandSpec> commands =
         ReadingCommands() + SearchCommands() + ChangingCommands() + MaintenanceCommands() +
-        TransferCommands() + GenerateCommands() + PromptCommands();
+        TransferCommands() + GenerateCommands() + PromptCommands() + ReportCommands() +
+        MergeCommands();
     return commands;
 }
 

@@ -22,6 +22,7 @@ struct Invocation {
     Terminal& terminal;
     std::string folder;
     SessionSource& sessions;
+    bool atPrompt = false;  // typed at open's prompt
 };
 
 struct CommandSpec {
@@ -52,5 +53,7 @@ QList<CommandSpec> MaintenanceCommands();  // backup, restore, check
 QList<CommandSpec> TransferCommands();     // export, import
 QList<CommandSpec> GenerateCommands();     // generate
 QList<CommandSpec> PromptCommands();       // open, help
+QList<CommandSpec> ReportCommands();       // report
+QList<CommandSpec> MergeCommands();        // merge, merge-driver
 
 }  // namespace orvane::cli

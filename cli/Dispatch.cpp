@@ -3,11 +3,13 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <cstdio>
 #include <optional>
 #include <utility>
 
 #include "cli/ExitStatus.h"
+#include "cli/Output.h"
 #include "front/PasswordGenerator.h"
 #include "front/Wording.h"
 #include "store/StoreErrors.h"
@@ -57,7 +59,7 @@ constexpr std::pair<int, const char*> kExitStatuses[] = {
      "usage: the command line or its input cannot be used (a file that is no backup, an export"
      " target that exists without --force, a CSV file that cannot be read, a file that is not "
      "a KeePass database this program reads), or a question was answered no; import: some rows"
-     " or entries were left out, the rest added"},
+     " or entries were left out, the rest added; report: a password to change was found"},
     {2,
      "wrong password (check: a verifier of another password, or none registered; import "
      "--kdbx: a password that does not open the KeePass database, also when it needs a key "
@@ -250,6 +252,39 @@ QString UsagePrefix(const OpenStore* open) {
     return open != nullptr ? QString() : QStringLiteral("orvane-cli [options] ");
 }
 
+// Where more is told: the prompt's own help, or the program's.
+QString HelpHint(const OpenStore* open, const QString& command = {}) {
+    if (open != nullptr) {
+        return QStringLiteral("'help%1'").arg(command.isEmpty() ? QString() : u' ' + command);
+    }
+    return QStringLiteral("'orvane-cli%1 --help'")
+        .arg(command.isEmpty() ? QString() : u' ' + command);
+}
+
+// The parser's complaint with each option it names ('jsn') as the user typed it ("--jsn").
+QString ParseError(const QCommandLineParser& parser, const QStringList& arguments) {
+    QString text = parser.errorText();
+    static const QRegularExpression named(QStringLiteral("'([^']*)'"));
+    QRegularExpressionMatchIterator found = named.globalMatch(text);
+    QList<std::pair<QString, QString>> replacements;
+    while (found.hasNext()) {
+        const QString name = found.next().captured(1);
+        QString typed = (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        for (const QString& argument : arguments) {
+            const QString bare = argument.section(QLatin1Char('='), 0, 0);
+            if (bare == QStringLiteral("--") + name || bare == QStringLiteral("-") + name) {
+                typed = bare;
+                break;
+            }
+        }
+        replacements.push_back({QLatin1Char('\'') + name + QLatin1Char('\''), Quoted(typed)});
+    }
+    for (const auto& [from, to] : replacements) {
+        text.replace(from, to);
+    }
+    return text;
+}
+
 int Dispatch(const QStringList& arguments, const OpenStore* open) {
     const std::optional<qsizetype> word = CommandWord(arguments);
     const CommandSpec* const command =
@@ -261,7 +296,8 @@ int Dispatch(const QStringList& arguments, const OpenStore* open) {
     parser.addOption(help);
     parser.addOption(version);
     if (!parser.parse(arguments)) {
-        Say(parser.errorText() + QStringLiteral("\n'orvane-cli --help' lists the commands."));
+        Say(ForOutput(STDERR_FILENO, ParseError(parser, arguments)) + QLatin1Char('\n') +
+            HelpHint(open) + QStringLiteral(" lists the commands."));
         return kUsage;
     }
     const QStringList positional = parser.positionalArguments();
@@ -279,8 +315,8 @@ int Dispatch(const QStringList& arguments, const OpenStore* open) {
         return kUsage;
     }
     if (command == nullptr) {
-        Say(QStringLiteral("Unknown command \"%1\". 'orvane-cli --help' lists the commands.")
-                .arg(positional.front()));
+        Say(QStringLiteral("Unknown command \"%1\". %2 lists the commands.")
+                .arg(ForOutput(STDERR_FILENO, positional.front()), HelpHint(open)));
         return kUsage;
     }
     if (parser.isSet(help)) {
@@ -289,8 +325,9 @@ int Dispatch(const QStringList& arguments, const OpenStore* open) {
     }
     const QStringList foreign = Foreign(parser, *command);
     if (!foreign.isEmpty()) {
-        Say(QStringLiteral("%1 does not take --%2. 'orvane-cli %1 --help' tells what it takes.")
-                .arg(QLatin1String(command->name), foreign.front()));
+        Say(QStringLiteral("%1 does not take --%2. %3 tells what it takes.")
+                .arg(QLatin1String(command->name), ForOutput(STDERR_FILENO, foreign.front()),
+                     HelpHint(open, QLatin1String(command->name))));
         return kUsage;
     }
     if (open != nullptr) {
@@ -315,8 +352,8 @@ int Dispatch(const QStringList& arguments, const OpenStore* open) {
     try {
         if (open != nullptr) {
             open->terminal.AnswerYes(open->yes || parser.isSet(QStringLiteral("yes")));
-            const Invocation call{parser, commandArguments, open->terminal, open->folder,
-                                  open->sessions};
+            const Invocation call{parser,       commandArguments, open->terminal,
+                                  open->folder, open->sessions,   true};
             return command->run(call);
         }
         const std::optional<int> fd = PasswordFd(parser);
@@ -329,6 +366,11 @@ int Dispatch(const QStringList& arguments, const OpenStore* open) {
         OwnSession sessions(folder, terminal);
         const Invocation call{parser, commandArguments, terminal, folder, sessions};
         return command->run(call);
+    } catch (const IdleEnd&) {
+        if (open != nullptr) {
+            throw;  // nobody is there: the prompt closes the store
+        }
+        return Report(std::current_exception());
     } catch (...) {
         return Report(std::current_exception());
     }
@@ -336,7 +378,7 @@ int Dispatch(const QStringList& arguments, const OpenStore* open) {
 
 }  // namespace
 
-QString GeneralHelp() {
+QString GeneralHelp(const bool atPrompt) {
     QString text = QStringLiteral(
         "Usage: orvane-cli [--store FOLDER] [--password-fd N] [--yes] COMMAND [ARGUMENTS]\n\n"
         "The accounts of Orvane (data.dat beside the program, or in ~/.local/share/orvane\n"
@@ -353,9 +395,10 @@ QString GeneralHelp() {
         {QStringLiteral("version"), QStringLiteral("Shows the version.")}};
     text += QStringLiteral("\nOptions of every command:\n") + OptionLines(CommonOptions()) +
             OptionLines(more) + QLatin1Char('\n') + ExitStatusLines() +
-            QStringLiteral(
-                "\n'orvane-cli help COMMAND' (or 'orvane-cli COMMAND --help') tells more\n"
-                "of one command.\n");
+            (atPrompt ? QStringLiteral("\n'help COMMAND' (or 'COMMAND --help') tells more of one "
+                                       "command.\n")
+                      : QStringLiteral("\n'orvane-cli help COMMAND' (or 'orvane-cli COMMAND "
+                                       "--help') tells more\nof one command.\n"));
     return text;
 }
 

@@ -28,8 +28,8 @@ struct OpenStore {
 // neither --store nor --password-fd).
 int RunCommandLine(const QStringList& arguments, const OpenStore* open);
 
-// The general help, and one command's.
-QString GeneralHelp();
+// The general help (its last hint for open's prompt when atPrompt), and one command's.
+QString GeneralHelp(bool atPrompt = false);
 QString CommandHelp(const CommandSpec& command);
 
 // True when the command of the program's command line may need the clipboard (copy, or the

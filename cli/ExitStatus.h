@@ -14,6 +14,7 @@ enum ExitStatus : int {
                          // store or the master password changed meanwhile
     kStoreDamaged = 4,   // the store cannot be read whole
     kFileError = 5,      // a file, the settings store or the display failed
+    kInterrupted = 130,  // Ctrl+C at a question of a command typed at open's prompt
 };
 
 // A failure of the command line's own, with the status the process ends with.
@@ -25,6 +26,19 @@ public:
 
 private:
     ExitStatus status_;
+};
+
+// Nothing was typed at a terminal's prompt within the idle time: the command is not done and
+// the store is let go.
+class IdleEnd : public CliFailure {
+public:
+    using CliFailure::CliFailure;
+};
+
+// Ctrl+C at a question of a command typed at open's prompt: that command is not done.
+class Interrupted : public CliFailure {
+public:
+    using CliFailure::CliFailure;
 };
 
 }  // namespace orvane::cli

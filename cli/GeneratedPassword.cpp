@@ -42,10 +42,14 @@ SecretText GeneratedPassword(const Invocation& call, const QString& length) {
 void TellGenerated(const Invocation& call, const SecretText& password) {
     if (call.parser.isSet(QStringLiteral("reveal"))) {
         Say(QStringLiteral("Its password was generated (%1 characters).").arg(password.size()));
-        // Printable ASCII only: the bytes are the text.
-        std::string line = "Password: " + password.str() + "\n";
-        const ScopedTextWipe wipe(line);
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        // Printable ASCII only: the bytes are the text. Room for all first, so that nothing
+        // grows and leaves a copy behind.
+        QByteArray line;
+        line.reserve(static_cast<qsizetype>(password.size()) + 16);
+        line.append("Password: ")
+            .append(password.str().data(), static_cast<qsizetype>(password.size()))
+            .append('\n');
+        WriteSecret(line);
     } else {
         Say(QStringLiteral("Its password was generated (%1 characters); --reveal shows it, and "
                            "copy copies it.")
@@ -59,10 +63,10 @@ int Generate(const Invocation& call) {
     const SecretText password =
         GeneratedPassword(call, call.arguments.isEmpty() ? QString::number(kDefaultGeneratedLength)
                                                          : call.arguments.front());
-    std::string line = password.str() + "\n";
-    const ScopedTextWipe wipe(line);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    QByteArray line;
+    line.reserve(static_cast<qsizetype>(password.size()) + 1);
+    line.append(password.str().data(), static_cast<qsizetype>(password.size())).append('\n');
+    WriteSecret(line);
     return kOk;
 }
 

@@ -4,19 +4,25 @@
 #include <QList>
 
 #include "cli/Commands.h"
+#include "store/SecretText.h"
+#include "transfer/KdbxErrors.h"
+#include "transfer/KdbxWriter.h"
 
-// export --kdbx and import --kdbx: the accounts to or from a KeePass database.
+// The KeePass side of export and import: its options and its questions at the terminal.
 namespace orvane::cli {
 
 QList<QCommandLineOption> KdbxExportOptions();
 QList<QCommandLineOption> KdbxImportOptions();
 
-// Writes every account to the KeePass database --kdbx names; the new database's password is
-// asked for twice after the master password. Throws transfer::ExportTargetRefused for a target
-// that cannot take it, before anything is asked.
-int ExportKdbx(const Invocation& call);
-// Adds the entries of the KeePass database --kdbx names in one rewrite; entries the store cannot
-// hold are named by title and left out (status 1).
-int ImportKdbx(const Invocation& call);
+// The write options --kdf-iterations gives; refused (status 1) beyond what an import reads.
+kdbx::KdbxWriteOptions KdbxWriteOptionsOf(const Invocation& call);
+
+// A KeePass database's password at the terminal (from --password-fd: the next line).
+std::optional<SecretText> KdbxPassword(const Invocation& call);
+// The new database's password, asked a second time when again.
+std::optional<SecretText> NewKdbxPassword(const Invocation& call, bool again);
+
+// Throws the status a KeePass database's failure has, with its message.
+[[noreturn]] void FailKdbx(const KdbxFailure& failure);
 
 }  // namespace orvane::cli

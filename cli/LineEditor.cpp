@@ -1,272 +1,245 @@
 #include "cli/LineEditor.h"
 
+#include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <QByteArray>
+// readline's headers take FILE from stdio first.
+#include <cstdio>
+// clang-format off
+#include <readline/readline.h>
+#include <readline/history.h>
+// clang-format on
+
 #include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <string>
 
 #include "cli/Terminal.h"
+#include "crypto/Wipe.h"
+
+// The size of readline's line buffer: exported by the library, though no header declares it.
+extern "C" int rl_line_buffer_len;
 
 namespace orvane::cli {
 
 namespace {
 
-// Bytes one at a time, each key as it is pressed: no echo, no line buffering, Ctrl+C and
-// Ctrl+Z as bytes rather than signals. The terminal's settings come back on every path.
-class RawMode {
-public:
-    explicit RawMode(const int fd) : fd_(fd) {
-        active_ = ::tcgetattr(fd_, &saved_) == 0;
-        if (active_) {
-            termios raw = saved_;
-            raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-            raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
-            raw.c_cc[VMIN] = 1;
-            raw.c_cc[VTIME] = 0;
-            ::tcsetattr(fd_, TCSADRAIN, &raw);
-        }
-    }
-    ~RawMode() {
-        if (active_) {
-            ::tcsetattr(fd_, TCSADRAIN, &saved_);
-        }
-    }
-    RawMode(const RawMode&) = delete;
-    RawMode& operator=(const RawMode&) = delete;
-
-private:
-    int fd_;
-    termios saved_{};
-    bool active_ = false;
+// What one Read gets from readline's callbacks.
+struct Reading {
+    bool done = false;
+    bool cancelled = false;
+    bool ended = false;
+    std::string line;
 };
+Reading* reading = nullptr;
 
-// What the editor echoes goes where the prompt went; a terminal that takes nothing more has
-// nothing to show it on.
-void Write(const int fd, const QByteArray& bytes) {
-    static_cast<void>(WriteAll(fd, bytes));
+// The terminal's settings before readline's mode, put back by a signal that ends the run.
+std::optional<RestoreOnSignal> restore;
+
+volatile sig_atomic_t resized = 0;
+extern "C" void NoteResize(int) {
+    resized = 1;
 }
 
-// Reads the terminal a byte at a time, up to a deadline.
-class KeyReader {
-public:
-    KeyReader(const int fd, const std::chrono::steady_clock::time_point deadline)
-        : fd_(fd), deadline_(deadline) {}
-
-    // The next byte; nothing at the deadline (timedOut() then says so) or at the end of input.
-    std::optional<unsigned char> Next() { return NextBy(deadline_); }
-    // The next byte of a key's sequence, which follows its first byte at once.
-    std::optional<unsigned char> Follow() {
-        return NextBy(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+// The whole of readline's line buffer, also what lies past the line's end after a deletion.
+void WipeLineBuffer() {
+    if (rl_line_buffer != nullptr && rl_line_buffer_len > 0) {
+        WipeBytes(rl_line_buffer, static_cast<std::size_t>(rl_line_buffer_len));
     }
-    bool timedOut() const { return timedOut_; }
+}
 
-private:
-    std::optional<unsigned char> NextBy(const std::chrono::steady_clock::time_point by) {
-        timedOut_ = false;
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                by - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                timedOut_ = true;
-                return std::nullopt;
+extern "C" void TakeLine(char* line) {
+    if (line == nullptr) {
+        reading->ended = true;
+    } else {
+        reading->line.assign(line);
+        WipeBytes(line, std::strlen(line));
+        std::free(line);
+    }
+    reading->done = true;
+    // Removed here, or readline would show the prompt again at once.
+    rl_callback_handler_remove();
+}
+
+// Ctrl+C: the line is dropped, shown ended by ^C.
+extern "C" int CancelLine(int, int) {
+    rl_point = rl_end;
+    rl_redisplay();
+    std::fputs("^C", rl_outstream);
+    reading->cancelled = true;
+    rl_done = 1;
+    return 0;
+}
+
+// readline's own mode, except that Ctrl+C and Ctrl+\ stay keys: the prompt drops the line for
+// them, and only a signal sent from outside ends the run (the terminal put back first).
+extern "C" void PrepTerminal(const int meta) {
+    const char* const leave = rl_variable_value("enable-bracketed-paste");
+    restore.emplace(fileno(rl_instream),
+                    leave != nullptr && std::strcmp(leave, "on") == 0 ? "\x1b[?2004l" : "");
+    rl_prep_terminal(meta);
+    termios mode{};
+    if (::tcgetattr(fileno(rl_instream), &mode) == 0) {
+        mode.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+        ::tcsetattr(fileno(rl_instream), TCSADRAIN, &mode);
+    }
+}
+
+extern "C" void DeprepTerminal() {
+    rl_deprep_terminal();
+    restore.reset();
+}
+
+// The settings every run of the prompt has, whatever the user's inputrc says: UTF-8 typed
+// and shown as characters, no terminal mode that a signal could leave behind but bracketed
+// paste, Ctrl+C bound in every keymap.
+void Configure() {
+    // The program reads and writes UTF-8 whatever the locale says; under the C locale readline
+    // would take each byte of a character for a character of its own. readline takes its
+    // locale from LC_ALL, LC_CTYPE and LANG (in that order): one that is not UTF-8 is replaced
+    // for the character type alone.
+    const char* const codeset = ::nl_langinfo(CODESET);
+    if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) {
+        if (const char* const all = std::getenv("LC_ALL"); all != nullptr && *all != '\0') {
+            // LC_ALL would win over LC_CTYPE: its value goes to the categories it stood for.
+            const std::string value = all;
+            for (const char* const category :
+                 {"LC_COLLATE", "LC_MESSAGES", "LC_MONETARY", "LC_NUMERIC", "LC_TIME"}) {
+                ::setenv(category, value.c_str(), 1);
             }
-            pollfd watched{fd_, POLLIN, 0};
-            const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
-            if (ready < 0 && errno == EINTR) {
-                continue;
-            }
-            if (ready == 0) {
-                continue;  // the deadline check above ends the wait
-            }
-            unsigned char byte = 0;
-            const ssize_t got = ::read(fd_, &byte, 1);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                return std::nullopt;
-            }
-            return byte;
+            ::unsetenv("LC_ALL");
         }
+        ::setenv("LC_CTYPE", "C.UTF-8", 1);
+        std::setlocale(LC_CTYPE, "C.UTF-8");
     }
-
-    int fd_;
-    std::chrono::steady_clock::time_point deadline_;
-    bool timedOut_ = false;
-};
-
-bool IsWordChar(const QChar c) {
-    return !c.isSpace();
+    rl_readline_name = "orvane";
+    rl_catch_signals = 0;
+    rl_catch_sigwinch = 0;
+    rl_change_environment = 0;
+    rl_prep_term_function = PrepTerminal;
+    rl_deprep_term_function = DeprepTerminal;
+    rl_initialize();
+    for (const char* const setting :
+         {"set input-meta on", "set output-meta on", "set convert-meta off",
+          "set enable-meta-key off", "set enable-keypad off", "set bell-style none"}) {
+        std::string line = setting;
+        rl_parse_and_bind(line.data());
+    }
+    for (const Keymap map : {emacs_standard_keymap, vi_insertion_keymap, vi_movement_keymap}) {
+        rl_bind_key_in_map(0x03, CancelLine, map);
+    }
+    using_history();
 }
 
 }  // namespace
 
-LineEditor::LineEditor(const int in, const int out) : in_(in), out_(out) {}
-
-LineEditor::~LineEditor() {
-    for (QString& line : history_) {
-        line.fill(QChar(u'\0'));
+void LineEditor::Streams::operator()(std::FILE* const stream) const {
+    if (stream != nullptr) {
+        std::fclose(stream);
     }
 }
 
-LineEditor::Result LineEditor::Read(const QString& prompt, const std::chrono::milliseconds idle) {
-    const RawMode raw(in_);
-    KeyReader keys(in_, std::chrono::steady_clock::now() + idle);
-    // The line being typed, and the lines typed before with it last: Up and Down move through
-    // copies, so that editing an old line leaves it as it was.
-    std::vector<QString> lines = history_;
-    lines.emplace_back();
-    std::size_t shown = lines.size() - 1;
-    qsizetype cursor = 0;
-    QByteArray pending;  // the bytes of a character that is not whole yet
-    const auto wipeAll = [&] {
-        for (QString& line : lines) {
-            line.fill(QChar(u'\0'));
-        }
-        pending.fill('\0');
-    };
-    // The whole line again, the cursor put back where it was.
-    const auto redraw = [&] {
-        const QString& line = lines[shown];
-        QByteArray out = "\r" + prompt.toUtf8() + EscapeControls(line).toUtf8() + "\x1b[K";
-        if (cursor < line.size()) {
-            out += "\x1b[" + QByteArray::number(line.size() - cursor) + "D";
-        }
-        Write(out_, out);
-    };
-    const auto finish = [&](const Got got, const char* end) {
-        Write(out_, end);
-        Result result{got, got == Got::Line ? lines[shown] : QString()};
-        if (got == Got::Line && !result.text.trimmed().isEmpty() &&
-            (history_.empty() || history_.back() != result.text)) {
-            history_.push_back(result.text);
-        }
-        wipeAll();
-        return result;
-    };
-    Write(out_, prompt.toUtf8());
-    for (;;) {
-        const std::optional<unsigned char> key = keys.Next();
-        if (!key) {
-            return finish(keys.timedOut() ? Got::Idle : Got::End, "\n");
-        }
-        QString& line = lines[shown];
-        const unsigned char byte = *key;
-        if (byte == '\r' || byte == '\n') {
-            return finish(Got::Line, "\n");
-        }
-        if (byte == 0x03) {  // Ctrl+C
-            return finish(Got::Cancelled, "^C\n");
-        }
-        if (byte == 0x04) {  // Ctrl+D
-            if (line.isEmpty()) {
-                return finish(Got::End, "\n");
-            }
-            if (cursor < line.size()) {
-                line.remove(cursor, 1);
-                redraw();
-            }
-        } else if (byte == 0x7F || byte == 0x08) {  // Backspace
-            if (cursor > 0) {
-                line.remove(--cursor, 1);
-                if (cursor == line.size()) {
-                    Write(out_, "\b \b");
-                } else {
-                    redraw();
-                }
-            }
-        } else if (byte == 0x01 || byte == 0x05) {  // Ctrl+A, Ctrl+E
-            cursor = byte == 0x01 ? 0 : line.size();
-            redraw();
-        } else if (byte == 0x02 || byte == 0x06) {  // Ctrl+B, Ctrl+F
-            cursor = byte == 0x02 ? qMax<qsizetype>(0, cursor - 1) : qMin(line.size(), cursor + 1);
-            redraw();
-        } else if (byte == 0x0B) {  // Ctrl+K
-            line.truncate(cursor);
-            redraw();
-        } else if (byte == 0x15) {  // Ctrl+U
-            line.remove(0, cursor);
-            cursor = 0;
-            redraw();
-        } else if (byte == 0x17) {  // Ctrl+W
-            qsizetype from = cursor;
-            while (from > 0 && !IsWordChar(line[from - 1])) {
-                --from;
-            }
-            while (from > 0 && IsWordChar(line[from - 1])) {
-                --from;
-            }
-            line.remove(from, cursor - from);
-            cursor = from;
-            redraw();
-        } else if (byte == 0x10 || byte == 0x0E) {  // Ctrl+P, Ctrl+N
-            const bool up = byte == 0x10;
-            if (up ? shown > 0 : shown + 1 < lines.size()) {
-                shown = up ? shown - 1 : shown + 1;
-                cursor = lines[shown].size();
-                redraw();
-            }
-        } else if (byte == 0x1B) {  // a key's sequence: ESC [ or ESC O, parameters, a final byte
-            const std::optional<unsigned char> kind = keys.Follow();
-            if (!kind || (*kind != '[' && *kind != 'O')) {
-                continue;
-            }
-            QByteArray parameters;
-            std::optional<unsigned char> final;
-            while ((final = keys.Follow()) && *final >= 0x20 && *final < 0x40) {
-                parameters += static_cast<char>(*final);
-            }
-            if (!final) {
-                continue;
-            }
-            const char f = static_cast<char>(*final);
-            if (f == 'A' || f == 'B') {
-                const bool up = f == 'A';
-                if (up ? shown > 0 : shown + 1 < lines.size()) {
-                    shown = up ? shown - 1 : shown + 1;
-                    cursor = lines[shown].size();
-                    redraw();
-                }
-            } else if (f == 'C' || f == 'D') {
-                cursor = f == 'D' ? qMax<qsizetype>(0, cursor - 1) : qMin(line.size(), cursor + 1);
-                redraw();
-            } else if (f == 'H' || (f == '~' && (parameters == "1" || parameters == "7"))) {
-                cursor = 0;
-                redraw();
-            } else if (f == 'F' || (f == '~' && (parameters == "4" || parameters == "8"))) {
-                cursor = line.size();
-                redraw();
-            } else if (f == '~' && parameters == "3" && cursor < line.size()) {
-                line.remove(cursor, 1);
-                redraw();
-            }
-        } else if (byte >= 0x20) {
-            // Printable: a character once its UTF-8 bytes are whole.
-            pending += static_cast<char>(byte);
-            const auto lead = static_cast<unsigned char>(pending.front());
-            const qsizetype needed = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            if (pending.size() < needed) {
-                continue;
-            }
-            const QString typed = QString::fromUtf8(pending);
-            pending.fill('\0');
-            pending.clear();
-            if (line.toUtf8().size() + typed.toUtf8().size() >
-                static_cast<qsizetype>(kMaxLineBytes)) {
-                continue;
-            }
-            line.insert(cursor, typed);
-            cursor += typed.size();
-            if (cursor == line.size()) {
-                Write(out_, EscapeControls(typed).toUtf8());
-            } else {
-                redraw();
-            }
+LineEditor::LineEditor(const int in, const int out)
+    : in_(::fdopen(::fcntl(in, F_DUPFD_CLOEXEC, 0), "r")),
+      out_(::fdopen(::fcntl(out, F_DUPFD_CLOEXEC, 0), "w")) {
+    rl_instream = in_.get();
+    rl_outstream = out_.get();
+    Configure();
+}
+
+LineEditor::~LineEditor() {
+    if (HIST_ENTRY** const entries = history_list()) {
+        for (HIST_ENTRY** entry = entries; *entry != nullptr; ++entry) {
+            WipeBytes((*entry)->line, std::strlen((*entry)->line));
         }
     }
+    clear_history();
+    WipeLineBuffer();
+    rl_instream = nullptr;
+    rl_outstream = nullptr;
+}
+
+void LineEditor::Keep(const QString& line) {
+    QByteArray bytes = line.toUtf8();
+    const HIST_ENTRY* const last =
+        history_length > 0 ? history_get(history_base + history_length - 1) : nullptr;
+    if (last == nullptr || std::strcmp(last->line, bytes.constData()) != 0) {
+        add_history(bytes.constData());
+    }
+    bytes.fill('\0');
+}
+
+LineEditor::Result LineEditor::Read(const QString& prompt, const std::chrono::milliseconds idle) {
+    Reading now;
+    reading = &now;
+    struct sigaction resize {};
+    resize.sa_handler = NoteResize;
+    ::sigemptyset(&resize.sa_mask);
+    struct sigaction previousResize {};
+    ::sigaction(SIGWINCH, &resize, &previousResize);
+    resized = 0;
+    rl_resize_terminal();  // the window may have changed between two prompts
+
+    const QByteArray shown = prompt.toUtf8();
+    rl_callback_handler_install(shown.constData(), TakeLine);
+    const int fd = fileno(in_.get());
+    auto deadline = std::chrono::steady_clock::now() + idle;
+    bool idleEnd = false;
+    while (!now.done) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            idleEnd = true;
+            break;
+        }
+        pollfd watched{fd, POLLIN, 0};
+        const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) {
+            if (resized != 0) {
+                resized = 0;
+                rl_resize_terminal();
+            }
+            continue;
+        }
+        if (ready == 0) {
+            continue;  // the deadline check above ends the wait
+        }
+        if (ready < 0 || (watched.revents & POLLIN) == 0) {
+            now.ended = true;  // the terminal went away
+            break;
+        }
+        deadline = std::chrono::steady_clock::now() + idle;
+        rl_callback_read_char();
+    }
+    if (!now.done) {
+        rl_callback_handler_remove();
+    }
+    WipeLineBuffer();
+    ::sigaction(SIGWINCH, &previousResize, nullptr);
+    reading = nullptr;
+    if (!now.done || now.cancelled || now.ended) {
+        // readline ends an accepted line itself; every other end of the line is ours.
+        WriteAll(fileno(out_.get()), "\n");
+    }
+    Result result{Got::Line, {}};
+    if (idleEnd) {
+        result.got = Got::Idle;
+    } else if (now.cancelled) {
+        result.got = Got::Cancelled;
+    } else if (now.ended) {
+        result.got = Got::End;
+    } else {
+        result.text = QString::fromUtf8(now.line.data(), static_cast<qsizetype>(now.line.size()));
+    }
+    WipeText(now.line);
+    return result;
 }
 
 }  // namespace orvane::cli

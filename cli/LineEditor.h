@@ -2,18 +2,19 @@
 
 #include <QString>
 #include <chrono>
-#include <vector>
+#include <cstdio>
+#include <memory>
 
-// The line editing of open's prompt at a terminal: the usual keys (arrows, Home, End,
-// Backspace, Delete, Ctrl+A/E/B/F/K/U/W, Up and Down through the lines typed before), a plain
-// prompt and nothing drawn but the line itself, so that a screen reader reads what is typed.
-// The lines typed are kept in memory only and wiped with the editor.
+// The line editing of open's prompt at a terminal, by GNU readline: wrapped lines, wide
+// characters, a dumb terminal and long lines as in any readline program; a plain prompt and
+// nothing drawn but the line itself, so that a screen reader reads what is typed. The lines
+// kept for Up and Down stay in memory only: no history file is read or written, and they are
+// wiped with the editor. One editor at a time (readline has one state per process).
 namespace orvane::cli {
 
 class LineEditor {
 public:
-    // in: the terminal read, one byte at a time so that nothing beyond a line is taken from
-    // it; out: where the prompt and the line are drawn.
+    // in: the terminal read; out: where the prompt and the line are drawn.
     LineEditor(int in, int out);
     ~LineEditor();
     LineEditor(const LineEditor&) = delete;
@@ -23,19 +24,24 @@ public:
         Line,       // Enter: the line is in text
         Cancelled,  // Ctrl+C: the line was dropped
         End,        // Ctrl+D on an empty line, or the terminal went away
-        Idle,       // nothing was typed to the end of a line within the time given
+        Idle,       // no key within the time given
     };
     struct Result {
         Got got;
         QString text;
     };
-    // Shows prompt and reads one line; the terminal is in its own mode only meanwhile.
+    // Shows prompt and reads one line; the time counts from the last key. The terminal is in
+    // readline's mode only meanwhile, and a signal that ends the run puts it back.
     Result Read(const QString& prompt, std::chrono::milliseconds idle);
+    // Keeps line for Up and Down (the caller leaves out what may be a secret).
+    void Keep(const QString& line);
 
 private:
-    int in_;
-    int out_;
-    std::vector<QString> history_;
+    struct Streams {
+        void operator()(std::FILE* stream) const;
+    };
+    std::unique_ptr<std::FILE, Streams> in_;
+    std::unique_ptr<std::FILE, Streams> out_;
 };
 
 }  // namespace orvane::cli

@@ -1,11 +1,14 @@
 #include "cli/Commands.h"
 
+#include <unistd.h>
+
 #include <QFile>
 #include <memory>
 
 #include "cli/CommandSession.h"
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
+#include "cli/Terminal.h"
 #include "front/Wording.h"
 #include "store/FileReplacement.h"
 #include "store/RecordFile.h"
@@ -16,8 +19,9 @@ namespace {
 
 int Backup(const Invocation& call) {
     StoreSession& session = *SignedInSession(call);
-    const QString& file = call.arguments.at(0);
-    switch (session.Backup(LocalPath(file), [&call, &file] {
+    const QString& typed = call.arguments.at(0);
+    const QString file = ForOutput(STDERR_FILENO, typed);
+    switch (session.Backup(LocalPath(typed), [&call, &file] {
         return call.terminal.Confirm(file + QStringLiteral(" exists. Replace it?"));
     })) {
         case StoreSession::BackupResult::NothingToBackUp:
@@ -33,7 +37,7 @@ int Backup(const Invocation& call) {
 }
 
 int Restore(const Invocation& call) {
-    StoreSession& session = *SignedInSession(call);
+    StoreSession& session = *WritingSession(call);
     const std::string source = LocalPath(call.arguments.at(0));
     StoreSession::RestoreResult result = StoreSession::RestoreResult::Declined;
     try {

@@ -1,7 +1,10 @@
 #include "cli/NamedAccounts.h"
 
+#include <unistd.h>
+
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
+#include "cli/Terminal.h"
 #include "front/Charset.h"
 #include "front/ListCollation.h"
 #include "front/TextSearch.h"
@@ -113,7 +116,9 @@ std::vector<AccountPlace> Named(const StoreSession& session, const Invocation& c
     const QString name = call.arguments.at(0);
     std::vector<AccountPlace> places = PlacesNamed(session, name);
     if (places.empty()) {
-        throw CliFailure(kUsage, ("No account is named " + Quoted(name) + ".").toStdString());
+        throw CliFailure(
+            kUsage,
+            ("No account is named " + Quoted(ForOutput(STDERR_FILENO, name)) + ".").toStdString());
     }
     const std::optional<int> index = IndexOption(call);
     if (!index) {
@@ -123,7 +128,7 @@ std::vector<AccountPlace> Named(const StoreSession& session, const Invocation& c
         throw CliFailure(kUsage, QStringLiteral("--index %1: %2 accounts are named %3.")
                                      .arg(*index)
                                      .arg(places.size())
-                                     .arg(Quoted(name))
+                                     .arg(Quoted(ForOutput(STDERR_FILENO, name)))
                                      .toStdString());
     }
     return {places[static_cast<std::size_t>(*index - 1)]};
@@ -143,7 +148,7 @@ AccountPlace OneNamed(const StoreSession& session, const Invocation& call) {
     }
     throw CliFailure(kUsage, QStringLiteral("%1 accounts are named %2: pick one with --index N.")
                                  .arg(places.size())
-                                 .arg(Quoted(call.arguments.at(0)))
+                                 .arg(Quoted(ForOutput(STDERR_FILENO, call.arguments.at(0))))
                                  .toStdString());
 }
 

@@ -45,14 +45,6 @@ QList<QCommandLineOption> ListOptions() {
                             "and account.")}};
 }
 
-// JSON goes out whole, and its copy of what it holds is wiped after.
-void PrintJson(const QJsonArray& array) {
-    QByteArray json = QJsonDocument(array).toJson();
-    std::fwrite(json.constData(), 1, static_cast<std::size_t>(json.size()), stdout);
-    std::fflush(stdout);
-    WipeIfAlone(json);
-}
-
 // Every account in the windows' order with its index among the accounts of its name (file
 // order), the number --index takes.
 void ListJson(const StoreSession& session) {
@@ -140,8 +132,9 @@ int Show(const Invocation& call) {
         Out(QStringLiteral("Account: ") + ShownOut(fields.account.str()));
         if (reveal) {
             QString password = ShownOut(fields.password.str());
-            Out(QStringLiteral("Password: ") + password);
+            QString line = QStringLiteral("Password: ") + password;
             password.fill(QChar(u'\0'));
+            OutSecret(line);
         } else {
             Out(QStringLiteral("Password: (hidden; --reveal shows it)"));
         }

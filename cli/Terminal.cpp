@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -42,23 +43,34 @@ private:
     int fd_;
 };
 
-// The terminal whose echo is off, for the signal handler to put back.
-struct Silenced {
+// The terminal in a mode of the program's own, for the signal handler to put back.
+struct Kept {
     int fd = -1;
     termios saved{};
+    const char* leave = "";
 };
-Silenced silenced;
-volatile std::sig_atomic_t silencedActive = 0;
+Kept kept;
+volatile std::sig_atomic_t keptActive = 0;
+// SIGINT cancels the command that asks, and it came.
+volatile std::sig_atomic_t interruptCancels = 0;
+volatile std::sig_atomic_t interrupted = 0;
 
 // The signals that end a run waiting at a prompt.
 constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// A signal that ends the run while the echo is off: the echo comes back and the prompt's line
-// ends, then the run ends as the signal asks (for Ctrl+C, the status a shell shows as 130).
-extern "C" void RestoreEchoAndEnd(const int signal) {
-    if (silencedActive != 0) {
-        ::tcsetattr(silenced.fd, TCSANOW, &silenced.saved);
-        const ssize_t written = ::write(silenced.fd, "\n", 1);
+// A signal that ends the run while the terminal is in a mode of the program's own: the
+// terminal's settings come back and the prompt's line ends, then the run ends as the signal asks
+// (for Ctrl+C, the status a shell shows as 130).
+extern "C" void RestoreTerminalAndEnd(const int signal) {
+    if (signal == SIGINT && interruptCancels != 0) {
+        interrupted = 1;
+        return;
+    }
+    if (keptActive != 0) {
+        ::tcsetattr(kept.fd, TCSANOW, &kept.saved);
+        const ssize_t left = ::write(kept.fd, kept.leave, std::strlen(kept.leave));
+        const ssize_t written = ::write(kept.fd, "\n", 1);
+        static_cast<void>(left);
         static_cast<void>(written);
     }
     struct sigaction fallback {};
@@ -72,23 +84,23 @@ extern "C" void RestoreEchoAndEnd(const int signal) {
     ::raise(signal);
 }
 
+// True once for each Ctrl+C that came while InterruptCancels was on.
+bool TakeInterrupt() {
+    if (interrupted == 0) {
+        return false;
+    }
+    interrupted = 0;
+    return true;
+}
+
 // Echo off while the object lives; the terminal's settings come back on every path: the end of
 // the scope, a failure, and a signal that ends the run.
 class NoEcho {
 public:
-    explicit NoEcho(int fd) : fd_(fd) {
-        active_ = ::tcgetattr(fd_, &saved_) == 0;
+    explicit NoEcho(const int fd) : fd_(fd), restore_(fd, "") {
+        active_ = restore_.Saved(saved_);
         if (!active_) {
             return;
-        }
-        silenced.fd = fd_;
-        silenced.saved = saved_;
-        silencedActive = 1;
-        struct sigaction handler {};
-        handler.sa_handler = RestoreEchoAndEnd;
-        ::sigemptyset(&handler.sa_mask);
-        for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-            ::sigaction(kEndingSignals[i], &handler, &previous_[i]);
         }
         termios quiet = saved_;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
@@ -96,13 +108,8 @@ public:
         ::tcsetattr(fd_, TCSAFLUSH, &quiet);
     }
     ~NoEcho() {
-        if (!active_) {
-            return;
-        }
-        ::tcsetattr(fd_, TCSAFLUSH, &saved_);
-        silencedActive = 0;
-        for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-            ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
+        if (active_) {
+            ::tcsetattr(fd_, TCSAFLUSH, &saved_);
         }
     }
     NoEcho(const NoEcho&) = delete;
@@ -110,10 +117,32 @@ public:
 
 private:
     int fd_;
+    RestoreOnSignal restore_;
     termios saved_{};
     bool active_ = false;
-    std::array<struct sigaction, kEndingSignals.size()> previous_{};
 };
+
+// Waits until fd has something to read: true then, false when a signal came first (the
+// caller looks at it and waits again). Throws IdleEnd at the deadline.
+bool Ready(const int fd, const std::chrono::steady_clock::time_point deadline,
+           const std::chrono::milliseconds idle) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd watched{fd, POLLIN, 0};
+    const int ready = left.count() > 0 ? ::poll(&watched, 1, static_cast<int>(left.count())) : 0;
+    if (ready < 0 && errno == EINTR) {
+        return false;
+    }
+    if (ready == 0) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(idle).count();
+        throw IdleEnd(kUsage,
+                      QStringLiteral("Nothing was typed for %1 %2; nothing was done.")
+                          .arg(seconds)
+                          .arg(seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds"))
+                          .toStdString());
+    }
+    return true;
+}
 
 // An answer that ended without a line feed (Ctrl+D) leaves the cursor on the prompt's line:
 // what is said next starts a line of its own.
@@ -144,6 +173,60 @@ SecretText ToPasswordBytes(std::string& typed, const char* fieldName) {
 
 }  // namespace
 
+RestoreOnSignal::RestoreOnSignal(const int fd, const char* leave)
+    : fd_(fd),
+      previousFd_(kept.fd),
+      previousSaved_(kept.saved),
+      previousLeave_(kept.leave),
+      previousActive_(keptActive) {
+    active_ = ::tcgetattr(fd_, &saved_) == 0;
+    if (active_) {
+        keptActive = 0;
+        kept.fd = fd_;
+        kept.saved = saved_;
+        kept.leave = leave;
+        keptActive = 1;
+    }
+    struct sigaction handler {};
+    handler.sa_handler = RestoreTerminalAndEnd;
+    ::sigemptyset(&handler.sa_mask);
+    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+        ::sigaction(kEndingSignals[i], &handler, &previousHandlers_[i]);
+    }
+}
+
+RestoreOnSignal::~RestoreOnSignal() {
+    keptActive = 0;
+    kept.fd = previousFd_;
+    kept.saved = previousSaved_;
+    kept.leave = previousLeave_;
+    keptActive = previousActive_;
+    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+        ::sigaction(kEndingSignals[i], &previousHandlers_[i], nullptr);
+    }
+}
+
+bool RestoreOnSignal::Saved(termios& saved) const {
+    saved = saved_;
+    return active_;
+}
+
+InterruptCancels::InterruptCancels() {
+    interrupted = 0;
+    interruptCancels = 1;
+    struct sigaction handler {};
+    handler.sa_handler = RestoreTerminalAndEnd;
+    ::sigemptyset(&handler.sa_mask);
+    // No SA_RESTART: the read that waits for the answer returns, and the command ends there.
+    ::sigaction(SIGINT, &handler, &previous_);
+}
+
+InterruptCancels::~InterruptCancels() {
+    ::sigaction(SIGINT, &previous_, nullptr);
+    interruptCancels = 0;
+    interrupted = 0;
+}
+
 LineReader::~LineReader() {
     WipeBytes(buffer_.data(), buffer_.size());
 }
@@ -164,7 +247,8 @@ std::optional<std::string> LineReader::Take(const std::size_t length, const std:
     return line;
 }
 
-std::optional<std::string> LineReader::Next() {
+std::optional<std::string> LineReader::Next(const std::optional<std::chrono::milliseconds> idle) {
+    auto deadline = std::chrono::steady_clock::now() + idle.value_or(std::chrono::milliseconds(0));
     for (;;) {
         const char* const from = buffer_.data() + start_;
         const std::size_t held = fill_ - start_;
@@ -187,9 +271,18 @@ std::optional<std::string> LineReader::Next() {
             start_ = 0;
             fill_ = held;
         }
+        if (TakeInterrupt()) {
+            throw Interrupted(kInterrupted, "Cancelled; nothing was done.");
+        }
+        if (idle && !Ready(fd_, deadline, *idle)) {
+            continue;
+        }
         const ssize_t got = ::read(fd_, buffer_.data() + fill_, buffer_.size() - fill_);
         if (got < 0 && errno == EINTR) {
             continue;
+        }
+        if (idle) {
+            deadline = std::chrono::steady_clock::now() + *idle;  // from the last key
         }
         if (got < 0) {
             throw CliFailure(kFileError,
@@ -295,10 +388,7 @@ std::optional<std::string> Terminal::AskOn(const int fd, const QString& prompt) 
     if (!onFd) {
         WriteAll(STDERR_FILENO, prompt.toUtf8());
     }
-    LineReader& reader = ReaderOf(fd);
-    std::optional<std::string> line = reader.Next();
-    EndPromptLine(onFd ? fd : STDERR_FILENO, reader);
-    return line;
+    return Answer(ReaderOf(fd), onFd ? fd : STDERR_FILENO);
 }
 
 std::optional<std::string> Terminal::ReadTerminal(const QString& prompt) {
@@ -311,8 +401,19 @@ std::optional<std::string> Terminal::ReadTerminal(const QString& prompt) {
     WriteAll(tty.fd(), prompt.toUtf8());
     // The device is opened for this question alone: a reader of its own, gone with it.
     LineReader reader(tty.fd());
-    std::optional<std::string> line = reader.Next();
-    EndPromptLine(tty.fd(), reader);
+    return Answer(reader, tty.fd());
+}
+
+std::optional<std::string> Terminal::Answer(LineReader& reader, const int shownOn) const {
+    std::optional<std::string> line;
+    try {
+        line = reader.Next(idle_);
+    } catch (const CliFailure&) {
+        // Given up or cancelled: what is said next starts a line of its own.
+        WriteAll(shownOn, "\n");
+        throw;
+    }
+    EndPromptLine(shownOn, reader);
     return line;
 }
 
@@ -386,8 +487,7 @@ bool Terminal::Confirm(const QString& question) {
     }
     WriteAll(tty.fd(), (question + QStringLiteral(" [y/N] ")).toUtf8());
     LineReader reader(tty.fd());
-    const std::optional<std::string> answer = reader.Next();
-    EndPromptLine(tty.fd(), reader);
+    const std::optional<std::string> answer = Answer(reader, tty.fd());
     return answer && (*answer == "y" || *answer == "Y" || *answer == "yes");
 }
 
@@ -397,10 +497,8 @@ QString Terminal::Line(const QString& prompt) {
         WriteAll(STDERR_FILENO, prompt.toUtf8());
     }
     LineReader& reader = ReaderOf(STDIN_FILENO);
-    const std::optional<std::string> line = reader.Next();
-    if (atTerminal) {
-        EndPromptLine(STDERR_FILENO, reader);
-    }
+    const std::optional<std::string> line =
+        atTerminal ? Answer(reader, STDERR_FILENO) : reader.Next();
     return line ? QString::fromUtf8(line->data(), static_cast<qsizetype>(line->size())) : QString();
 }
 

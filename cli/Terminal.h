@@ -1,8 +1,12 @@
 #pragma once
 
+#include <signal.h>
+#include <termios.h>
 #include <QByteArray>
 #include <QString>
+
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -19,6 +23,10 @@ namespace orvane::cli {
 // is kept whole.
 inline constexpr std::size_t kMaxLineBytes = 4096;
 
+// How long a prompt at a terminal waits for a key before the command gives up (and lets the
+// store go): open's --idle, and the same time for every other command.
+inline constexpr std::chrono::seconds kDefaultIdle{5 * 60};
+
 // Lines of one descriptor, read a block at a time; what is read beyond a line waits for the
 // next call. Every byte it held is wiped: the lines are passwords.
 class LineReader {
@@ -29,8 +37,10 @@ public:
     LineReader& operator=(const LineReader&) = delete;
 
     // The next line without its end ("\n", or "\r\n"), or nothing at the end of the input.
-    // Throws CliFailure: usage for a line over kMaxLineBytes, file error for a failed read.
-    std::optional<std::string> Next();
+    // Throws CliFailure: usage for a line over kMaxLineBytes, file error for a failed read;
+    // IdleEnd when idle is given and nothing comes for that long; Interrupted for Ctrl+C while
+    // InterruptCancels is on.
+    std::optional<std::string> Next(std::optional<std::chrono::milliseconds> idle = {});
     // True once the input ended: the last line (if any) ended without a line feed.
     bool Ended() const { return ended_; }
 
@@ -72,6 +82,8 @@ public:
     std::optional<QString> InputLine();
     // Whether questions are answered yes from now on (the prompt of open: --yes a line).
     void AnswerYes(bool yes) { yes_ = yes; }
+    // How long a prompt at the terminal waits (kDefaultIdle unless told).
+    void IdleAfter(std::chrono::seconds idle) { idle_ = idle; }
 
 private:
     // The next password as typed (UTF-8), or nothing at the end of the input.
@@ -79,13 +91,52 @@ private:
     std::optional<std::string> ReadTerminal(const QString& prompt);
     // Asks on the terminal fd (the prompt written to it, echo off) and reads its next line.
     std::optional<std::string> AskOn(int fd, const QString& prompt);
+    // The next line of a prompt at a terminal (its line shown on shownOn), within the idle time.
+    std::optional<std::string> Answer(LineReader& reader, int shownOn) const;
     bool Interactive() const;
     LineReader& ReaderOf(int fd);
 
     std::optional<int> passwordFd_;
     bool yes_;
+    std::chrono::seconds idle_ = kDefaultIdle;
     // One reader a descriptor: --password-fd 0 and standard input share their lines.
     std::map<int, LineReader> readers_;
+};
+
+// While it lives, a signal that ends the run (SIGINT, SIGTERM, SIGHUP, SIGQUIT) first puts
+// fd's settings back as they were when it was made and writes leave (a terminal mode to end)
+// and a line break to it.
+class RestoreOnSignal {
+public:
+    RestoreOnSignal(int fd, const char* leave);
+    ~RestoreOnSignal();
+    RestoreOnSignal(const RestoreOnSignal&) = delete;
+    RestoreOnSignal& operator=(const RestoreOnSignal&) = delete;
+    // The settings it puts back; false when fd is no terminal.
+    bool Saved(termios& saved) const;
+
+private:
+    int fd_;
+    termios saved_{};
+    bool active_ = false;
+    int previousFd_;
+    termios previousSaved_{};
+    const char* previousLeave_;
+    int previousActive_;
+    std::array<struct sigaction, 4> previousHandlers_{};
+};
+
+// While it lives, SIGINT (Ctrl+C at a question) cancels the command that asks: the reading
+// LineReader throws Interrupted. Everywhere else SIGINT ends the run.
+class InterruptCancels {
+public:
+    InterruptCancels();
+    ~InterruptCancels();
+    InterruptCancels(const InterruptCancels&) = delete;
+    InterruptCancels& operator=(const InterruptCancels&) = delete;
+
+private:
+    struct sigaction previous_ {};
 };
 
 // Notes which descriptors are open; called first thing in main, before the toolkit opens its

@@ -1,9 +1,13 @@
 // orvane-cli: the store of the windows from a terminal, over the same store session.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "cli/Dispatch.h"
 #include "cli/ExitStatus.h"
@@ -24,26 +28,50 @@ bool HasDisplay() {
     return false;
 }
 
-// Qt ends the process with abort() when it cannot open the display it was given; copy ends
-// with a message and the file-error status instead.
-QtMessageHandler qtMessages = nullptr;
-// While the toolkit opens the display, its words about a display that does not answer would
-// come before the program's own message: none of them is passed on.
-bool openingDisplay = false;
+// The program's own standard error while the toolkit's libraries are kept quiet.
+int programErrors = STDERR_FILENO;
 
-void EndOnFatalQtMessage(const QtMsgType type, const QMessageLogContext& context,
-                         const QString& message) {
+// Qt ends the process with abort() when it cannot open the display it was given; copy ends
+// with a message and the file-error status instead. No other line of the toolkit's own reaches
+// the terminal: the program says what went wrong in its own words.
+void EndOnFatalQtMessage(const QtMsgType type, const QMessageLogContext&, const QString&) {
     if (type == QtFatalMsg) {
         const char* const display = std::getenv("DISPLAY");
-        std::fprintf(stderr, "orvane-cli: copy could not open the display%s%s.\n",
-                     display != nullptr ? " " : "", display != nullptr ? display : "");
-        std::fflush(stderr);
+        const std::string message = std::string("orvane-cli: copy could not open the display") +
+                                    (display != nullptr ? " " : "") +
+                                    (display != nullptr ? display : "") + ".\n";
+        static_cast<void>(WriteAll(programErrors, QByteArray::fromStdString(message)));
         std::_Exit(kFileError);
     }
-    if (!openingDisplay) {
-        qtMessages(type, context, message);
-    }
 }
+
+// While the toolkit opens the display, the libraries under it (Wayland's, X's) write their own
+// lines straight to standard error: they go nowhere.
+class QuietErrors {
+public:
+    QuietErrors() : saved_(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)) {
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && nowhere >= 0) {
+            ::dup2(nowhere, STDERR_FILENO);
+            programErrors = saved_;
+        }
+        if (nowhere >= 0) {
+            ::close(nowhere);
+        }
+    }
+    ~QuietErrors() {
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+            programErrors = STDERR_FILENO;
+        }
+    }
+    QuietErrors(const QuietErrors&) = delete;
+    QuietErrors& operator=(const QuietErrors&) = delete;
+
+private:
+    int saved_;
+};
 
 }  // namespace
 }  // namespace orvane::cli
@@ -53,11 +81,10 @@ int main(int argc, char** argv) {
     orvane::KeepSecretsOutOfDumps();
     orvane::TwofishInitTables();
     std::unique_ptr<QCoreApplication> application;
+    qInstallMessageHandler(&orvane::cli::EndOnFatalQtMessage);
     if (orvane::cli::WantsClipboard(argc, argv) && orvane::cli::HasDisplay()) {
-        orvane::cli::qtMessages = qInstallMessageHandler(&orvane::cli::EndOnFatalQtMessage);
-        orvane::cli::openingDisplay = true;
+        const orvane::cli::QuietErrors quiet;
         application = std::make_unique<QGuiApplication>(argc, argv);
-        orvane::cli::openingDisplay = false;
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }

@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <QStringList>
+#include <functional>
+#include <string>
 
 #include "store/StoreSession.h"
 
@@ -52,5 +57,84 @@ inline constexpr const char* kBusyWithCliMessage =
     "terminal.";
 inline constexpr const char* kBusyWithWindowsMessage =
     "Orvane is already running for this store. Its windows have it open.";
+
+// --- Merging copies of the store ---
+
+// Before the conflict copies a sync tool left beside the store are merged: "data.dat has 2
+// conflict copies from a sync tool. Merge their accounts into the store?"
+QString ConflictCopiesQuestionText(std::size_t copies);
+
+// Which front end tells a merge's outcome: the command line's advice names its command.
+enum class MergeFront { Cli, Windows };
+
+// What a merge did (or, on a dry run, would do), a line each: the accounts added from which
+// files, each copy's share, and every account left with several versions ("Mail
+// (me@example.org) now has two versions: ..."). shown turns stored bytes into the text shown,
+// file a copy's path into its name as shown.
+QStringList MergeSummaryLines(const MergeOutcome& outcome,
+                              const std::function<QString(const std::string&)>& shown,
+                              const std::function<QString(const std::string&)>& file,
+                              MergeFront front);
+// One account left with several versions, as MergeSummaryLines words it.
+QString VersionsLine(const AccountVersions& versions,
+                     const std::function<QString(const std::string&)>& shown, MergeFront front);
+
+}  // namespace orvane
+
+// --- Import and export ---
+namespace orvane {
+
+// "1 account", "42 accounts".
+QString AccountsText(std::uint64_t count);
+
+// An import's summary line: "42 accounts imported; 3 left out: 2 notes, 1 name too long. Not
+// kept (Orvane stores name, account and password only): 40 web addresses, 3 notes." leftOut and
+// notKept are the counts' words, empty when there are none.
+QString ImportSummaryText(std::uint64_t imported, std::size_t leftOutCount, const QString& leftOut,
+                          const QString& notKept);
+
+// The windows' question before an import adds anything: "Add the 42 accounts of passwords.csv?
+// 3 rows are left out: 2 notes, 1 name too long." item/items: "row"/"rows", "entry"/"entries".
+QString ImportQuestionText(std::uint64_t accounts, const QString& file, std::size_t leftOutCount,
+                           const QString& leftOut, bool entries);
+// A file with nothing to add: "notes.csv holds no account to add; 1 left out: 1 note."
+QString NothingToImportText(const QString& file, std::size_t leftOutCount, const QString& leftOut);
+inline constexpr const char* kNotUtf8Message =
+    "The file is not UTF-8: it was read as Windows-1252.";
+// An import that failed, naming its file: "FILE: why Nothing was imported; the store is as it
+// was." (the last part left out when why says so already).
+std::string ImportFailedText(const std::string& file, const std::string& why, bool whySaysSo);
+inline constexpr const char* kNoKdbxPasswordImportMessage =
+    "No password was given for the KeePass database; nothing was imported.";
+
+// The question before an export replaces a file.
+QString ReplaceQuestionText(const QString& file);
+// What an export wrote.
+QString CsvExportedText(std::uint64_t count, const QString& file);
+QString CsvExportedToStandardOutputText(std::uint64_t count);
+QString KdbxExportedText(std::uint64_t count, const QString& file);
+// An account whose fields lost control characters in a KeePass export.
+QString KdbxTrimmedText(const QString& name);
+inline constexpr const char* kNoKdbxPasswordExportMessage =
+    "No password was given for the KeePass database; nothing was written.";
+inline constexpr const char* kEmptyKdbxPasswordMessage =
+    "The KeePass database needs a password; nothing was written.";
+// An export that failed, naming its file and what was left: "Export to FILE failed: why. FILE
+// is as it was." or "... No file was written."
+std::string ExportFailedText(const std::string& file, const std::string& why, bool existed);
+
+}  // namespace orvane
+
+// --- Password health (the report of orvane-cli and the windows' "Password Health" dialog) ---
+namespace orvane {
+
+inline constexpr const char* kBreachListFormatMessage =
+    "This is not a breach list of Have I Been Pwned: it needs one \"HASH:COUNT\" line per "
+    "password (SHA-1, 40 hex digits, ordered by hash), or a folder of range files (00000.txt "
+    "to FFFFF.txt).";
+inline constexpr const char* kBreachListOrderMessage =
+    "The breach list is not ordered by hash: download the version \"ordered by hash\".";
+inline constexpr const char* kBreachFolderIncompleteMessage =
+    "The folder of range files is not complete: a range file is missing";
 
 }  // namespace orvane

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 targets=(fuzz_decode_base64 fuzz_encode_decode fuzz_store_file fuzz_settings_file fuzz_kdbx_file
-         fuzz_kdbx_document)
+         fuzz_kdbx_document fuzz_breach_list)
 CC=clang CXX=clang++ scripts/build.sh build-fuzz -DORVANE_BUILD_FUZZ=ON -DORVANE_BUILD_UI=OFF \
     -DORVANE_BUILD_TESTS=OFF -- "${targets[@]}"
 mkdir -p build-fuzz/artifacts build-fuzz/logs

@@ -15,6 +15,13 @@ packages=(
     valgrind
     libxtst-dev
     librsvg2-bin desktop-file-utils appstream libglib2.0-bin
+    # the open prompt's line editing, and a terminal emulator that shows its screen in tests
+    libreadline-dev python3-pyte
+    # the Wayland platform, so that copy is tried where the toolkit would pick it
+    qt6-wayland
+    libzxcvbn-dev  # password strength for the report and the master password
+    # peers of the merge of copies changed apart: git's merge driver, syncthing's conflict copies
+    git syncthing
     lintian groff bash-completion zsh fish  # the package and its manual pages and completions checked
 )
 

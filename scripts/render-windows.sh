@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Renders the sign-in dialog, the main window with a few accounts and the About box under Xvfb
-# into docs/screenshots/*.png. The pictures show the windows' client areas (there is no window
-# manager under Xvfb, hence no title bars).
+# Renders the sign-in dialog, the main window with a few accounts, the About box and Password
+# Health under Xvfb into docs/screenshots/*.png. The pictures show the windows' client areas
+# (there is no window manager under Xvfb, hence no title bars).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

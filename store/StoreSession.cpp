@@ -340,6 +340,56 @@ std::optional<StoreReport> StoreSession::Check(const PasswordPrompt& askPassword
     return report;
 }
 
+MergeOutcome StoreSession::Merge(const std::vector<std::string>& copyPaths,
+                                 const CopyPasswordPrompt& askCopyPassword, const bool dryRun) {
+    if (!dryRun) {
+        CheckKeyInForce();
+    }
+    AccountStore store(folder_);
+    return MergeCopies(store, keyText_.str(), copyPaths, askCopyPassword, dryRun);
+}
+
+std::vector<std::string> StoreSession::ConflictCopies() const {
+    return FindConflictCopies(StoreFolder(folder_));
+}
+
+MergeOutcome StoreSession::MergeConflictCopies(const std::function<bool(std::size_t)>& goOn,
+                                               const CopyPasswordPrompt& askCopyPassword) {
+    const std::vector<std::string> copies = ConflictCopies();
+    MergeOutcome outcome;
+    if (copies.empty()) {
+        return outcome;
+    }
+    if (!goOn(copies.size())) {
+        outcome.result = MergeOutcome::Result::Declined;
+        return outcome;
+    }
+    outcome = Merge(copies, askCopyPassword);
+    if (outcome.result == MergeOutcome::Result::Declined) {
+        return outcome;
+    }
+    // The merged store is in place and synced: every account of each copy is in it.
+    for (const std::string& copy : copies) {
+        EraseFile(copy);
+    }
+    SyncFolder(StoreFolder(folder_));
+    return outcome;
+}
+
+ThreeWayOutcome StoreSession::MergeThreeWay(const std::string& basePath,
+                                            const std::string& oursPath,
+                                            const std::string& theirsPath,
+                                            const PasswordPrompt& askPassword) const {
+    const std::optional<SecretText> password = askPassword ? askPassword() : std::nullopt;
+    if (!password) {
+        ThreeWayOutcome outcome;
+        outcome.result = ThreeWayOutcome::Result::NoPassword;
+        return outcome;
+    }
+    const SecretText keyText(MakeKeyText(password->str()));
+    return orvane::MergeThreeWay(basePath, oursPath, theirsPath, keyText.str());
+}
+
 bool StoreSession::Lock(const Question& goOnWithoutLock, const Leftovers leftovers) {
     if (lock_ || withoutLock_) {
         return true;

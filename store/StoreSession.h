@@ -15,6 +15,7 @@
 #include "store/SettingsStore.h"
 #include "store/StoreCheck.h"
 #include "store/StoreErrors.h"
+#include "store/StoreMerge.h"
 
 namespace orvane {
 
@@ -131,6 +132,48 @@ public:
     // Nothing when the user cancelled. Throws WrongPassword, reading no record, when a verifier
     // of another password is registered.
     std::optional<StoreReport> Check(const PasswordPrompt& askPassword) const;
+
+    // Takes into the store the accounts of other copies of it (the same store changed apart on
+    // another machine, a backup), in one rewrite: a failure or a crash leaves the old store or the
+    // merged one, whole; the copies are only read, each opened once. Every record of the store
+    // stays where it is; a record of a copy is added unless the store (or a copy before it) holds
+    // the same bytes, matched one for one, so an account in both is kept once and two records of
+    // one name are never taken for one unless byte-equal; the ones added follow the store's own,
+    // each copy's in its order. An account whose password differs between copies is kept in both
+    // versions and named in the outcome. A copy whose accounts do not open under the password in
+    // force is taken only with the password it was made with, which askCopyPassword is asked for
+    // (a password given for one copy is tried on the next first); its records are re-sealed under
+    // the key text in force. A file that is not a store (not a regular file, not whole records,
+    // a slot that is not Base64 text) is refused (InputRefused, naming it) and so is the store
+    // itself, before anything is written; an empty file adds nothing. Throws CopyPasswordWrong,
+    // changing nothing, when the copy does not open under the password given either. Declined
+    // when no password was given, NothingToMerge when every account is in the store already:
+    // nothing written then. dryRun tells the same outcome and writes nothing.
+    MergeOutcome Merge(const std::vector<std::string>& copyPaths,
+                       const CopyPasswordPrompt& askCopyPassword = {}, bool dryRun = false);
+    // The copies a sync tool left beside the store (FindConflictCopies), in the folder of the
+    // file "data.dat" resolves to. Reads no record.
+    std::vector<std::string> ConflictCopies() const;
+    // Merges the conflict copies once goOn (given how many there are) agrees, as Merge does; then
+    // removes each copy, only once the merged store is in place and its folder synced, since
+    // every account it held is then in the store. No copies: NothingToMerge, nothing asked.
+    // Declined (goOn declined, or a copy's password not given): nothing changed, the copies stay.
+    // Any failure, StoreReplacedError included, leaves every copy.
+    MergeOutcome MergeConflictCopies(const std::function<bool(std::size_t copies)>& goOn,
+                                     const CopyPasswordPrompt& askCopyPassword = {});
+    // git's merge of a store kept in a repository: base the common ancestor, ours this side
+    // (replaced by the merge, whole, through a rename), theirs the other side. An account deleted
+    // on one side and unchanged on the other is deleted; one added on either side is kept;
+    // changed on one side, the change is taken; changed differently on both, both versions are
+    // kept (and named). Records are matched by their bytes, which needs all three under one key
+    // text: askPassword gives the master password; ours and theirs not both opening under it
+    // (KeysDiffer) and no password (NoPassword) leave ours as it was. A base that does not open
+    // under it counts as empty: both sides are kept whole. Needs no sign-in and no lock, and
+    // neither touches the store nor the settings. Files that are not stores are refused as Merge
+    // refuses them; an empty file is a store without records.
+    ThreeWayOutcome MergeThreeWay(const std::string& basePath, const std::string& oursPath,
+                                  const std::string& theirsPath,
+                                  const PasswordPrompt& askPassword) const;
 
     // Forgets the master password and the key text; nothing more will use them.
     void End();

@@ -178,6 +178,47 @@ int ColumnOf(const QStringList& header, const char* names) {
     return -1;
 }
 
+// Columns of the layouts taken that hold what the store has no place for, by header name.
+std::optional<NotKept> NotKeptColumn(const QString& name) {
+    static const struct {
+        const char* column;
+        NotKept kind;
+    } kColumns[] = {
+        {"url", NotKept::WebAddress},
+        {"urls", NotKept::WebAddress},
+        {"website", NotKept::WebAddress},
+        {"web site", NotKept::WebAddress},
+        {"login url", NotKept::WebAddress},
+        {"login_uri", NotKept::WebAddress},
+        {"additional_urls", NotKept::WebAddress},
+        {"notes", NotKept::Note},
+        {"note", NotKept::Note},
+        {"notesplain", NotKept::Note},
+        {"extra", NotKept::Note},
+        {"comments", NotKept::Note},
+        {"totp", NotKept::OneTimePassword},
+        {"login_totp", NotKept::OneTimePassword},
+        {"otpauth", NotKept::OneTimePassword},
+        {"otp", NotKept::OneTimePassword},
+        {"otpsecret", NotKept::OneTimePassword},
+        {"otpurl", NotKept::OneTimePassword},
+        {"one-time password", NotKept::OneTimePassword},
+        {"fields", NotKept::CustomField},
+        {"custom_fields", NotKept::CustomField},
+        {"custom fields", NotKept::CustomField},
+        {"attachments", NotKept::Attachment},
+        {"folder", NotKept::Folder},
+        {"grouping", NotKept::Folder},
+        {"group", NotKept::Folder},
+    };
+    for (const auto& entry : kColumns) {
+        if (name == QLatin1String(entry.column)) {
+            return entry.kind;
+        }
+    }
+    return std::nullopt;
+}
+
 // A recognised layout with its columns found.
 struct Columns {
     const Layout* layout = nullptr;
@@ -186,6 +227,7 @@ struct Columns {
     int password = -1;
     int url = -1;
     int kind = -1;
+    std::vector<std::pair<int, NotKept>> notKept;  // the other columns the store cannot keep
 };
 
 Columns Recognise(const std::vector<std::string>& fields) {
@@ -199,12 +241,21 @@ Columns Recognise(const std::vector<std::string>& fields) {
             all = all && ColumnOf(header, column) >= 0;
         }
         if (all) {
-            return {&layout,
-                    ColumnOf(header, layout.name),
-                    ColumnOf(header, layout.account),
-                    ColumnOf(header, layout.password),
-                    ColumnOf(header, layout.url),
-                    ColumnOf(header, layout.kind)};
+            Columns columns{&layout,
+                            ColumnOf(header, layout.name),
+                            ColumnOf(header, layout.account),
+                            ColumnOf(header, layout.password),
+                            ColumnOf(header, layout.url),
+                            ColumnOf(header, layout.kind),
+                            {}};
+            for (int column = 0; column < static_cast<int>(header.size()); ++column) {
+                const std::optional<NotKept> kind = NotKeptColumn(header[column]);
+                if (kind && column != columns.name && column != columns.account &&
+                    column != columns.password && column != columns.url && column != columns.kind) {
+                    columns.notKept.emplace_back(column, *kind);
+                }
+            }
+            return columns;
         }
     }
     throw ImportRefused(kNoLayoutMessage);
@@ -289,7 +340,8 @@ public:
             candidate.kindText = Text(record, columns_.kind);
             candidate.whole = columns_.layout->whole;
             candidate.kind = KindOf(candidate);
-            if (std::optional<Refusal> refusal = TakeCandidate(candidate, result.accounts)) {
+            CountNotKept(record, candidate);
+            if (std::optional<Refusal> refusal = result.Take(candidate)) {
                 leftOut(std::move(*refusal));
             }
         }
@@ -303,6 +355,22 @@ private:
             }
         }
         return true;
+    }
+
+    // What the row's other columns hold: one of each kind per value, one custom field per line
+    // (Bitwarden writes "name: value" lines); a group that is the root alone is none.
+    void CountNotKept(const CsvRecord& record, Candidate& candidate) const {
+        for (const auto& [column, kind] : columns_.notKept) {
+            const QString value = Text(record, column).trimmed();
+            if (value.isEmpty() || (kind == NotKept::Folder && value == QLatin1String("Root"))) {
+                continue;
+            }
+            candidate.notKept[static_cast<std::size_t>(kind)] +=
+                kind == NotKept::CustomField
+                    ? static_cast<std::uint64_t>(
+                          value.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size())
+                    : 1;
+        }
     }
 
     // Fields past the header's that hold something (some exports end rows with a comma).

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "crypto/Error.h"
@@ -16,8 +17,8 @@ namespace orvane::transfer {
 
 namespace {
 
-// Room that a field of any account takes without growing (and leaving copies behind).
-constexpr std::size_t kFieldRoom = 1024;
+// The room a field starts with: that of most accounts' fields.
+constexpr std::size_t kFieldRoom = 64;
 
 [[noreturn]] void Refuse(const std::size_t line, const std::string& what) {
     throw ImportRefused("The CSV file cannot be read: line " + std::to_string(line) + ": " + what +
@@ -62,6 +63,14 @@ void CsvReader::Append(std::string& field, const char c) const {
         throw ImportRefused("The CSV file cannot be read: line " + std::to_string(line_) +
                             ": a field is longer than 64 KiB; nothing was imported.");
     }
+    if (field.size() == field.capacity()) {
+        // Grown by hand, so that the bytes left behind in the smaller room are wiped.
+        std::string larger;
+        larger.reserve(std::max(kFieldRoom, 2 * field.capacity()));
+        larger.append(field);
+        WipeText(field);
+        field.swap(larger);
+    }
     field.push_back(c);
 }
 
@@ -94,10 +103,14 @@ bool CsvReader::Next(CsvRecord& record) {
         return false;
     }
     record.line = line_;
-    // Room for the fields of a common file, so that they are not moved about.
-    record.fields.reserve(16);
+    // Room for the most fields a record may have, so that they are never moved about.
+    record.fields.reserve(kMaxCsvFields);
     std::size_t count = 0;
     const auto nextField = [&]() -> std::string& {
+        if (count == kMaxCsvFields) {
+            Refuse(line_, "a record has more than " + std::to_string(kMaxCsvFields) +
+                              " fields, more than any layout has");
+        }
         if (count == record.fields.size()) {
             record.fields.emplace_back().reserve(kFieldRoom);
         }

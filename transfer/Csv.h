@@ -17,6 +17,10 @@ namespace orvane::transfer {
 // a mistake (or /dev/zero), refused before it fills the memory.
 inline constexpr std::uint64_t kMaxCsvBytes = 100'000'000;
 inline constexpr std::size_t kMaxCsvFieldBytes = 64 * 1024;
+// The most fields a record may have: nearly three times the widest layout taken (NordPass's 23
+// columns), room for the columns a later version adds. A record of more is refused before its
+// fields take memory.
+inline constexpr std::size_t kMaxCsvFields = 64;
 
 // One record; its fields are wiped whenever they are replaced and when it goes: a file of
 // accounts holds passwords.
@@ -44,8 +48,9 @@ public:
 
     // The next record into record; false at the end of the text. Empty lines between records
     // are skipped. Throws Error naming the line of a quoted field left open, or of a quote in
-    // the middle of an unquoted field or after a closing one, and for text over kMaxCsvBytes or a
-    // field over kMaxCsvFieldBytes: all of them ImportRefused.
+    // the middle of an unquoted field or after a closing one, and for text over kMaxCsvBytes, a
+    // field over kMaxCsvFieldBytes or a record of more than kMaxCsvFields fields: all of them
+    // ImportRefused. A field's room grows with what it holds, never more than twice that.
     bool Next(CsvRecord& record);
 
 private:

@@ -4,6 +4,7 @@
 
 #include "front/Charset.h"
 #include "front/FieldRules.h"
+#include "front/Wording.h"
 #include "store/SecretText.h"
 
 namespace orvane::transfer {
@@ -114,6 +115,10 @@ std::optional<Refusal> TakeCandidate(Candidate& candidate, AccountBatch& account
         if (candidate.name.isEmpty()) {
             candidate.name = HostOf(candidate.url);
         }
+        if (candidate.name.isEmpty()) {
+            // An address without a host (an app's, a file's): its text is all there is to go by.
+            candidate.name = candidate.url.trimmed();
+        }
     }
     const QString* const texts[] = {&candidate.name, &candidate.account, &candidate.password};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -145,6 +150,21 @@ QString LeftOutCount(const LeftOut kind, const std::uint64_t count) {
         {"account outside Windows-1252", "accounts outside Windows-1252"},
         {"password outside Windows-1252", "passwords outside Windows-1252"},
         {"row with more fields than the header", "rows with more fields than the header"},
+        {"entry with a field over 64 KiB", "entries with a field over 64 KiB"},
+    };
+    const auto index = static_cast<std::size_t>(kind);
+    return QStringLiteral("%1 %2").arg(count).arg(
+        QString::fromLatin1(kWords[index][count == 1 ? 0 : 1]));
+}
+
+QString NotKeptCount(const NotKept kind, const std::uint64_t count) {
+    static const char* const kWords[kNotKeptKinds][2] = {
+        {"web address", "web addresses"},
+        {"note", "notes"},
+        {"one-time-password secret", "one-time-password secrets"},
+        {"custom field", "custom fields"},
+        {"attachment", "attachments"},
+        {"folder", "folders"},
     };
     const auto index = static_cast<std::size_t>(kind);
     return QStringLiteral("%1 %2").arg(count).arg(
@@ -165,15 +185,33 @@ QString ImportedAccounts::LeftOutSummary() const {
     return parts.join(QStringLiteral(", "));
 }
 
-QString ImportedAccounts::Summary() const {
-    QString text =
-        QStringLiteral("%1 %2 imported")
-            .arg(accounts.size())
-            .arg(accounts.size() == 1 ? QStringLiteral("account") : QStringLiteral("accounts"));
-    if (!leftOut.empty()) {
-        text += QStringLiteral("; %1 left out: %2").arg(leftOut.size()).arg(LeftOutSummary());
+std::optional<Refusal> ImportedAccounts::Take(Candidate& candidate) {
+    std::optional<Refusal> refusal = TakeCandidate(candidate, accounts);
+    if (refusal) {
+        return refusal;
     }
-    return text;
+    for (std::size_t kind = 0; kind < kNotKeptKinds; ++kind) {
+        notKept[kind] += candidate.notKept[kind];
+    }
+    const QString url = candidate.url.trimmed();
+    if (!url.isEmpty() && candidate.name != url) {
+        ++notKept[static_cast<std::size_t>(NotKept::WebAddress)];
+    }
+    return std::nullopt;
+}
+
+QString ImportedAccounts::NotKeptSummary() const {
+    QStringList parts;
+    for (std::size_t kind = 0; kind < kNotKeptKinds; ++kind) {
+        if (notKept[kind] != 0) {
+            parts.push_back(NotKeptCount(static_cast<NotKept>(kind), notKept[kind]));
+        }
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString ImportedAccounts::Summary() const {
+    return ImportSummaryText(accounts.size(), leftOut.size(), LeftOutSummary(), NotKeptSummary());
 }
 
 }  // namespace orvane::transfer

@@ -37,7 +37,8 @@ public:
 // also needs a key file or a hardware key (the file cannot tell these apart).
 class KdbxWrongKey : public KdbxFailure {
 public:
-    KdbxWrongKey() : KdbxFailure(kKdbxWrongKeyMessage) {}
+    explicit KdbxWrongKey(const std::string& message = kKdbxWrongKeyMessage)
+        : KdbxFailure(message) {}
 };
 
 // The file's bytes do not hold together: a checksum or a MAC that does not match, a field that
@@ -49,7 +50,8 @@ public:
 
 class KdbxTruncated : public KdbxDamaged {
 public:
-    KdbxTruncated() : KdbxDamaged(kKdbxTruncatedMessage) {}
+    explicit KdbxTruncated(const std::string& message = kKdbxTruncatedMessage)
+        : KdbxDamaged(message) {}
 };
 
 }  // namespace orvane

@@ -244,22 +244,23 @@ ByteView Variant(const Variants& variants, const char* name, const std::uint8_t 
     return found->second.second;
 }
 
-[[noreturn]] void TooCostly() {
-    throw KdbxUnsupported(
-        "The KeePass database's key derivation asks for more memory or time than this program "
-        "gives it.");
-}
+// The key derivation a header names, read and checked but not run.
+struct Kdf {
+    bool argon2 = false;
+    Argon2Parameters argon2Parameters;
+    ByteView aesSeed;
+    std::uint64_t aesRounds = 0;
+};
 
-SecureBytes Transform(const Header& header, const ByteView composite,
-                      const KdbxReadLimits& limits) {
+Kdf KdfOf(const Header& header) {
+    Kdf result;
     if (!header.IsVersion4()) {
         if (header.transformSeed.empty() || !header.transformRounds) {
             Damaged("its header lacks the key derivation's seed or rounds");
         }
-        if (*header.transformRounds > limits.maxAesKdfRounds) {
-            TooCostly();
-        }
-        return AesKdf(composite, header.transformSeed, *header.transformRounds);
+        result.aesSeed = header.transformSeed;
+        result.aesRounds = *header.transformRounds;
+        return result;
     }
     if (header.kdfParameters.empty()) {
         Damaged("its header lacks the key derivation's parameters");
@@ -271,22 +272,20 @@ SecureBytes Transform(const Header& header, const ByteView composite,
     }
     const Uuid kdf = UuidOf(id);
     if (kdf == kAesKdfUuid || kdf == kAesKdf4Uuid) {
-        const std::uint64_t rounds = LittleEndian(Variant(variants, "R", kVariantUInt64));
-        const ByteView seed = Variant(variants, "S", kVariantBytes);
-        if (seed.size() != 32) {
+        result.aesRounds = LittleEndian(Variant(variants, "R", kVariantUInt64));
+        result.aesSeed = Variant(variants, "S", kVariantBytes);
+        if (result.aesSeed.size() != 32) {
             Damaged("its key derivation's seed has the wrong size");
         }
-        if (rounds > limits.maxAesKdfRounds) {
-            TooCostly();
-        }
-        return AesKdf(composite, seed, rounds);
+        return result;
     }
     if (kdf != kArgon2dUuid && kdf != kArgon2idUuid) {
         throw KdbxUnsupported(
             "The KeePass database's key derivation is not one this program "
             "reads (AES-KDF, Argon2d, Argon2id).");
     }
-    Argon2Parameters argon2;
+    result.argon2 = true;
+    Argon2Parameters& argon2 = result.argon2Parameters;
     argon2.type = kdf == kArgon2dUuid ? Argon2Type::D : Argon2Type::Id;
     const ByteView salt = Variant(variants, "S", kVariantBytes);
     argon2.salt.assign(salt.begin(), salt.end());
@@ -304,17 +303,63 @@ SecureBytes Transform(const Header& header, const ByteView composite,
         const ByteView ad = Variant(variants, "A", kVariantBytes);
         argon2.ad.assign(ad.begin(), ad.end());
     }
-    if (argon2.memoryBytes > limits.maxArgon2MemoryBytes ||
-        argon2.iterations > limits.maxArgon2Iterations ||
-        argon2.parallelism > limits.maxArgon2Parallelism) {
-        TooCostly();
-    }
     if (argon2.version != 0x10 && argon2.version != 0x13) {
         throw KdbxUnsupported(
             "The KeePass database's Argon2 version is not one this program "
             "reads.");
     }
-    return Argon2(argon2, composite);
+    return result;
+}
+
+std::string MiB(const std::uint64_t bytes) {
+    return std::to_string(bytes / (1024 * 1024)) + " MiB";
+}
+
+// Refuses a derivation beyond the limits before it starts: one that would run for hours (or
+// take more memory than a desktop has) looks like a frozen program.
+void CheckCost(const Kdf& kdf, const KdbxReadLimits& limits) {
+    constexpr const char* kWhy =
+        " A database made to be opened takes seconds; lower its key derivation settings in "
+        "KeePassXC or KeePass (Database settings, Encryption) and import it again.";
+    if (!kdf.argon2) {
+        if (kdf.aesRounds > limits.maxAesKdfRounds) {
+            throw KdbxUnsupported(
+                "The KeePass database's key derivation asks for " + std::to_string(kdf.aesRounds) +
+                " AES-KDF rounds, more than the " + std::to_string(limits.maxAesKdfRounds) +
+                " this program runs (about a minute's work)." + kWhy);
+        }
+        return;
+    }
+    const Argon2Parameters& argon2 = kdf.argon2Parameters;
+    if (argon2.memoryBytes > limits.maxArgon2MemoryBytes) {
+        throw KdbxUnsupported("The KeePass database's key derivation asks for " +
+                              MiB(argon2.memoryBytes) + " of memory (Argon2), more than the " +
+                              MiB(limits.maxArgon2MemoryBytes) + " this program gives it." + kWhy);
+    }
+    if (argon2.parallelism > limits.maxArgon2Parallelism) {
+        throw KdbxUnsupported(
+            "The KeePass database's key derivation asks for " + std::to_string(argon2.parallelism) +
+            " parallel lanes (Argon2), more than the " +
+            std::to_string(limits.maxArgon2Parallelism) + " this program runs." + kWhy);
+    }
+    // Memory times passes is the work; both are bounded above, so the product cannot wrap.
+    const std::uint64_t workKiB = argon2.memoryBytes / 1024 * argon2.iterations;
+    if (argon2.iterations > limits.maxArgon2Iterations || workKiB > limits.maxArgon2WorkKiB) {
+        throw KdbxUnsupported("The KeePass database's key derivation asks for " +
+                              std::to_string(argon2.iterations) + " Argon2 passes over " +
+                              MiB(argon2.memoryBytes) +
+                              ", more work than this program does (at most " +
+                              std::to_string(limits.maxArgon2WorkKiB / 1024) +
+                              " MiB in all, about a minute on this class of machine)." + kWhy);
+    }
+}
+
+SecureBytes Transform(const Header& header, const ByteView composite,
+                      const KdbxReadLimits& limits) {
+    const Kdf kdf = KdfOf(header);
+    CheckCost(kdf, limits);
+    return kdf.argon2 ? Argon2(kdf.argon2Parameters, composite)
+                      : AesKdf(composite, kdf.aesSeed, kdf.aesRounds);
 }
 
 SecureBytes BlockKey(const ByteView hmacKey, const std::uint64_t index) {
@@ -475,12 +520,14 @@ KdbxDocument ReadKdbx(const ByteView file, const ByteView passwordUtf8,
                                : ReadVersion3(cursor, header, composite, limits);
 }
 
-void CheckKdbxHeader(const ByteView file) {
+void CheckKdbxHeader(const ByteView file, const KdbxReadLimits& limits) {
     Cursor cursor(file);
     const Header header = ReadHeader(cursor, file);
     if (header.IsVersion4() && !SameBytes(cursor.Take(32), Sha256({header.bytes}))) {
         Damaged("its header does not match its checksum");
     }
+    CipherOf(header);
+    CheckCost(KdfOf(header), limits);
 }
 
 std::vector<std::uint8_t> ReadDatabaseFile(const std::string& path, const std::size_t maxBytes) {

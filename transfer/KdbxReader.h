@@ -19,7 +19,12 @@ struct KdbxReadLimits {
     std::uint64_t maxArgon2MemoryBytes = 4ULL * 1024 * 1024 * 1024;
     std::uint64_t maxArgon2Iterations = 0xFFFFFFFFULL;
     std::uint32_t maxArgon2Parallelism = 256;
-    std::uint64_t maxAesKdfRounds = 0xFFFFFFFFULL;
+    // Argon2's work, its memory in KiB times its passes: 64 GiB of passes runs in about a minute
+    // on one lane of a current desktop processor (and faster on more), 1,000 times KeePassXC's
+    // default of 64 MiB for about a second.
+    std::uint64_t maxArgon2WorkKiB = 64ULL * 1024 * 1024;
+    // AES-KDF's rounds: 3,000,000,000 take about a minute where AES has processor instructions.
+    std::uint64_t maxAesKdfRounds = 3'000'000'000ULL;
 };
 
 // The entries of the database in file, opened with the UTF-8 password. Checks the header (its
@@ -28,9 +33,9 @@ struct KdbxReadLimits {
 KdbxDocument ReadKdbx(ByteView file, ByteView passwordUtf8, const KdbxReadLimits& limits = {});
 
 // Checks what can be checked without the password: the file is a KDBX database of a version
-// this program reads, with a whole header (and, for version 4, one that matches its SHA-256).
-// Throws as ReadKdbx.
-void CheckKdbxHeader(ByteView file);
+// this program reads, with a whole header (and, for version 4, one that matches its SHA-256), a
+// cipher it reads and a key derivation within limits. Throws as ReadKdbx.
+void CheckKdbxHeader(ByteView file, const KdbxReadLimits& limits = {});
 
 // The bytes of the file at path, refused (KdbxUnsupported) beyond maxBytes before they are read;
 // FileError with the file layer's messages.

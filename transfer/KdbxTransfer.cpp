@@ -14,7 +14,7 @@ ByteView BytesOf(const SecretText& text) {
 
 KdbxSource::KdbxSource(const std::string& path, const KdbxReadLimits& limits)
     : limits_(limits), bytes_(ReadDatabaseFile(path, limits.maxFileBytes)) {
-    CheckKdbxHeader(bytes_);
+    CheckKdbxHeader(bytes_, limits_);
 }
 
 KdbxAccounts KdbxSource::Accounts(const SecretText& passwordUtf8) const {

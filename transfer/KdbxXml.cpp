@@ -20,6 +20,14 @@ namespace {
 
 constexpr const char* kNotDocumentMessage =
     "The KeePass database is damaged: its document cannot be read.";
+constexpr const char* kDeclarationsMessage =
+    "The KeePass database is damaged: its document declares a DTD or entities, which no KeePass "
+    "document has.";
+constexpr const char* kTooDeepMessage =
+    "The KeePass database is damaged: its document nests elements deeper than any KeePass "
+    "document does.";
+// Deeper than any tree of groups a person makes, shallow enough that the path stays small.
+constexpr std::size_t kMaxDepth = 256;
 
 std::string Utf8(QString& text) {
     QByteArray bytes = text.toUtf8();
@@ -38,9 +46,26 @@ std::vector<std::uint8_t> FromBase64(const QString& text) {
     return {decoded.decoded.begin(), decoded.decoded.end()};
 }
 
-enum class Field { None, Title, UserName, Password };
+enum class Field { None, Title, UserName, Password, Url, Notes, Otp, OtpSetting, Custom };
 
 Field FieldOf(const QString& key) {
+    if (key == QLatin1String("URL")) {
+        return Field::Url;
+    }
+    if (key == QLatin1String("Notes")) {
+        return Field::Notes;
+    }
+    // KeePassXC's "otp" and "TOTP Seed"; KeePass 2's TimeOtp-Secret* and HmacOtp-Secret*. Their
+    // settings travel beside them and are part of the same secret.
+    if (key == QLatin1String("otp") || key == QLatin1String("TOTP Seed") ||
+        key.startsWith(QLatin1String("TimeOtp-Secret")) ||
+        key.startsWith(QLatin1String("HmacOtp-Secret"))) {
+        return Field::Otp;
+    }
+    if (key == QLatin1String("TOTP Settings") || key.startsWith(QLatin1String("TimeOtp-")) ||
+        key.startsWith(QLatin1String("HmacOtp-"))) {
+        return Field::OtpSetting;
+    }
     if (key == QLatin1String("Title")) {
         return Field::Title;
     }
@@ -50,7 +75,7 @@ Field FieldOf(const QString& key) {
     if (key == QLatin1String("Password")) {
         return Field::Password;
     }
-    return Field::None;
+    return Field::Custom;
 }
 
 struct Group {
@@ -77,6 +102,8 @@ public:
                 Start();
             } else if (token == QXmlStreamReader::EndElement) {
                 End();
+            } else {
+                Refuse(token);
             }
         }
         if (xml_.hasError() || !sawRoot_) {
@@ -86,6 +113,14 @@ public:
     }
 
 private:
+    // A DTD comes before the first element, so that nothing it declares is ever expanded; an
+    // entity the reader does not know is no KeePass document either.
+    static void Refuse(const QXmlStreamReader::TokenType token) {
+        if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
+            throw KdbxDamaged(kDeclarationsMessage);
+        }
+    }
+
     bool Parent(const char* name) const {
         return !path_.empty() && path_.back() == QLatin1String(name);
     }
@@ -95,10 +130,7 @@ private:
     SecretText Text() {
         const bool isProtected =
             xml_.attributes().value(QLatin1String("Protected")) == QLatin1String("True");
-        QString text = xml_.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-        if (xml_.hasError()) {
-            throw KdbxDamaged(kNotDocumentMessage);
-        }
+        QString text = ElementText();
         if (!isProtected) {
             return SecretText(Utf8(text));
         }
@@ -109,7 +141,31 @@ private:
         return clear;
     }
 
+    // The text of the element just started, read to its end; an element inside it, or a DTD or
+    // an unknown entity, is a damaged document.
+    QString ElementText() {
+        QString text;
+        for (;;) {
+            const QXmlStreamReader::TokenType token = xml_.readNext();
+            if (token == QXmlStreamReader::Characters) {
+                text += xml_.text();
+            } else if (token == QXmlStreamReader::EndElement) {
+                return text;
+            } else if (token == QXmlStreamReader::Comment ||
+                       token == QXmlStreamReader::ProcessingInstruction) {
+                continue;
+            } else {
+                Refuse(token);
+                WipeIfAlone(text);
+                throw KdbxDamaged(kNotDocumentMessage);
+            }
+        }
+    }
+
     void Start() {
+        if (path_.size() >= kMaxDepth) {
+            throw KdbxDamaged(kTooDeepMessage);
+        }
         const QStringView name = xml_.name();
         if (path_.empty()) {
             if (name != QLatin1String("KeePassFile")) {
@@ -135,7 +191,11 @@ private:
             return;
         } else if (name == QLatin1String("Entry") && inGroup && historyDepth_ == 0) {
             entries_.push_back({groupStack_.back(), {}});
+            entries_.back().fields.extras.inGroup = groupStack_.size() > 1;
             inEntry_ = true;
+        } else if (name == QLatin1String("Binary") && Parent("Entry") && inEntry_ &&
+                   historyDepth_ == 0) {
+            ++entries_.back().fields.extras.attachments;
         } else if (name == QLatin1String("History")) {
             ++historyDepth_;
         } else if (name == QLatin1String("String")) {
@@ -154,6 +214,17 @@ private:
             SecretText value = Text();
             if (inEntry_ && historyDepth_ == 0) {
                 KdbxEntry& entry = entries_.back().fields;
+                CountExtra(entry.extras, value);
+                if (value.size() > kMaxKdbxTextBytes &&
+                    (field_ == Field::Title || field_ == Field::UserName ||
+                     field_ == Field::Password)) {
+                    // Left out by the import: only the start of a title is kept, to name it.
+                    entry.oversized.push_back(field_ == Field::Title      ? "Title"
+                                              : field_ == Field::UserName ? "UserName"
+                                                                          : "Password");
+                    value = field_ == Field::Title ? SecretText(value.str().substr(0, 200))
+                                                   : SecretText();
+                }
                 switch (field_) {
                     case Field::Title:
                         entry.title = std::move(value);
@@ -164,7 +235,7 @@ private:
                     case Field::Password:
                         entry.password = std::move(value);
                         break;
-                    case Field::None:
+                    default:
                         break;
                 }
             }
@@ -175,6 +246,28 @@ private:
             return;
         }
         path_.push_back(std::move(pushed));
+    }
+
+    void CountExtra(KdbxExtras& extras, const SecretText& value) const {
+        if (value.empty()) {
+            return;
+        }
+        switch (field_) {
+            case Field::Url:
+                ++extras.webAddresses;
+                break;
+            case Field::Notes:
+                ++extras.notes;
+                break;
+            case Field::Otp:
+                ++extras.oneTimePasswords;
+                break;
+            case Field::Custom:
+                ++extras.customFields;
+                break;
+            default:
+                break;
+        }
     }
 
     void End() {

@@ -13,11 +13,29 @@
 // The document inside a KeePass database: its entries read out, or written from accounts.
 namespace orvane::kdbx {
 
+// The longest text of a field the reader keeps: far more than any account's, little enough that
+// a hostile document cannot make one fill the memory or a terminal.
+inline constexpr std::size_t kMaxKdbxTextBytes = 64 * 1024;
+
+// What an entry holds besides its title, user name and password: how many non-empty values.
+struct KdbxExtras {
+    std::uint64_t webAddresses = 0;
+    std::uint64_t notes = 0;
+    std::uint64_t oneTimePasswords = 0;
+    std::uint64_t customFields = 0;
+    std::uint64_t attachments = 0;
+    bool inGroup = false;  // in a group below the root group
+};
+
 // One entry's fields as UTF-8.
 struct KdbxEntry {
-    SecretText title;
+    SecretText title;  // of a title over kMaxKdbxTextBytes, its first 200 bytes
     SecretText userName;
     SecretText password;
+    // The fields (by key: "Title", "UserName", "Password") whose text was over
+    // kMaxKdbxTextBytes; their text is not kept.
+    std::vector<const char*> oversized;
+    KdbxExtras extras;
 };
 
 struct KdbxDocument {

@@ -1,6 +1,8 @@
 #include "ui/ModalHost.h"
 
 #include <QDialog>
+#include <QGridLayout>
+#include <QSpacerItem>
 
 namespace orvane {
 namespace {
@@ -26,8 +28,22 @@ int ExecModal(QDialog& modal) {
     return result;
 }
 
+// Names, accounts and file names in a text are the user's: shown as they are, never as markup
+// (a name "<img src=...>" would otherwise be loaded). The box is at least as wide as its title
+// with room for the title bar's buttons, which Qt's own sizing leaves out.
+void Prepare(QMessageBox& box) {
+    box.setTextFormat(Qt::PlainText);
+    constexpr int kTitleBarButtons = 160;
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+    if (auto* const grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+}
+
 void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
     QMessageBox box(icon, QString::fromLatin1(kApplicationTitle), text, QMessageBox::Ok, parent);
+    Prepare(box);
     ExecModal(box);
 }
 
@@ -46,6 +62,7 @@ bool QtModalHost::Confirm(QWidget* parent, const QString& caption, const QString
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                     parent);
     box.setDefaultButton(byDefault == Default::Yes ? QMessageBox::Yes : QMessageBox::No);
+    Prepare(box);
     return ExecModal(box) == QMessageBox::Yes;
 }
 

@@ -151,6 +151,8 @@ void TForm1::CreateMenu() {
     Changedatabasepassword1 = entry(Database1, "&Change Database Password", {});
     Backupdatabase1 = entry(Database1, "&Backup Database", {});
     Restoredatabase1 = entry(Database1, "&Restore Database from Backup", {});
+    Merge1 = entry(Database1, "&Merge...", {});
+    PasswordHealth1 = entry(Database1, "Password &Health...", {});
     N3 = Database1->addSeparator();
     Properties1 = entry(Database1, "&Properties", {});
     Properties1->setEnabled(false);
@@ -172,6 +174,8 @@ void TForm1::CreateMenu() {
     Bind(Changedatabasepassword1, &TForm1::Changedatabasepassword1Click);
     Bind(Backupdatabase1, &TForm1::Backupdatabase1Click);
     Bind(Restoredatabase1, &TForm1::Restoredatabase1Click);
+    Bind(Merge1, &TForm1::Merge1Click);
+    Bind(PasswordHealth1, &TForm1::PasswordHealth1Click);
     Bind(About1, &TForm1::About1Click);
 }
 
@@ -304,13 +308,15 @@ void TForm1::FormShow() {
         for (bool registered = false; !registered;) {
             try {
                 signedIn = session_.SignIn(
-                    [this] { return pass->Ask(); },
+                    [this] { return pass->AskNew(); },
                     [this] {
                         return CurrentModalHost().Confirm(
                             this, QString::fromLatin1(kApplicationTitle),
                             QString::fromLatin1(kRegisterAnywayQuestion), ModalHost::Default::No);
                     },
-                    [this] { return pass->Ask(QString::fromLatin1(kConfirmRegistrationCaption)); });
+                    [this] {
+                        return pass->AskAgain(QString::fromLatin1(kConfirmRegistrationCaption));
+                    });
                 registered = true;
             } catch (const MasterPasswordRefused& refused) {
                 CurrentModalHost().ShowMessage(this, QString::fromLatin1(refused.what()));
@@ -327,6 +333,7 @@ void TForm1::FormShow() {
         EndProgramWithError(failure.what());
         return;
     }
+    RunCommand([this] { OfferConflictCopies(); });
     LoadAccountList();
 }
 

@@ -21,6 +21,7 @@ class ClipboardForgetter;
 class TForm2;
 class TForm3;
 class Tabout;
+class THealth;
 class Tpass;
 
 // The main window: the account list, four buttons, the menu bar and the key bindings. Every
@@ -56,6 +57,10 @@ public:
     virtual void Changedatabasepassword1Click();
     virtual void Backupdatabase1Click();
     virtual void Restoredatabase1Click();
+    // Password health: reused, weak and breached passwords (main_health.cpp).
+    virtual void PasswordHealth1Click();
+    // Merges a copy of the store the user picks (another machine's, a sync tool's conflict copy).
+    virtual void Merge1Click();
     // Moving accounts in and out: import of another manager's export, export for one.
     virtual void Import1Click();
     virtual void Export1Click();
@@ -128,6 +133,8 @@ public:
     QAction* Changedatabasepassword1 = nullptr;
     QAction* Backupdatabase1 = nullptr;
     QAction* Restoredatabase1 = nullptr;
+    QAction* PasswordHealth1 = nullptr;
+    QAction* Merge1 = nullptr;
     QAction* N3 = nullptr;
     QAction* Properties1 = nullptr;
     QMenu* Help1 = nullptr;
@@ -138,10 +145,16 @@ public:
     // main_database.cpp) and kept, with the choices made in them, for the rest of the run.
     QFileDialog& SaveDialog1();
     QFileDialog& OpenDialog1();
+    // The file dialog of Merge, made and kept the same way.
+    QFileDialog& MergeDialog1();
     // The file dialogs of Import and Export (main_transfer.cpp), made and kept the same way; each
     // file kind they offer is a name filter.
     QFileDialog& ImportDialog1();
     QFileDialog& ExportDialog1();
+    // The Password Health dialog and the file dialog of its breach list, made when first shown
+    // and kept for the run.
+    THealth& HealthForm1();
+    QFileDialog& BreachDialog1();
 
     // Empties the clipboard of a password Copy put there, a while later and at the end.
     ClipboardForgetter* CopiedPassword = nullptr;
@@ -173,14 +186,24 @@ private:
                          const std::function<void()>& showNewStore);
     // Delete and Restore: the list emptied, then the sign-in over the new store.
     void SignInAgain();
+    // After the sign-in: the conflict copies a sync tool left beside the store, merged once the
+    // user agrees; a failure is reported and the sign-in goes on.
+    void OfferConflictCopies();
+    // What a merge did, in a message; nothing when it was declined.
+    void ShowMerge(const MergeOutcome& outcome);
+    // Asks for the master password a copy of the store was made with.
+    CopyPasswordPrompt CopyPassword();
     void MarkEnded();
 
     StoreSession& session_;
     // Children of the window, made by SaveDialog1 and OpenDialog1.
     QFileDialog* saveDialog_ = nullptr;
     QFileDialog* openDialog_ = nullptr;
+    QFileDialog* mergeDialog_ = nullptr;
     QFileDialog* importDialog_ = nullptr;
     QFileDialog* exportDialog_ = nullptr;
+    THealth* healthForm_ = nullptr;
+    QFileDialog* breachDialog_ = nullptr;
     bool signInStarted_ = false;
     bool ended_ = false;
 };

@@ -2,6 +2,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <optional>
@@ -23,6 +25,7 @@ namespace {
 
 constexpr const char* kConfirmPasswordCaption = "Confirm New Password";
 constexpr const char* kBackupPasswordCaption = "Backup Password";
+constexpr const char* kCopyPasswordCaption = "Password of the Copy";
 
 constexpr const char* kBackupFilesFilter = "Database Backup Files (*.bak)";
 // Shown as "All Files (*.*)", which means every file, dotted or not. Qt takes a filter's
@@ -80,6 +83,17 @@ QFileDialog& TForm1::OpenDialog1() {
     return *openDialog_;
 }
 
+QFileDialog& TForm1::MergeDialog1() {
+    if (mergeDialog_ == nullptr) {
+        mergeDialog_ = &MakeFileDialog(
+            *this, "MergeDialog1", "Select a copy of the store to merge:", QFileDialog::AcceptOpen);
+        mergeDialog_->setFileMode(QFileDialog::ExistingFile);
+        mergeDialog_->setDefaultSuffix(QString());
+        mergeDialog_->selectNameFilter(QString::fromLatin1(kAllFilesFilter));
+    }
+    return *mergeDialog_;
+}
+
 void TForm1::Changedatabasepassword1Click() {
     if (pass == nullptr) {
         throw Error("The password dialog is missing");
@@ -88,8 +102,8 @@ void TForm1::Changedatabasepassword1Click() {
     try {
         // Cancel leaves the dialog with what was typed.
         change = session_.ChangeMasterPassword(
-            [this] { return pass->Ask(); },
-            [this] { return pass->Ask(QString::fromLatin1(kConfirmPasswordCaption)); });
+            [this] { return pass->AskNew(); },
+            [this] { return pass->AskAgain(QString::fromLatin1(kConfirmPasswordCaption)); });
     } catch (const MasterPasswordRefused& refused) {
         CurrentModalHost().ShowMessage(this, QString::fromLatin1(refused.what()));
         return;
@@ -150,6 +164,60 @@ void TForm1::Restoredatabase1Click() {
                        }) != StoreSession::RestoreResult::Declined;
         },
         [this] { SignInAgain(); });
+}
+
+CopyPasswordPrompt TForm1::CopyPassword() {
+    return [this](const std::string&) -> std::optional<SecretText> {
+        if (pass == nullptr) {
+            return std::nullopt;
+        }
+        return pass->Ask(QString::fromLatin1(kCopyPasswordCaption));
+    };
+}
+
+void TForm1::ShowMerge(const MergeOutcome& outcome) {
+    if (outcome.result == MergeOutcome::Result::Declined) {
+        return;
+    }
+    const QStringList lines = MergeSummaryLines(
+        outcome, &FromWindows1252,
+        [](const std::string& path) {
+            return QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName();
+        },
+        MergeFront::Windows);
+    CurrentModalHost().ShowMessage(this, lines.join(QLatin1Char('\n')));
+}
+
+void TForm1::OfferConflictCopies() {
+    const MergeOutcome outcome = session_.MergeConflictCopies(
+        [this](const std::size_t copies) {
+            return CurrentModalHost().Confirm(this, QString::fromLatin1(kApplicationTitle),
+                                              ConflictCopiesQuestionText(copies),
+                                              ModalHost::Default::Yes);
+        },
+        CopyPassword());
+    if (!outcome.copies.empty()) {
+        ShowMerge(outcome);
+    }
+}
+
+void TForm1::Merge1Click() {
+    const std::optional<std::string> source = ChooseFile(MergeDialog1());
+    if (!source) {
+        return;
+    }
+    // Once the merged store is in place the list is read again, even when the folder's sync
+    // failed.
+    ReplaceThenShow(
+        [this, &source] {
+            const MergeOutcome outcome = session_.Merge({*source}, CopyPassword());
+            ShowMerge(outcome);
+            return outcome.written;
+        },
+        [this] {
+            ClearList();
+            LoadAccountList();
+        });
 }
 
 }  // namespace orvane

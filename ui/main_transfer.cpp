@@ -1,8 +1,9 @@
 // Moving accounts in and out of the main window: Import reads another manager's export (or
 // this program's own) and adds its accounts in one rewrite; Export writes every account for
-// another manager's importer. Each file kind is a name filter of the file dialog, read or
-// written by one function of transfer/; a KeePass database's password is asked with the
-// sign-in's dialog.
+// another manager's importer. Both are transfer/'s verbs; the windows give the file dialogs, the
+// questions (through the modal seam, a KeePass database's password with the sign-in's dialog)
+// and the messages of the outcome. The kind of a file goes by its name's suffix, else by the
+// filter chosen.
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -21,6 +22,8 @@
 #include "transfer/ExportFile.h"
 #include "transfer/ImportRules.h"
 #include "transfer/KdbxTransfer.h"
+#include "transfer/Transfer.h"
+#include "ui/DerivationProgress.h"
 #include "ui/FileChoice.h"
 #include "ui/ModalHost.h"
 #include "ui/StatelessFileDialog.h"
@@ -52,135 +55,41 @@ PasswordAsk AskWith(Tpass* const pass) {
     };
 }
 
-// What Import read of a file, and the words its question names the items left out with.
-struct ImportRead {
-    transfer::ImportedAccounts imported;
-    std::vector<QString> leftOutPlaces;  // where each item left out is: "Row 3 (line 3)"
-    QString item;                        // "row"
-    QString items;                       // "rows"
-};
-
-ImportRead CsvRead(const std::string& path) {
-    const transfer::CsvInput input(path);
-    ImportRead read{
-        transfer::ReadCsvAccounts(input), {}, QStringLiteral("row"), QStringLiteral("rows")};
-    for (const transfer::LeftOutRow& row : read.imported.leftOut) {
-        read.leftOutPlaces.push_back(QStringLiteral("Row %1 (line %2)").arg(row.row).arg(row.line));
-    }
-    return read;
-}
-
-// A file that is no database is refused before the password is asked.
-std::optional<ImportRead> KdbxRead(const std::string& path, const PasswordAsk& ask) {
-    const kdbx::KdbxSource source(path);
-    const std::optional<SecretText> password = ask(QString::fromLatin1(kKdbxPasswordCaption));
-    if (!password) {
-        return std::nullopt;
-    }
-    kdbx::KdbxAccounts accounts = source.Accounts(*password);
-    ImportRead read{
-        std::move(accounts.imported), {}, QStringLiteral("entry"), QStringLiteral("entries")};
-    for (const QString& title : accounts.leftOutTitles) {
-        read.leftOutPlaces.push_back(QStringLiteral("Entry \"%1\"").arg(title));
-    }
-    return read;
-}
-
-// A file kind Import reads: the dialog's filter, the suffix of its files, and the reading
-// (nothing when a password it asks for is not given).
-struct ImportKind {
+// A file kind the dialogs offer: the filter, the suffix a name typed without one takes, and
+// what it reads or writes (nothing: any kind, by the name's suffix).
+struct FileFilter {
     QString filter;
-    QString suffix;  // empty: a filter of any file
-    std::function<std::optional<ImportRead>(const std::string& path, const PasswordAsk& ask)> read;
+    QString suffix;
+    std::optional<transfer::FileKind> kind;
+    transfer::CsvFormat format = transfer::CsvFormat::Orvane;
 };
 
-const std::vector<ImportKind>& ImportKinds() {
-    static const auto readCsv = [](const std::string& path, const PasswordAsk&) {
-        return std::optional<ImportRead>(CsvRead(path));
-    };
-    static const std::vector<ImportKind> kinds = {
-        {QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"), readCsv},
-        {QString::fromLatin1(kKdbxFilter), QStringLiteral("kdbx"), KdbxRead},
-        {QStringLiteral("All Files (*)"), QString(), readCsv},
+const std::vector<FileFilter>& ImportKinds() {
+    static const std::vector<FileFilter> kinds = {
+        {QStringLiteral("Accounts Orvane imports (*.csv *.kdbx)"), QString(), std::nullopt},
+        {QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"), transfer::FileKind::Csv},
+        {QString::fromLatin1(kKdbxFilter), QStringLiteral("kdbx"), transfer::FileKind::Kdbx},
+        {QStringLiteral("All Files (*)"), QString(), std::nullopt},
     };
     return kinds;
 }
 
-// A file kind Export writes: the dialog's filter, the suffix of its files, and the writing: the
-// message saying what was written, or nothing when a password it asks for is not given.
-struct ExportKind {
-    QString filter;
-    QString suffix;
-    std::function<std::optional<QString>(const StoreSession& session, const std::string& target,
-                                         bool replace, const PasswordAsk& ask)>
-        write;
-};
-
-QString Shown(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-std::optional<QString> WriteCsv(const transfer::CsvFormat format, const StoreSession& session,
-                                const std::string& target, const bool replace) {
-    transfer::ExportFile file(target, replace);
-    const std::uint64_t count = transfer::ExportCsv(session, format, file);
-    return QStringLiteral(
-               "%1 accounts exported to %2. The file holds every password in clear "
-               "text: keep it safe and delete it when it is no longer needed.")
-        .arg(count)
-        .arg(Shown(target));
-}
-
-// The database's password twice; nothing is written unless both are the same.
-std::optional<QString> WriteKdbx(const StoreSession& session, const std::string& target,
-                                 const bool replace, const PasswordAsk& ask) {
-    const std::optional<SecretText> password = ask(QString::fromLatin1(kNewKdbxPasswordCaption));
-    if (!password) {
-        return std::nullopt;
-    }
-    const std::optional<SecretText> again = ask(QString::fromLatin1(kConfirmKdbxPasswordCaption));
-    if (!again) {
-        return std::nullopt;
-    }
-    if (!(*password == *again)) {
-        return QString::fromLatin1(kExportPasswordsDifferMessage);
-    }
-    transfer::ExportFile file(target, replace);
-    const kdbx::KdbxExported exported = kdbx::ExportKdbx(session, *password, {}, file);
-    QString text = QStringLiteral(
-                       "%1 accounts exported to the KeePass database %2. It is "
-                       "protected by the password given: it cannot be opened "
-                       "without it.")
-                       .arg(exported.count)
-                       .arg(Shown(target));
-    for (std::size_t i = 0; i < exported.trimmed.size() && i < kRowsNamed; ++i) {
-        text += QStringLiteral(
-                    "\nAccount \"%1\": control characters a KeePass database cannot "
-                    "hold were left out of its fields.")
-                    .arg(FromWindows1252(exported.trimmed[i]));
-    }
-    if (exported.trimmed.size() > kRowsNamed) {
-        text += QStringLiteral("\n... and %1 more.").arg(exported.trimmed.size() - kRowsNamed);
-    }
-    return text;
-}
-
-const std::vector<ExportKind>& ExportKinds() {
-    static const std::vector<ExportKind> kinds = [] {
-        std::vector<ExportKind> list;
+const std::vector<FileFilter>& ExportKinds() {
+    static const std::vector<FileFilter> kinds = [] {
+        std::vector<FileFilter> list;
         for (const transfer::CsvFormatName& format : transfer::CsvFormats()) {
-            list.push_back(
-                {QString::fromLatin1(format.label) + QStringLiteral(" (*.csv)"),
-                 QStringLiteral("csv"),
-                 [csv = format.format](const StoreSession& session, const std::string& target,
-                                       const bool replace, const PasswordAsk&) {
-                     return WriteCsv(csv, session, target, replace);
-                 }});
+            list.push_back({QString::fromLatin1(format.label) + QStringLiteral(" (*.csv)"),
+                            QStringLiteral("csv"), transfer::FileKind::Csv, format.format});
         }
-        list.push_back({QString::fromLatin1(kKdbxFilter), QStringLiteral("kdbx"), WriteKdbx});
+        list.push_back(
+            {QString::fromLatin1(kKdbxFilter), QStringLiteral("kdbx"), transfer::FileKind::Kdbx});
         return list;
     }();
     return kinds;
+}
+
+QString Shown(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
 template <typename Kind>
@@ -191,17 +100,6 @@ const Kind& KindOf(const std::vector<Kind>& kinds, const QString& filter) {
         }
     }
     return kinds.front();
-}
-
-// A file whose suffix is a kind's is read as that kind, whatever the filter shown.
-const ImportKind& ImportKindFor(const QString& filter, const std::string& path) {
-    const QString suffix = QFileInfo(Shown(path)).suffix();
-    for (const ImportKind& kind : ImportKinds()) {
-        if (!kind.suffix.isEmpty() && suffix.compare(kind.suffix, Qt::CaseInsensitive) == 0) {
-            return kind;
-        }
-    }
-    return KindOf(ImportKinds(), filter);
 }
 
 // A file dialog whose name typed without a suffix takes the suffix of the file kind chosen.
@@ -246,23 +144,14 @@ QFileDialog& MakeDialog(QWidget& owner, const char* name, const char* title,
 
 // "Add the 42 accounts of passwords.csv? 3 rows are left out: 2 notes, 1 name too long." and
 // the items left out, the first of them by where they are.
-QString ImportQuestion(const ImportRead& read, const QString& file) {
+QString ImportQuestion(const transfer::ImportRead& read, const QString& file) {
     const transfer::ImportedAccounts& imported = read.imported;
-    const std::uint64_t count = imported.accounts.size();
-    QString text = QStringLiteral("Add the %1 %2 of %3?")
-                       .arg(count)
-                       .arg(count == 1 ? QStringLiteral("account") : QStringLiteral("accounts"))
-                       .arg(file);
     const std::size_t left = imported.leftOut.size();
-    if (left > 0) {
-        text += QStringLiteral(" %1 %2 left out: %3.")
-                    .arg(left)
-                    .arg(left == 1 ? read.item + QStringLiteral(" is")
-                                   : read.items + QStringLiteral(" are"))
-                    .arg(imported.LeftOutSummary());
-    }
+    QString text =
+        ImportQuestionText(imported.accounts.size(), file, left, imported.LeftOutSummary(),
+                           read.kind == transfer::FileKind::Kdbx);
     if (imported.readAsWindows1252) {
-        text += QStringLiteral(" The file is not UTF-8: it was read as Windows-1252.");
+        text += QLatin1Char(' ') + QString::fromLatin1(kNotUtf8Message);
     }
     for (std::size_t i = 0; i < left && i < kRowsNamed; ++i) {
         text += QStringLiteral("\n%1: %2")
@@ -273,6 +162,12 @@ QString ImportQuestion(const ImportRead& read, const QString& file) {
         text += QStringLiteral("\n... and %1 more.").arg(left - kRowsNamed);
     }
     return text;
+}
+
+// The kind of the file at path: its name's suffix's, or else the filter's (CSV for a filter
+// of any kind).
+transfer::FileKind KindFor(const FileFilter& filter, const std::string& path) {
+    return transfer::KindOfName(path).value_or(filter.kind.value_or(transfer::FileKind::Csv));
 }
 
 }  // namespace
@@ -300,38 +195,47 @@ void TForm1::Import1Click() {
         return;
     }
     const QString file = QFileInfo(Shown(*source)).fileName();
-    const std::optional<ImportRead> read =
-        ImportKindFor(dialog.selectedNameFilter(), *source).read(*source, AskWith(pass));
-    if (!read) {
-        return;
-    }
-    const transfer::ImportedAccounts& imported = read->imported;
-    if (imported.accounts.empty()) {
-        QString text = QStringLiteral("%1 holds no account to add").arg(file);
-        if (!imported.leftOut.empty()) {
-            text += QStringLiteral("; %1 left out: %2")
-                        .arg(imported.leftOut.size())
-                        .arg(imported.LeftOutSummary());
-        }
-        CurrentModalHost().ShowMessage(this, text + QLatin1Char('.'));
-        return;
-    }
-    if (!CurrentModalHost().Confirm(this, QStringLiteral("Confirm"), ImportQuestion(*read, file))) {
-        return;
-    }
-    std::optional<std::uint64_t> first;
+    const PasswordAsk ask = AskWith(pass);
+    transfer::ImportQuestions questions;
+    questions.session = [this]() -> StoreSession& { return session_; };
+    questions.kdbxPassword = [&] { return ask(QString::fromLatin1(kKdbxPasswordCaption)); };
+    questions.whileOpening = [this](std::function<void()> step) {
+        return RunWithProgress(this,
+                               QStringLiteral("Opening the KeePass database: its key derivation "
+                                              "may take up to a minute."),
+                               std::move(step));
+    };
+    questions.addThem = [&](const transfer::ImportRead& read) {
+        return CurrentModalHost().Confirm(this, QStringLiteral("Confirm"),
+                                          ImportQuestion(read, file));
+    };
+    const transfer::FileKind kind =
+        KindFor(KindOf(ImportKinds(), dialog.selectedNameFilter()), *source);
+    transfer::ImportOutcome outcome;
     ReplaceThenShow(
         [&] {
-            first = session_.AddAll(imported.accounts);
-            return true;
+            outcome = transfer::ImportAccounts(*source, source->c_str(), kind, questions);
+            return outcome.result == transfer::ImportOutcome::Result::Added;
         },
         [&] {
             ClearList();
             LoadAccountList();
-            if (first) {
-                SelectRecord(*first);
-            }
+            SelectRecord(outcome.first);
         });
+    const transfer::ImportedAccounts& imported = outcome.read.imported;
+    switch (outcome.result) {
+        case transfer::ImportOutcome::Result::Added:
+            CurrentModalHost().ShowMessage(this, imported.Summary());
+            break;
+        case transfer::ImportOutcome::Result::NothingToAdd:
+            CurrentModalHost().ShowMessage(this, NothingToImportText(file, imported.leftOut.size(),
+                                                                     imported.LeftOutSummary()));
+            break;
+        case transfer::ImportOutcome::Result::NoPassword:
+        case transfer::ImportOutcome::Result::Cancelled:
+        case transfer::ImportOutcome::Result::Declined:
+            break;
+    }
 }
 
 void TForm1::Export1Click() {
@@ -341,18 +245,52 @@ void TForm1::Export1Click() {
         return;
     }
     const QString shown = Shown(*target);
-    const bool replace = FileExists(*target);
-    if (replace && !CurrentModalHost().Confirm(this, QStringLiteral("Confirm"),
-                                               shown + QStringLiteral(" exists. Replace it?"),
-                                               ModalHost::Default::No)) {
-        return;
+    const FileFilter& filter = KindOf(ExportKinds(), dialog.selectedNameFilter());
+    transfer::ExportRequest request;
+    request.path = *target;
+    request.kind = KindFor(filter, *target);
+    // A CSV name under the KeePass filter is written in this program's own columns.
+    request.csvFormat = filter.format;
+    const PasswordAsk ask = AskWith(pass);
+    transfer::ExportQuestions questions;
+    questions.session = [this]() -> const StoreSession& { return session_; };
+    questions.replace = [&] {
+        return CurrentModalHost().Confirm(this, QStringLiteral("Confirm"),
+                                          ReplaceQuestionText(shown), ModalHost::Default::No);
+    };
+    questions.kdbxPassword = [&](const bool again) {
+        return ask(
+            QString::fromLatin1(again ? kConfirmKdbxPasswordCaption : kNewKdbxPasswordCaption));
+    };
+    const transfer::ExportOutcome outcome =
+        transfer::ExportAccounts(request, target->c_str(), questions);
+    QString text;
+    switch (outcome.result) {
+        case transfer::ExportOutcome::Result::Written:
+            break;
+        case transfer::ExportOutcome::Result::PasswordsDiffer:
+            CurrentModalHost().ShowMessage(this,
+                                           QString::fromLatin1(kExportPasswordsDifferMessage));
+            return;
+        case transfer::ExportOutcome::Result::EmptyPassword:
+            CurrentModalHost().ShowMessage(this, QString::fromLatin1(kEmptyKdbxPasswordMessage));
+            return;
+        case transfer::ExportOutcome::Result::KeptExisting:
+        case transfer::ExportOutcome::Result::NoPassword:
+            return;
     }
-    transfer::CheckExportTarget(*target, replace);
-    const std::optional<QString> written = KindOf(ExportKinds(), dialog.selectedNameFilter())
-                                               .write(session_, *target, replace, AskWith(pass));
-    if (written) {
-        CurrentModalHost().ShowMessage(this, *written);
+    if (request.kind == transfer::FileKind::Kdbx) {
+        text = KdbxExportedText(outcome.count, shown);
+    } else {
+        text = CsvExportedText(outcome.count, shown);
     }
+    for (std::size_t i = 0; i < outcome.trimmed.size() && i < kRowsNamed; ++i) {
+        text += QLatin1Char('\n') + KdbxTrimmedText(FromWindows1252(outcome.trimmed[i]));
+    }
+    if (outcome.trimmed.size() > kRowsNamed) {
+        text += QStringLiteral("\n... and %1 more.").arg(outcome.trimmed.size() - kRowsNamed);
+    }
+    CurrentModalHost().ShowMessage(this, text);
 }
 
 }  // namespace orvane

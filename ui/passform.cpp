@@ -10,6 +10,7 @@
 
 #include "front/Charset.h"
 #include "front/FieldRules.h"
+#include "front/PasswordStrength.h"
 #include "front/QtTextWipe.h"
 #include "front/Wording.h"
 #include "store/Account.h"
@@ -23,7 +24,8 @@ Tpass::Tpass(QWidget* parent)
       Label1(new QLabel(QStringLiteral("Enter the database password:"), this)),
       Edit1(new QLineEdit(this)),
       Button1(new QPushButton(QStringLiteral("&OK"), this)),
-      Button2(new QPushButton(QStringLiteral("&Cancel"), this)) {
+      Button2(new QPushButton(QStringLiteral("&Cancel"), this)),
+      Label2(new QLabel(this)) {
     setObjectName(QStringLiteral("pass"));
     setWindowTitle(QStringLiteral("Database Password"));
     SetUpFixedDialog(*this, 326, 130);
@@ -37,6 +39,11 @@ Tpass::Tpass(QWidget* parent)
     Label1->setBuddy(Edit1);  // the box's name for a screen reader
     Edit1->setEchoMode(QLineEdit::Password);
     Edit1->setMaxLength(std::numeric_limits<int>::max());
+
+    // In the free space between the box and the buttons.
+    Label2->setObjectName(QStringLiteral("Strength"));
+    Label2->setGeometry(16, 66, 289, 16);
+    Label2->hide();
 
     Button1->setGeometry(16, 88, 89, 21);
     Button1->setDefault(true);
@@ -80,6 +87,23 @@ std::optional<SecretText> Tpass::Ask(const QString& caption) {
 
 std::optional<SecretText> Tpass::AskForeign(const QString& caption) {
     return Show(caption, true);
+}
+
+std::optional<SecretText> Tpass::AskNew() {
+    std::optional<SecretText> password = Show({}, false);
+    newStrength_ = password ? std::optional<double>(StrengthBits(password->str())) : std::nullopt;
+    return password;
+}
+
+std::optional<SecretText> Tpass::AskAgain(const QString& caption) {
+    if (newStrength_) {
+        Label2->setText(StrengthLine(*newStrength_));
+        Label2->show();
+    }
+    std::optional<SecretText> password = Show(caption, false);
+    Label2->hide();
+    Label2->clear();
+    return password;
 }
 
 std::optional<SecretText> Tpass::Show(const QString& caption, const bool foreign) {

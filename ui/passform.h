@@ -29,6 +29,12 @@ public:
     // Asks as Ask does for the password of another program's file (a KeePass database): any
     // character is taken, and the password comes as UTF-8, the bytes such a file is keyed with.
     std::optional<SecretText> AskForeign(const QString& caption);
+    // Asks as Ask does, keeping the strength estimate of what was typed (a new master password,
+    // when a second entry follows) and nothing more of it.
+    std::optional<SecretText> AskNew();
+    // Asks as Ask does under caption, the strength of the password AskNew took shown above the
+    // buttons ("Strength: weak (about 28 bits)") for this showing.
+    std::optional<SecretText> AskAgain(const QString& caption);
 
     // Refuses, with a message, a password holding a character outside Windows-1252 (except
     // under AskForeign); the dialog then stays open with what was typed.
@@ -38,6 +44,8 @@ public:
     QLineEdit* const Edit1;
     QPushButton* const Button1;
     QPushButton* const Button2;
+    // The strength line of AskAgain; hidden otherwise.
+    QLabel* const Label2;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -45,6 +53,8 @@ protected:
 private:
     void Edit1Change();
     std::optional<SecretText> Show(const QString& caption, bool foreign);
+
+    std::optional<double> newStrength_;  // set by AskNew
 
     // Set by each showing: true under AskForeign, when the text is taken as UTF-8 whatever it
     // holds.

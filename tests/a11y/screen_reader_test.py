@@ -11,6 +11,8 @@ reads its text; a masked password can be read neither from its field nor from an
 Environment: ORVANE_A11Y_PROGRAM, the built orvane; ORVANE_A11Y_SCREENS, a folder for the
 program's log and screenshots.
 """
+import ctypes
+import math
 import os
 import shutil
 import subprocess
@@ -27,12 +29,49 @@ import pyatspi  # noqa: E402
 TIMEOUT = 20.0  # seconds; generous, the machine may be busy
 
 MASTER_PASSWORD = "Harbor#Lamp-52"
-# Added in this order; the list shows them sorted: bank, Mail.
+# Added in this order; the list shows them sorted: bank, Mail, Notes. Notes shares bank's
+# password, for Password Health to find.
 ACCOUNTS = [
     ("Mail", "me@example.org", "Tide-Pool 88"),
     ("bank", "client 4711", "Vault&Key!9"),
+    ("Notes", "n", "Vault&Key!9"),
 ]
-SHOWN_ORDER = ["bank", "Mail"]
+SHOWN_ORDER = ["bank", "Mail", "Notes"]
+
+# The strength library itself, for the bits it gives each password.
+ZXCVBN = ctypes.CDLL("libzxcvbn.so.0")
+ZXCVBN.ZxcvbnMatch.restype = ctypes.c_double
+ZXCVBN.ZxcvbnMatch.argtypes = [ctypes.c_char_p, ctypes.c_void_p, ctypes.c_void_p]
+
+
+def bits(password):
+    return ZXCVBN.ZxcvbnMatch(password.encode("utf-8"), None, None)
+
+
+def rounded(value):
+    return math.floor(value + 0.5)
+
+
+def strength_line(password):
+    value = bits(password)
+    word = ("weak" if value < 40 else "fair" if value < 75 else "good" if value < 100
+            else "strong")
+    return f"Strength: {word} (about {rounded(value)} bits)"
+
+
+def health_rows():
+    """The rows Password Health shows for ACCOUNTS: reused first, then weak, fewest bits first."""
+    shared = [n for n, _, p in ACCOUNTS if [q for _, _, q in ACCOUNTS].count(p) > 1]
+    rows = []
+    for name in SHOWN_ORDER:
+        if name in shared:
+            password = next(p for n, _, p in ACCOUNTS if n == name)
+            others = [n for n in SHOWN_ORDER if n != name and n in shared and
+                      next(p for m, _, p in ACCOUNTS if m == n) == password]
+            rows.append((name, "reused with " + ", ".join(others), f"{len(others) + 1} accounts"))
+    weak = sorted((bits(p), SHOWN_ORDER.index(n), n) for n, _, p in ACCOUNTS if bits(p) < 40)
+    rows += [(n, "weak", f"about {rounded(b)} bits") for b, _, n in weak]
+    return rows
 # The fields of both account dialogs, each named after its label, as (role, name); the
 # password's role is the masked one until "Show Password" is ticked.
 ACCOUNT_FIELDS = [
@@ -210,7 +249,9 @@ class ScreenReader(unittest.TestCase):
         keys("Return")
 
         self.step = "confirm"
-        self.window("dialog", "Confirm Database Password")
+        confirm = self.window("dialog", "Confirm Database Password")
+        # The new master password's strength is read where it is typed again.
+        self.expect_controls(confirm, [("label", strength_line(MASTER_PASSWORD))])
         type_text(MASTER_PASSWORD)
         keys("Return")
 
@@ -292,6 +333,30 @@ class ScreenReader(unittest.TestCase):
             "the password field masked again")
         keys("Escape")
         self.eventually(lambda: None if showing(info) else True, "the info dialog to close")
+
+        self.step = "password health"
+        # Alt+D is also the Delete button's: the Database menu is reached from the File menu.
+        keys("alt+f", "Right", "Right", "h")
+        health = self.window("dialog", "Password Health")
+        self.expect_controls(health, [
+            ("tree", "Passwords to change"),
+            ("push button", "Breach List..."),
+            ("push button", "Close"),
+        ])
+        findings = self.control(health, "tree", "Passwords to change")
+        cells = self.eventually(
+            lambda: [c.name for c in children(findings) if c.getRoleName() == "table cell"]
+            or None, "the findings' cells")
+        rows = [tuple(cells[i:i + 3]) for i in range(0, len(cells), 3)]
+        self.assertEqual(rows, health_rows(), "each row reads as account, what is wrong, how bad")
+        # Enter on the second row selects its account in the main list.
+        keys("Down", "Return")
+        self.eventually(lambda: None if showing(health) else True, "Password Health to close")
+        selected = self.eventually(
+            lambda: [c.name for c in children(accounts) if c.getRoleName() == "table cell"
+                     and c.getState().contains(pyatspi.STATE_SELECTED)] or None,
+            "a selected account")
+        self.assertEqual(selected, [health_rows()[1][0]])
 
         self.step = "about"
         keys("alt+h", "a")

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -364,6 +365,65 @@ TEST_F(CliInputs, AQuestionAnsweredByYesIsStillPrinted) {
 }
 
 // --- CSV in ---
+
+// A record of a million empty fields is refused at the field past the widest layout's room: its
+// memory stays that of a small file (once it took a kilobyte a field, a gigabyte in all).
+TEST_F(CliInputs, ARecordOfAMillionFieldsIsRefusedBeforeItTakesMemory) {
+    Start({{"kept", "k", "k"}});
+    const std::string before = ReadBytes(store_);
+    const std::string small = root_ / "small.csv";
+    WriteBytes(small, "name,account,password\n,,,\n");
+    const CliResult baseline = Run({"import", "--csv", small}, std::vector<std::string>{});
+    const std::string commas = root_ / "commas.csv";
+    WriteBytes(commas, "name,account,password\n" + std::string(1'000'000, ',') + "\n");
+    const CliResult result = Run({"import", "--csv", commas}, std::vector<std::string>{});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("line 2: a record has more than 64 fields"), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find(commas + ": "), std::string::npos)
+        << "the file named: " << result.err;
+    ASSERT_GT(baseline.peakKiB, 0);
+    // The file is 1 MB; a few of it on top of what a small file takes.
+    EXPECT_LT(result.peakKiB, baseline.peakKiB + 8 * 1024)
+        << "peak " << result.peakKiB << " KiB, a small file's " << baseline.peakKiB << " KiB";
+    EXPECT_EQ(ReadBytes(store_), before);
+}
+
+// A failed export names its file and says what was left: no file, or the one there as it was.
+// The write fails for real: the file size limit (SIGXFSZ ignored, so write says EFBIG).
+TEST_F(CliInputs, AFailedExportNamesItsFileAndWhatWasLeft) {
+    Start({{"one", std::string(189, 'a'), std::string(189, 'p')}});
+    const std::string csv = root_ / "out.csv";
+    const CliResult written = Run({"export", "--csv", csv});
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_NE(written.err.find("1 account exported to " + csv + "."), std::string::npos)
+        << written.err;
+    const std::string before = ReadBytes(csv);
+    const std::string fresh = root_ / "fresh.csv";
+
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    rlimit small = limit;
+    small.rlim_cur = 300;  // room for its messages, not for the file
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const CliResult replacing = Run({"export", "--csv", csv, "--force"});
+    const CliResult creating = Run({"export", "--csv", fresh});
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_EQ(replacing.status, 5) << replacing.err;
+    EXPECT_EQ(replacing.err.rfind("Export to " + csv + " failed: "), 0U) << replacing.err;
+    EXPECT_NE(replacing.err.find(csv + " is as it was."), std::string::npos) << replacing.err;
+    EXPECT_EQ(ReadBytes(csv), before);
+    EXPECT_EQ(creating.status, 5) << creating.err;
+    EXPECT_EQ(creating.err.rfind("Export to " + fresh + " failed: "), 0U) << creating.err;
+    EXPECT_NE(creating.err.find("No file was written."), std::string::npos) << creating.err;
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+}
 
 TEST_F(CliInputs, ImportRefusesEndlessHugeAndWriterlessInputsWithoutAsking) {
     Start({{"plain", "me", "pw"}});

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,19 +32,27 @@ std::string CliProgram() {
 }
 
 CliResult RunCli(const CliCall& call) {
+    CliCall program = call;
+    program.args = {CliProgram()};
+    if (call.passwords) {
+        program.args.insert(program.args.end(), {"--password-fd", "3"});
+    }
+    program.args.insert(program.args.end(), call.args.begin(), call.args.end());
+    return RunProgram(program);
+}
+
+CliResult RunProgram(const CliCall& call) {
     // Files, not pipes: the child never waits on a reader, and the test never waits on a writer.
     const TempFolder io("orvane-cli-io");
     WriteBytes(io / "in", call.input);
-    std::vector<std::string> argv = {CliProgram()};
+    std::vector<std::string> argv = call.args;
     if (call.passwords) {
         std::string lines;
         for (const std::string& line : *call.passwords) {
             lines += line + "\n";
         }
         WriteBytes(io / "passwords", lines);
-        argv.insert(argv.end(), {"--password-fd", "3"});
     }
-    argv.insert(argv.end(), call.args.begin(), call.args.end());
     std::vector<std::string> env = EnvironmentWith(call.env);
     std::vector<char*> args = ExecPointers(argv);
     std::vector<char*> envp = ExecPointers(env);
@@ -72,15 +81,17 @@ CliResult RunCli(const CliCall& call) {
         for (int fd = withPasswords ? 4 : 3; fd < 256; ++fd) {
             close(fd);
         }
-        execve(args[0], args.data(), envp.data());
+        execvpe(args[0], args.data(), envp.data());
         _exit(127);
     }
     CliResult result;
     const auto deadline = std::chrono::steady_clock::now() + kLongest;
     int waitStatus = 0;
     for (;;) {
-        const pid_t done = waitpid(pid, &waitStatus, WNOHANG);
+        struct rusage usage {};
+        const pid_t done = wait4(pid, &waitStatus, WNOHANG, &usage);
         if (done == pid) {
+            result.peakKiB = usage.ru_maxrss;
             result.status =
                 WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
             break;

@@ -13,6 +13,7 @@ struct CliResult {
     int status = -1;  // the exit status, 128 + a signal, or -1 when killed for taking too long
     std::string out;
     std::string err;
+    long peakKiB = 0;  // its largest resident set, as the kernel counted it
 };
 
 struct CliCall {
@@ -28,5 +29,9 @@ struct CliCall {
 std::string CliProgram();
 
 CliResult RunCli(const CliCall& call);
+
+// Any program (a peer: git, say) run the same way: call.args[0] is the program, looked up in
+// PATH when it names no folder; passwords, when given, on descriptor 3 with no option added.
+CliResult RunProgram(const CliCall& call);
 
 }  // namespace orvane::test

@@ -770,7 +770,8 @@ TEST_F(Cli, ImportReportsTheRowsItCannotTakeAndAddsTheRest) {
     EXPECT_EQ(result.err.find("secret-mark"), std::string::npos) << "a password in the report";
     EXPECT_NE(result.err.find("3 accounts imported; 4 left out: 1 note, 1 name too long, 1 "
                               "password outside Windows-1252, 1 row with more fields than the "
-                              "header"),
+                              "header. Not kept (Orvane stores name, account and password only): "
+                              "1 web address.\n"),
               std::string::npos)
         << result.err;
     const Accounts after = {
@@ -830,17 +831,20 @@ TEST_F(Cli, ImportTakesTheExportOfEveryLayoutByItsHeader) {
           {"forum.example.net", "forum_jo", ""},
           {"shop.example.com", "shopper", "Sh0p"}},
          {"Row 6 (line 6)"},
-         "4 accounts imported; 1 left out: 1 entry without user name or password"},
+         "4 accounts imported; 1 left out: 1 entry without user name or password. Not kept (Orvane "
+         "stores name, account and password only): 4 web addresses, 1 note."},
         {"chrome-reordered.csv",
          {{"Case and order", "CaseUser", "Up-Per"}},
          {},
-         "1 account imported"},
+         "1 account imported. Not kept (Orvane stores name, account and password only): 1 web "
+         "address."},
         {"firefox.csv",
          {{"www.fox.example.org", "fox", "F1refox!"},
           {"shop.example.de", "j\xFCrgen", "B00k"},
           {"short.example.com", "only-user", ""}},
          {"Row 5 (line 5)"},
-         "3 accounts imported; 1 left out: 1 entry without user name or password"},
+         "3 accounts imported; 1 left out: 1 entry without user name or password. Not kept (Orvane "
+         "stores name, account and password only): 3 web addresses."},
         {"safari.csv",
          {{"example.com (jo)", "jo", "S4fari-1"},
           {"\xDC"
@@ -850,7 +854,8 @@ TEST_F(Cli, ImportTakesTheExportOfEveryLayoutByItsHeader) {
            "\xDC-pass"},
           {"short.example", "shortuser", ""}},
          {"Row 5 (line 5)"},
-         "3 accounts imported; 1 left out: 1 entry without user name or password"},
+         "3 accounts imported; 1 left out: 1 entry without user name or password. Not kept (Orvane "
+         "stores name, account and password only): 3 web addresses, 1 note."},
         {"bitwarden.csv",
          {{"Bank", "jo", "B4nk!"},
           {"\xC4rzte-Portal", "dr.jo", "\xC4-pw"},
@@ -858,13 +863,15 @@ TEST_F(Cli, ImportTakesTheExportOfEveryLayoutByItsHeader) {
           {"No password", "np-user", ""}},
          {"Row 3 (line 3) left out: a note", "Row 4 (line 4) left out: a card",
           "Row 5 (line 5) left out: an identity"},
-         "4 accounts imported; 3 left out: 1 note, 1 card, 1 identity"},
+         "4 accounts imported; 3 left out: 1 note, 1 card, 1 identity. Not kept (Orvane stores "
+         "name, account and password only): 3 web addresses."},
         {"lastpass.csv",
          {{"LastPass Site", "lpuser", "L4st!"},
           {"Na\xEFve Caf\xE9", "na\xEFve", "N-pw"},
           {"short.example.org", "shortuser", ""}},
          {"Row 3 (line 3) left out: a note", "Row 4 (line 5) left out: a note"},
-         "3 accounts imported; 2 left out: 2 notes"},
+         "3 accounts imported; 2 left out: 2 notes. Not kept (Orvane stores name, account and "
+         "password only): 3 web addresses, 1 folder."},
         {"1password4.csv",
          {{"Router", "admin", "R0uter"},
           {"Cr\xE9"
@@ -873,43 +880,50 @@ TEST_F(Cli, ImportTakesTheExportOfEveryLayoutByItsHeader) {
           {"Wi-Fi", "", "W1fi-key"},
           {"Short", "shortuser", ""}},
          {"Row 4 (line 4) left out: a note"},
-         "4 accounts imported; 1 left out: 1 note"},
+         "4 accounts imported; 1 left out: 1 note. Not kept (Orvane stores name, account and "
+         "password only): 2 web addresses."},
         {"1password8.csv",
          {{"GitHub", "octo", "G1t!"}, {"Caf\xE9 de Flore", "", "Fl0re"}, {"Short", "shorty", ""}},
          {"Row 4 (line 4)"},
-         "3 accounts imported; 1 left out: 1 entry without user name or password"},
+         "3 accounts imported; 1 left out: 1 entry without user name or password. Not kept (Orvane "
+         "stores name, account and password only): 3 web addresses."},
         {"1password-windows.csv",
          {{"Mail", "mailer", "M4il"},
           {"Wiki", "", "Wik1"},
           {"\xC9mile's bank", "emile", "E-pw"},
           {"Short", "shortuser", ""}},
          {"Row 3 (line 3) left out: a card", "Row 4 (line 4) left out: an identity"},
-         "4 accounts imported; 2 left out: 1 card, 1 identity"},
+         "4 accounts imported; 2 left out: 1 card, 1 identity. Not kept (Orvane stores name, "
+         "account and password only): 2 web addresses."},
         {"keepass1.csv",
          {{"Webmail", "kp1user", "K3ep!"},
           {"Z\xFCrich Bank", "zuser", "Z-pw"},
           {"Short", "shortuser", ""}},
          {"Row 4 (line 4)"},
-         "3 accounts imported; 1 left out: 1 entry without user name or password"},
+         "3 accounts imported; 1 left out: 1 entry without user name or password. Not kept (Orvane "
+         "stores name, account and password only): 2 web addresses, 1 note."},
         {"keepassxc.csv",
          {{"Server", "root", "S3rver!"},
           {"Se\xF1or", "se\xF1or", "Se-pw"},
           {"Short", "shortuser", ""}},
          {"Row 3 (line 3)"},
-         "3 accounts imported; 1 left out: 1 entry without user name or password"},
+         "3 accounts imported; 1 left out: 1 entry without user name or password. Not kept (Orvane "
+         "stores name, account and password only): 1 web address."},
         {"dashlane.csv",
          {{"Dash Mail", "dash@example.com", "D4sh!"},
           {"Wi-Fi \x8Cuvre", "", "\x8C-key"},
           {"Short", "shortuser", ""}},
          {"Row 4 (line 4)"},
-         "3 accounts imported; 1 left out: 1 entry without user name or password"},
+         "3 accounts imported; 1 left out: 1 entry without user name or password. Not kept (Orvane "
+         "stores name, account and password only): 1 web address."},
         {"nordpass.csv",
          {{"Nord Mail", "nord", "N0rd!"},
           {"\xC5lesund office", "alesund", "\xC5-pw"},
           {"Short", "shortuser", ""}},
          {"Row 3 (line 3) left out: a card",
           "Row 4 (line 4) left out: an item of another kind (\"folder\")"},
-         "3 accounts imported; 2 left out: 1 card, 1 item of another kind"},
+         "3 accounts imported; 2 left out: 1 card, 1 item of another kind. Not kept (Orvane stores "
+         "name, account and password only): 3 web addresses, 1 folder."},
         // This program's own: taken whole, empty fields and all.
         {"orvane.csv",
          {{"Plain", "me", "pw"},
@@ -919,7 +933,7 @@ TEST_F(Cli, ImportTakesTheExportOfEveryLayoutByItsHeader) {
           {"", "", ""},
           {"Short", "", ""}},
          {},
-         "4 accounts imported"},
+         "4 accounts imported."},
     };
     for (const auto& c : cases) {
         Start({{"kept", "k", "k"}});
@@ -1115,11 +1129,107 @@ TEST_F(Cli, CopyOnADisplayNobodyServesEndsWithStatusFive) {
         {{"--store", folder_, "copy", "alpha"},
          std::vector<std::string>{kPassword},
          {},
-         {"XDG_CONFIG_HOME=" + config_, "DISPLAY=:79", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}});
+         // No runtime folder, and a session that makes the toolkit try Wayland first: its
+         // library's own complaint must not reach the terminal either.
+         {"XDG_CONFIG_HOME=" + config_, "DISPLAY=:79",
+          "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "XDG_RUNTIME_DIR=", "XDG_SESSION_TYPE=wayland"}});
     EXPECT_EQ(copy.status, 5) << copy.err;
     EXPECT_EQ(copy.err.rfind("orvane-cli: copy could not open the display :79.", 0), 0u)
         << "the program's own message comes first: " << copy.err;
     EXPECT_EQ(copy.out, "");
+}
+
+// --- Terminal habits ---
+
+// A second account of a name that exists is made only when the user agrees: asked, and with no
+// one to answer (no terminal, no --yes) nothing is added; --yes answers it.
+TEST_F(Cli, AddingANameThatExistsAsksFirst) {
+    Start({{"Mail", "me@example.org", "m41l"}});
+    const CliResult refused = Run({"add", "Mail", "--account", "x"}, {kPassword, "pw"});
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("An account named Mail exists. Add another one? No terminal to "
+                               "answer on: give --yes to go on."),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(StoreUnder(), (Accounts{{"Mail", "me@example.org", "m41l"}}));
+
+    const CliResult agreed = Run({"--yes", "add", "Mail", "--account", "x"}, {kPassword, "pw"});
+    EXPECT_EQ(agreed.status, 0) << agreed.err;
+    EXPECT_NE(agreed.err.find("An account named Mail exists. Add another one? yes (--yes)"),
+              std::string::npos)
+        << agreed.err;
+    EXPECT_EQ(StoreUnder(), (Accounts{{"Mail", "me@example.org", "m41l"}, {"Mail", "x", "pw"}}));
+}
+
+// An option the program does not know is named as it was typed, dashes included.
+TEST_F(Cli, AnUnknownOptionIsQuotedAsTyped) {
+    Start();
+    for (const std::string& typed : {std::string("--jsn"), std::string("--jsn=1")}) {
+        const CliResult result = Run({"list", typed});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err.rfind("Unknown option \"--jsn\".\n", 0), 0u) << result.err;
+    }
+}
+
+// --format takes its names in any letter case: the same file as the name in lower case.
+TEST_F(Cli, FormatNamesIgnoreLetterCase) {
+    Start();
+    const CliResult lower = Run({"export", "--csv", "-", "--format", "keepassxc"});
+    ASSERT_EQ(lower.status, 0) << lower.err;
+    for (const char* name : {"KeePassXC", "KEEPASSXC"}) {
+        const CliResult other = Run({"export", "--csv", "-", "--format", name});
+        EXPECT_EQ(other.status, 0) << other.err;
+        EXPECT_EQ(other.out, lower.out) << name;
+    }
+}
+
+// Lines fed to open by a script: it ends with the status of its last command, as a shell does.
+TEST_F(Cli, AScriptFedToOpenEndsWithItsLastStatus) {
+    Start();
+    const struct {
+        const char* script;
+        int status;
+    } cases[] = {
+        {"list\nbogus\n", 1},
+        {"bogus\nlist\n", 0},
+        {"list\nshow Nobody\nquit\n", 1},
+        {"show Nobody\nlist\nexit\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const CliResult result = Run({"open"}, {kPassword}, c.script);
+        EXPECT_EQ(result.status, c.status) << result.err;
+    }
+}
+
+// A --store that names no folder (one that is not there, a file) is refused with its name, and
+// nothing is asked.
+TEST_F(Cli, AStoreFolderThatIsNotThereIsNamed) {
+    Start();
+    for (const std::string& folder : {root_ / "missing", store_}) {
+        SCOPED_TRACE(folder);
+        const CliResult result = RunCli(
+            {{"--store", folder, "list"}, {{kPassword}}, {}, {"XDG_CONFIG_HOME=" + config_}});
+        EXPECT_EQ(result.status, 5);
+        EXPECT_EQ(result.err, folder + ": Invalid filename\n");
+    }
+}
+
+// At open's prompt the hints name the prompt's own help, not the program's command line.
+TEST_F(Cli, HintsAtThePromptNameItsOwnHelp) {
+    Start();
+    const CliResult result = Run({"open"}, {kPassword}, "help\nbogus\nhelp bogus\nlist --jsn\n");
+    EXPECT_NE(result.out.find("'help COMMAND' (or 'COMMAND --help') tells more of one command."),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.err.find("Unknown command \"bogus\". 'help' lists the commands."),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("Unknown option \"--jsn\".\n'help' lists the commands."),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ((result.out + result.err).find("'orvane-cli"), std::string::npos)
+        << result.out << result.err;
 }
 
 // --- JSON ---

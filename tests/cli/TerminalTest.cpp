@@ -263,5 +263,48 @@ TEST_F(Terminal, TheEndOfTheInputEndsThePromptsLine) {
     }
 }
 
+// A signal sent from outside while open's prompt edits a line (the terminal in readline's mode,
+// bracketed paste on) ends the run as that signal does, the terminal's settings put back and
+// bracketed paste switched off again.
+TEST_F(Terminal, ASignalFromOutsideAtTheOpenPromptLeavesTheTerminalAsItWas) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        OnTerminal run({"--store", folder_, "open"}, config_);
+        ASSERT_TRUE(run.WaitFor("Master password: ")) << run.Shown();
+        run.Type(std::string(kPassword) + "\n");
+        ASSERT_TRUE(run.WaitFor("orvane> ")) << run.Shown();
+        run.Type("lis");
+        ASSERT_TRUE(run.WaitFor("lis")) << run.Shown();
+        EXPECT_FALSE(run.AsBefore());
+        run.Signal(signal);
+        const int status = run.End();
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status << ": " << run.Shown();
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_TRUE(run.AsBefore());
+        const std::string& shown = run.Shown();
+        const std::size_t on = shown.rfind("\x1b[?2004h");
+        ASSERT_NE(on, std::string::npos) << shown;
+        EXPECT_NE(shown.find("\x1b[?2004l", on), std::string::npos) << shown;
+    }
+}
+
+// A name the user typed is echoed with its control characters escaped on a terminal, as list
+// shows stored names: the terminal shows it and does not obey it.
+TEST_F(Terminal, ANameEchoedToTheTerminalIsEscaped) {
+    OnTerminal run({"--store", folder_, "add", "N\x1b[5mblink", "--account", "a"}, config_);
+    ASSERT_TRUE(run.WaitFor("Master password: ")) << run.Shown();
+    run.Type(std::string(kPassword) + "\n");
+    ASSERT_TRUE(run.WaitFor("Password: ")) << run.Shown();
+    run.Type("pw\n");
+    ASSERT_TRUE(run.WaitFor("Again: ")) << run.Shown();
+    run.Type("pw\n");
+    const int status = run.End();
+    ASSERT_TRUE(WIFEXITED(status)) << run.Shown();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << run.Shown();
+    EXPECT_NE(run.Shown().find("Account \"N\\x1b[5mblink\" added."), std::string::npos)
+        << run.Shown();
+    EXPECT_EQ(run.Shown().find('\x1b'), std::string::npos) << run.Shown();
+}
+
 }  // namespace
 }  // namespace orvane::test

@@ -221,6 +221,10 @@ TEST_F(CliBeside, ImportAndExportThroughTheFileMenu) {
     desk_->Keys({"alt+y"});
     desk_->WaitForWindowGone(kConfirm);
     ASSERT_TRUE(StoreIs({kGamma, bank, forum}));
+    desk_->Step("the summary names what was not kept: the web addresses");
+    desk_->WaitForWindow(kMessage, windows_.get());
+    desk_->Keys({"Return"});
+    desk_->WaitForWindowGone(kMessage);
     desk_->Step("the list holds them: Bank, forum.example.net, Gamma");
     ExpectRowPassword(0, bank.password);
     ExpectRowPassword(1, forum.password);

@@ -5,6 +5,7 @@
 #include <botan/cipher_mode.h>
 #include <botan/hash.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 
@@ -61,6 +62,33 @@ std::string UnpackSlot(const std::string& slot, const std::string& keyText,
 
 std::string Sha1(const std::string& bytes) {
     return Digest("SHA-1", bytes);
+}
+
+std::string Sha1Hex(const std::string& bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const char c : Sha1(bytes)) {
+        hex += kDigits[static_cast<unsigned char>(c) >> 4];
+        hex += kDigits[static_cast<unsigned char>(c) & 15];
+    }
+    return hex;
+}
+
+std::string ReferenceBreachList(const std::vector<std::pair<std::string, std::uint64_t>>& known,
+                                const std::size_t fillers) {
+    std::vector<std::string> lines;
+    for (const auto& [password, count] : known) {
+        lines.push_back(Sha1Hex(password) + ":" + std::to_string(count));
+    }
+    for (std::size_t i = 0; i < fillers; ++i) {
+        lines.push_back(Sha1Hex("filler " + std::to_string(i)) + ":1");
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\r\n";
+    }
+    return text;
 }
 
 std::string Sha256(const std::string& bytes) {

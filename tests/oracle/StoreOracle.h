@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Independent references for what the program writes: Botan's SHA-1 and Twofish, a textbook
@@ -13,6 +15,12 @@ namespace orvane::test {
 std::string Digest(const std::string& algorithm, const std::string& bytes);
 std::string Sha1(const std::string& bytes);
 std::string Sha256(const std::string& bytes);
+// Botan's SHA-1 of bytes in upper-case hex, as Have I Been Pwned writes its breach lists.
+std::string Sha1Hex(const std::string& bytes);
+// The text of a breach list ordered by hash (CR LF lines of "HASH:COUNT"): the SHA-1 of each
+// known password with its count, amid the hashes of fillers other texts (seen once each).
+std::string ReferenceBreachList(const std::vector<std::pair<std::string, std::uint64_t>>& known,
+                                std::size_t fillers);
 std::string TextbookBase64(const std::string& bytes);
 std::string FillRuleBase64(const std::string& bytes);
 std::string ReferenceKeyText(const std::string& password);

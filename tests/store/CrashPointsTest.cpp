@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -219,7 +220,15 @@ struct Rewrite {
     Work work;
     const char* file = kStoreFileName;  // the file it writes
     Accounts before = kBefore;          // that file's accounts before it
+    // A file it removes once done, which must stay whole until then.
+    const char* keptCopy = nullptr;
 };
+
+// The copy of the store merged, and the conflict copy a sync tool left beside it: one account of
+// kBefore and one new.
+constexpr const char* kMergeCopy = "merged.dat";
+constexpr const char* kConflictCopy = "data.sync-conflict-20270104-121500-ABCDEFG.dat";
+const Accounts kMerged = {kBefore[1], test::kVerbMerged};
 
 // The file Backup replaces; it holds kBackup before each run.
 constexpr const char* kBackupCopy = "copy.bak";
@@ -245,9 +254,14 @@ Rewrite ChangeOfMasterPassword(const char* what, const std::size_t records) {
 // Every writing verb, with what it leaves once done; the change of master password once more
 // over stores of one, two and three records.
 std::vector<Rewrite> Rewrites(const std::string& backupPath) {
-    const test::VerbInputs inputs{2, "Mail", backupPath,
-                                  (fs::path(backupPath).parent_path() / kBackupCopy).string(),
-                                  kNewPassword};
+    const fs::path folder = fs::path(backupPath).parent_path();
+    const test::VerbInputs inputs{2,
+                                  "Mail",
+                                  backupPath,
+                                  (folder / kBackupCopy).string(),
+                                  kNewPassword,
+                                  (folder / kMergeCopy).string(),
+                                  kOldPassword};
     std::vector<Rewrite> rewrites;
     for (const test::WritingVerb& verb : test::WritingVerbs()) {
         const Work work = [&verb, inputs](StoreSession& session) { verb.run(session, inputs); };
@@ -265,12 +279,21 @@ std::vector<Rewrite> Rewrites(const std::string& backupPath) {
             rewrites.push_back(ChangeOfMasterPassword(verb.name, kBefore.size()));
         } else if (name == "import") {
             rewrites.push_back({verb.name, With(kBefore, test::kVerbImported), false, work});
+        } else if (name == "merge") {
+            rewrites.push_back({verb.name, With(kBefore, test::kVerbMerged), false, work});
         } else if (name == "backup") {
             rewrites.push_back({verb.name, kBefore, false, work, kBackupCopy, kBackup});
         } else {
             ADD_FAILURE() << "no crash points for " << name;
         }
     }
+    // The copy a sync tool left beside the store goes only once the merged store is in place.
+    Rewrite conflictCopy{"merge of a conflict copy", With(kBefore, test::kVerbMerged), false,
+                         [](StoreSession& session) {
+                             session.MergeConflictCopies([](std::size_t) { return true; });
+                         }};
+    conflictCopy.keptCopy = kConflictCopy;
+    rewrites.push_back(conflictCopy);
     rewrites.push_back(ChangeOfMasterPassword("change, 1-record store", 1));
     rewrites.push_back(ChangeOfMasterPassword("change, 2-record store", 2));
     rewrites.push_back(ChangeOfMasterPassword("change, 3-record store", 3));
@@ -288,6 +311,11 @@ protected:
             rewrite.file == std::string(kStoreFileName) ? rewrite.before : kBefore;
         test::WriteBytes(Path(kStoreFileName), test::ReferencePackStore(store, kOldKey));
         test::WriteBytes(Path(kBackupCopy), test::ReferencePackStore(kBackup, kOldKey));
+        test::WriteBytes(Path(kMergeCopy), test::ReferencePackStore(kMerged, kOldKey));
+        fs::remove(Path(kConflictCopy));
+        if (rewrite.keptCopy != nullptr) {
+            test::WriteBytes(Path(rewrite.keptCopy), test::ReferencePackStore(kMerged, kOldKey));
+        }
         test::WriteBytes(SettingsPath(), oldSettings_);
         for (const char* temp : {"hey.dat", "hey.sde", "hey.bak", "hey.key"}) {
             fs::remove(Path(temp));
@@ -330,6 +358,16 @@ protected:
             return std::string("not whole: ") + e.what();
         }
         const bool keyMoved = settingsState == "new";
+        if (rewrite.keptCopy != nullptr) {
+            const std::optional<std::string> copy = test::TryReadBytes(Path(rewrite.keptCopy));
+            const bool whole = copy == test::ReferencePackStore(kMerged, kOldKey);
+            if (accounts == rewrite.before && !whole) {
+                return "the copy went before its accounts were in the store";
+            }
+            if (copy && !whole) {
+                return "the copy changed";
+            }
+        }
         if (!keyMoved && accounts == rewrite.before) {
             return "old";
         }

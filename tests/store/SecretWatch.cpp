@@ -121,3 +121,14 @@ void operator delete(void* block, std::size_t /*size*/) noexcept {
     orvane::test::LookIntoFreedBlock(block);
     std::free(block);
 }
+
+// The nothrow form (std::stable_sort's temporary buffer) must come from the same malloc as the
+// delete above frees to.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+    orvane::test::LookIntoFreedBlock(block);
+    std::free(block);
+}

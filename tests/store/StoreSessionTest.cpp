@@ -681,7 +681,8 @@ TEST_F(Session, ChangeWithTheSettingsStoreFailingKeepsTheOldPassword) {
 TEST_F(Session, AWriteAfterAnotherRunChangedTheMasterPasswordWritesNothing) {
     const test::TempFolder elsewhere;
     const std::string backup = elsewhere / "backup.bak";
-    const test::VerbInputs inputs{1, "bank", backup, elsewhere / "copy.bak", "third"};
+    const test::VerbInputs inputs{
+        1, "bank", backup, elsewhere / "copy.bak", "third", elsewhere / "merged.dat", "master"};
     for (const test::WritingVerb& verb : test::WritingVerbs()) {
         if (!verb.sealsUnderKey) {
             continue;  // a byte copy of the store, under whatever key it is
@@ -691,6 +692,7 @@ TEST_F(Session, AWriteAfterAnotherRunChangedTheMasterPasswordWritesNothing) {
         ForgetSettings();
         test::WriteBytes(StorePath(), Sealed(kStart));
         test::WriteBytes(backup, Sealed({{"restored", "a", "p"}}, "other"));
+        test::WriteBytes(inputs.mergeCopy, Sealed({kStart[1], test::kVerbMerged}));
         StoreSession& stale = SignedIn();
 
         StoreSession other(folder_.path(), &MakeQtSettingsStore);

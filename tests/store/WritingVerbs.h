@@ -22,12 +22,15 @@ struct VerbInputs {
     std::string backupSource;
     std::string backupTarget;
     std::string newPassword;
+    std::string mergeCopy;     // a copy of the store holding kVerbMerged and a record of it
+    std::string copyPassword;  // the master password that copy was made with
 };
 
 // The accounts the verbs write.
 inline const ReferenceAccount kVerbAdded = {"Zeta", "z", "pz"};
 inline const ReferenceAccount kVerbEdited = {"Edited", "e", "pe"};
 inline const ReferenceAccount kVerbImported = {"Imported", "i", "pi"};
+inline const ReferenceAccount kVerbMerged = {"Merged", "m", "pm"};
 
 struct WritingVerb {
     const char* name;
@@ -65,6 +68,12 @@ inline const std::vector<WritingVerb>& WritingVerbs() {
          [](StoreSession& s, const VerbInputs&) {
              s.AddAll({{SecretText(kVerbImported.name), SecretText(kVerbImported.account),
                         SecretText(kVerbImported.password)}});
+         }},
+        {"merge", true,
+         [](StoreSession& s, const VerbInputs& in) {
+             s.Merge({in.mergeCopy}, [password = in.copyPassword](const std::string&) {
+                 return std::optional(SecretText(password));
+             });
          }},
         {"backup", false, [](StoreSession& s, const VerbInputs& in) { s.Backup(in.backupTarget); }},
     };

@@ -144,15 +144,62 @@ TEST(ImportRules, TheSummaryCountsEachReasonInWords) {
     for (int i = 0; i < 42; ++i) {
         imported.accounts.Add("n", "a", "p");
     }
-    EXPECT_EQ(imported.Summary(), u"42 accounts imported"_qs);
+    EXPECT_EQ(imported.Summary(), u"42 accounts imported."_qs);
     imported.leftOut.push_back({2, 2, {LeftOut::NameTooLong, {}}});
     imported.leftOut.push_back({3, 4, {LeftOut::Note, {}}});
     imported.leftOut.push_back({4, 5, {LeftOut::Note, {}}});
-    EXPECT_EQ(imported.Summary(), u"42 accounts imported; 3 left out: 2 notes, 1 name too long"_qs);
+    EXPECT_EQ(imported.Summary(),
+              u"42 accounts imported; 3 left out: 2 notes, 1 name too long."_qs);
+    imported.leftOut.clear();
+    imported.notKept = {40, 3, 1, 0, 0, 0};
+    EXPECT_EQ(imported.Summary(),
+              u"42 accounts imported. Not kept (Orvane stores name, account and password only): "
+              "40 web addresses, 3 notes, 1 one-time-password secret."_qs);
     ImportedAccounts one;
     one.accounts.Add("n", "a", "p");
     one.leftOut.push_back({2, 2, {LeftOut::Identity, {}}});
-    EXPECT_EQ(one.Summary(), u"1 account imported; 1 left out: 1 identity"_qs);
+    one.notKept = {1, 1, 2, 1, 2, 1};
+    EXPECT_EQ(one.Summary(),
+              u"1 account imported; 1 left out: 1 identity. Not kept (Orvane stores name, account "
+              "and password only): 1 web address, 1 note, 2 one-time-password secrets, 1 custom "
+              "field, 2 attachments, 1 folder."_qs);
+}
+
+// What a taken item had besides its three fields is counted; a URL is, unless it became the
+// name (an address without a host).
+TEST(ImportRules, TakeCountsWhatTheStoreHasNoPlaceFor) {
+    const struct {
+        QString name, url;
+        std::string takenName;
+        std::uint64_t webAddresses;
+    } cases[] = {
+        {u"Mail"_qs, u"https://mail.example/"_qs, "Mail", 1},
+        {{}, u"https://mail.example/login"_qs, "mail.example", 1},
+        {{}, u" file:///home/jo/notes.txt "_qs, "file:///home/jo/notes.txt", 0},
+        {u"Mail"_qs, {}, "Mail", 0},
+    };
+    for (const auto& c : cases) {
+        ImportedAccounts imported;
+        Candidate candidate;
+        candidate.name = c.name;
+        candidate.url = c.url;
+        candidate.account = u"me"_qs;
+        candidate.notKept[static_cast<std::size_t>(NotKept::Note)] = 2;
+        EXPECT_FALSE(imported.Take(candidate)) << c.url.toStdString();
+        EXPECT_EQ(Contents(imported.accounts), (std::vector<Taken>{{c.takenName, "me", ""}}))
+            << c.url.toStdString();
+        EXPECT_EQ(imported.notKept, (NotKeptCounts{c.webAddresses, 2, 0, 0, 0, 0}))
+            << c.url.toStdString();
+    }
+    // One left out counts nothing.
+    ImportedAccounts imported;
+    Candidate note;
+    note.name = u"N"_qs;
+    note.url = u"https://a.example"_qs;
+    note.kind = ItemKind::Note;
+    note.notKept[0] = 1;
+    EXPECT_TRUE(imported.Take(note));
+    EXPECT_EQ(imported.notKept, NotKeptCounts{});
 }
 
 }  // namespace

@@ -138,6 +138,28 @@ protected:
 
 // --- Import ---
 
+// A key derivation of hours (2^32-1 Argon2 passes) is refused from the header, before the
+// database's password is asked, saying why; the store is as it was.
+TEST_F(KdbxCli, AKeyDerivationOfHoursIsRefusedBeforeThePasswordIsAsked) {
+    Start();
+    const std::string before = StoreBytes();
+    FixtureOptions options;
+    options.argon2MemoryKiB = 64 * 1024;
+    const FixtureGroup root{"Root", {{"A", "a", "secret-a", "", {}}}, {}, false};
+    const std::string db = Path("hours.kdbx");
+    WriteBytes(db, WithHeaderValue(WriteFixture(root, kPeerPassword, options), 4,
+                                   kArgon2PassesField, std::string("\xFF\xFF\xFF\xFF\0\0\0\0", 8)));
+    const CliResult result = Run({"import", "--kdbx", db}, {kMaster});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find(db + ": The KeePass database's key derivation asks for 4294967295 "
+                                   "Argon2 passes over 64 MiB"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("Password of the KeePass database"), std::string::npos)
+        << "no password asked: " << result.err;
+    EXPECT_EQ(StoreBytes(), before);
+}
+
 // The accounts the store holds beyond kStart, by name.
 Accounts Added(const Accounts& store) {
     EXPECT_TRUE(store.size() >= kStart.size() &&

@@ -348,4 +348,22 @@ Fixture WriteFixture(const FixtureGroup& root, const std::string& password,
     return fixture;
 }
 
+std::string WithHeaderValue(const Fixture& fixture, const int version, const std::string& before,
+                            const std::string& value) {
+    std::string bytes = fixture.bytes;
+    const std::size_t at = bytes.find(before);
+    if (at == std::string::npos || (version == 4 && at > fixture.headerEnd)) {
+        throw std::runtime_error("no such header value");
+    }
+    bytes.replace(at + before.size(), value.size(), value);
+    if (version == 4) {
+        const std::unique_ptr<Botan::HashFunction> sha =
+            Botan::HashFunction::create_or_throw("SHA-256");
+        sha->update(reinterpret_cast<const std::uint8_t*>(bytes.data()), fixture.headerEnd);
+        const Botan::secure_vector<std::uint8_t> hash = sha->final();
+        bytes.replace(fixture.headerEnd, 32, std::string(hash.begin(), hash.end()));
+    }
+    return bytes;
+}
+
 }  // namespace orvane::test

@@ -52,4 +52,15 @@ struct Fixture {
 Fixture WriteFixture(const FixtureGroup& root, const std::string& password,
                      const FixtureOptions& options = {});
 
+// The fixture's bytes with the header value after the bytes before replaced by value, and a
+// version 4 header's SHA-256 made again: a header no writer would make (a key derivation of
+// hours), in a file that is otherwise whole.
+std::string WithHeaderValue(const Fixture& fixture, int version, const std::string& before,
+                            const std::string& value);
+
+// The bytes before the value of version 4's Argon2 passes ("I", eight bytes) and of version 3's
+// AES-KDF rounds (field 6, eight bytes).
+inline const std::string kArgon2PassesField("\x05\x01\x00\x00\x00I\x08\x00\x00\x00", 10);
+inline const std::string kAesRoundsField("\x06\x08\x00", 3);
+
 }  // namespace orvane::test

@@ -8,7 +8,10 @@
 #include <tuple>
 #include <vector>
 
+#include <botan/hash.h>
 #include "KdbxFixture.h"
+
+#include "transfer/KdbxAccounts.h"
 #include "transfer/KdbxErrors.h"
 #include "transfer/KdbxReader.h"
 #include "transfer/KdbxXml.h"
@@ -312,6 +315,137 @@ TEST(KdbxFaults, SizesInTheHeaderAreBoundedFirst) {
                   kdbx::ReadKdbx(View(fixture.bytes), View(std::string(kPassword)), smallFile);
               }),
               Kind::Unsupported);
+}
+
+}  // namespace
+}  // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+std::string Document(const std::string& entries, const std::string& prolog = {}) {
+    return prolog + "<KeePassFile><Root><Group><UUID>AAAAAAAAAAAAAAAAAAAAAA==</UUID>" + entries +
+           "</Group></Root></KeePassFile>";
+}
+
+std::string EntryOf(const std::vector<std::pair<std::string, std::string>>& strings,
+                    const std::string& more = {}) {
+    std::string entry = "<Entry>";
+    for (const auto& [key, value] : strings) {
+        entry += "<String><Key>" + key + "</Key><Value>" + value + "</Value></String>";
+    }
+    return entry + more + "</Entry>";
+}
+
+kdbx::KdbxDocument ReadXml(const std::string& xml) {
+    const std::uint8_t key[64] = {};
+    kdbx::InnerStream stream(kdbx::InnerStream::kChaCha20, key);
+    return kdbx::ReadDocument(View(xml), stream);
+}
+
+// No DTD, no entity beyond XML's own, no nesting past any tree of groups: each is refused as a
+// damaged document before it grows (a few kilobytes of entities once took gigabytes).
+TEST(KdbxDocument, DeclarationsEntitiesAndDeepNestingAreRefused) {
+    std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE KeePassFile [<!ENTITY a \"aaaaaaaaaa\">";
+    for (char e = 'b'; e <= 'j'; ++e) {
+        std::string refs;
+        for (int i = 0; i < 10; ++i) {
+            refs += std::string("&") + static_cast<char>(e - 1) + ";";
+        }
+        laughs += std::string("<!ENTITY ") + e + " \"" + refs + "\">";
+    }
+    laughs += "]>";
+    const std::vector<std::pair<const char*, std::string>> table = {
+        {"entities", Document(EntryOf({{"Title", "&j;"}}), laughs)},
+        {"a DTD alone", Document(EntryOf({{"Title", "T"}}), "<!DOCTYPE KeePassFile>")},
+        {"an undeclared entity", Document(EntryOf({{"Title", "&nothing;"}}))},
+        {"nested a million deep", "<KeePassFile>" +
+                                      [] {
+                                          std::string open;
+                                          for (int i = 0; i < 1'000'000; ++i) {
+                                              open += "<a>";
+                                          }
+                                          return open;
+                                      }()},
+    };
+    for (const auto& [what, xml] : table) {
+        SCOPED_TRACE(what);
+        EXPECT_THROW(ReadXml(xml), KdbxDamaged);
+    }
+    // XML's own entities and character references are text as ever.
+    const kdbx::KdbxDocument plain = ReadXml(Document(EntryOf({{"Title", "a&amp;b&#13;&lt;"}})));
+    ASSERT_EQ(plain.entries.size(), 1U);
+    EXPECT_EQ(plain.entries[0].title.str(), "a&b\r<");
+}
+
+// A field over 64 KiB leaves its entry out, named by the start of its title alone; what an
+// entry holds besides its three fields is counted by kind.
+TEST(KdbxDocument, OversizedFieldsAreLeftOutAndWhatIsNotKeptIsCounted) {
+    const std::string huge(64 * 1024 + 1, 'T');
+    const std::string xml =
+        Document(EntryOf({{"Title", huge}, {"UserName", "u"}, {"Password", "p"}}) +
+                 EntryOf({{"Title", "Big password"}, {"Password", std::string(70'000, 'p')}}) +
+                 EntryOf({{"Title", "Mail"},
+                          {"UserName", "me"},
+                          {"Password", "pw"},
+                          {"URL", "https://mail.example"},
+                          {"Notes", "n"},
+                          {"otp", "otpauth://totp/x?secret=ABC"},
+                          {"PIN", "1234"},
+                          {"Empty custom", ""}},
+                         "<Binary><Key>a.txt</Key><Value Ref=\"0\"/></Binary>") +
+                 "<Group><UUID>AQEBAQEBAQEBAQEBAQEBAQ==</UUID><Name>Sub</Name>" +
+                 EntryOf({{"Title", "Deep"}, {"UserName", "d"}, {"Password", "x"}}) + "</Group>");
+    const kdbx::KdbxAccounts read = kdbx::AccountsOf(ReadXml(xml));
+    EXPECT_EQ(read.imported.accounts.size(), 2U);
+    ASSERT_EQ(read.leftOutTitles.size(), 2U);
+    EXPECT_EQ(read.leftOutTitles[0], QString(80, u'T') + "...");
+    EXPECT_EQ(read.leftOutTitles[1], "Big password");
+    EXPECT_EQ(read.imported.leftOut[1].refusal.reason, "its Password is longer than 64 KiB");
+    EXPECT_EQ(read.imported.LeftOutSummary(), "2 entries with a field over 64 KiB");
+    EXPECT_EQ(read.imported.NotKeptSummary(),
+              "1 web address, 1 note, 1 one-time-password secret, 1 custom field, 1 attachment, "
+              "1 folder");
+}
+
+// A key derivation of hours is refused from the header, before the password is asked: 2^32-1
+// Argon2 passes, or as many AES-KDF rounds. The fixtures are cheap ones whose header is then
+// given the cost (and, for version 4, its SHA-256 again, by Botan).
+TEST(KdbxFaults, AKeyDerivationOfHoursIsRefusedBeforeItRuns) {
+    const auto patched = [](const FixtureOptions& options, const std::string& field,
+                            const std::string& value) {
+        return WithHeaderValue(WriteFixture(Tree(), kPassword, options), options.version, field,
+                               value);
+    };
+    const std::string most("\xFF\xFF\xFF\xFF\x00\x00\x00\x00", 8);
+    const struct {
+        const char* what;
+        std::string file;
+        const char* words;
+    } cases[] = {
+        {"Argon2 passes", patched(kSmallBlocks4, kArgon2PassesField, most),
+         "4294967295 Argon2 passes"},
+        {"AES-KDF rounds", patched(kSmallBlocks3, kAesRoundsField, most),
+         "4294967295 AES-KDF rounds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool withPassword : {false, true}) {
+            try {
+                if (withPassword) {
+                    Read(c.file);
+                } else {
+                    kdbx::CheckKdbxHeader(View(c.file));
+                }
+                ADD_FAILURE() << "read";
+            } catch (const KdbxUnsupported& refused) {
+                EXPECT_NE(std::string(refused.what()).find(c.words), std::string::npos)
+                    << refused.what();
+                EXPECT_NE(std::string(refused.what()).find("about a minute"), std::string::npos)
+                    << refused.what();
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -14,14 +14,18 @@
 namespace orvane::test {
 
 PeerResult RunPeer(const std::vector<std::string>& args, const std::string& input) {
+    std::vector<std::string> argv = {"keepassxc-cli"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv, input);
+}
+
+PeerResult RunProgram(std::vector<std::string> argv, const std::string& input) {
     // Files, not pipes: neither side ever waits on the other.
     const TempFolder io("kdbx-peer-io");
     WriteBytes(io / "in", input);
     const std::string in = io / "in";
     const std::string out = io / "out";
     const std::string err = io / "err";
-    std::vector<std::string> argv = {"keepassxc-cli"};
-    argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
     for (std::string& arg : argv) {
         pointers.push_back(arg.data());

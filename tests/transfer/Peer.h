@@ -14,6 +14,8 @@ struct PeerResult {
 
 // Runs keepassxc-cli with args, input on standard input; -1 when it had to be killed.
 PeerResult RunPeer(const std::vector<std::string>& args, const std::string& input);
+// Runs another peer (python3, say) found on the PATH the same way.
+PeerResult RunProgram(std::vector<std::string> argv, const std::string& input);
 
 // Windows-1252 to UTF-8 from the code page's published table, the five undefined bytes as the
 // C1 controls of the same number.

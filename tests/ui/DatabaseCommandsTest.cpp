@@ -227,7 +227,7 @@ TEST_F(DatabaseCommands, RestoreAsksThenReplacesTheStoreAndSignsInAgain) {
         {"Yes, then the password",
          backup,
          "saved",  // ".bak" is added
-         "Restore replaces the 1 accounts in the store with the 3 accounts of " +
+         "Restore replaces the 1 account in the store with the 3 accounts of " +
              QPath("saved.bak") + ". Go on?",
          true,
          TypePassword(QStringLiteral("pw")),
@@ -237,7 +237,7 @@ TEST_F(DatabaseCommands, RestoreAsksThenReplacesTheStoreAndSignsInAgain) {
         {"Yes, then Cancel at the password",
          backup,
          "saved.bak",
-         "Restore replaces the 1 accounts in the store with the 3 accounts of " +
+         "Restore replaces the 1 account in the store with the 3 accounts of " +
              QPath("saved.bak") + ". Go on?",
          true,
          PressCancel(),
@@ -247,7 +247,7 @@ TEST_F(DatabaseCommands, RestoreAsksThenReplacesTheStoreAndSignsInAgain) {
         {"a backup under another password, No",
          older,
          "saved.bak",
-         "Restore replaces the 1 accounts in the store with the 2 accounts of " +
+         "Restore replaces the 1 account in the store with the 2 accounts of " +
              QPath("saved.bak") + "." + notOpening + " Go on?",
          false,
          std::nullopt,
@@ -257,7 +257,7 @@ TEST_F(DatabaseCommands, RestoreAsksThenReplacesTheStoreAndSignsInAgain) {
         {"a backup under another password, Yes, its password, the sign-in",
          older,
          "saved.bak",
-         "Restore replaces the 1 accounts in the store with the 2 accounts of " +
+         "Restore replaces the 1 account in the store with the 2 accounts of " +
              QPath("saved.bak") + "." + notOpening + " Go on?",
          true,
          TypePassword(QStringLiteral("pw")),
@@ -697,6 +697,77 @@ TEST_F(DatabaseCommands, RealFileDialogsKeepTheirSettingsAndAppendBak) {
     }
     made.sort();
     EXPECT_EQ(made, (QStringList{"Backup database to:", "Select backup file:"}));
+}
+
+// --- Merge ---
+
+// The conflict copy a sync tool left beside the store is offered at the sign-in: No keeps it and
+// the store; Yes merges it, tells what came in, and removes it.
+TEST_F(DatabaseCommands, AConflictCopyIsOfferedAtTheSignIn) {
+    const std::vector<Account> store = {kAccounts[0], kAccounts[1]};
+    const Account changed = {"mail", "me@example.org", "changed elsewhere"};
+    const std::string copy = Path("data.sync-conflict-20270104-121500-ABCDEFG.dat");
+    const QString question = QStringLiteral(
+        "data.dat has 1 conflict copy from a sync tool. Merge their accounts into the store?");
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        ForgetSettings();
+        Restart();
+        WriteBytes(Path(kStoreFileName), IndependentStore("pw", store));
+        WriteBytes(copy, IndependentStore("pw", {kAccounts[2], changed, kAccounts[1]}));
+        ForgetShown();
+        host_.answers = {yes};
+        ASSERT_TRUE(Start("pw"));
+        EXPECT_EQ(Shown(Kind::Confirm), Texts{question});
+        if (!yes) {
+            EXPECT_EQ(IndependentlyUnsealed("pw", StoreBytes()), store);
+            EXPECT_TRUE(fs::exists(copy));
+            EXPECT_EQ(Captions(), (Texts{"Bank", "mail"}));
+            EXPECT_TRUE(Shown(Kind::Message).empty());
+            continue;
+        }
+        EXPECT_EQ(IndependentlyUnsealed("pw", StoreBytes()),
+                  (std::vector<Account>{kAccounts[0], kAccounts[1], kAccounts[2], changed}));
+        EXPECT_FALSE(fs::exists(copy));
+        EXPECT_EQ(Captions(), (Texts{"Bank", "caf\u00e9", "mail", "mail"}));
+        EXPECT_EQ(Shown(Kind::Message),
+                  Texts{"2 accounts merged into the store from "
+                        "data.sync-conflict-20270104-121500-ABCDEFG.dat.\nmail (me@example.org) "
+                        "now has two versions: keep the right one and delete the other."});
+        EXPECT_TRUE(Shown(Kind::Error).empty());
+    }
+}
+
+// Database > Merge...: the file picked is merged, the list read again; one under another master
+// password asks for it; what is no store is refused with the store and the list as they were.
+TEST_F(DatabaseCommands, MergeTakesTheAccountsOfTheFilePicked) {
+    const std::vector<Account> other = {{"forum", std::string(100, 'f'), std::string(150, 'g')},
+                                        kAccounts[0]};
+    WriteBytes(Path(kStoreFileName), IndependentStore("pw", {kAccounts[0]}));
+    WriteBytes(Path("older.dat"), IndependentStore("before", other));
+    WriteBytes(Path("broken.dat"), "not a store");
+    ASSERT_TRUE(Start("pw"));
+
+    ForgetShown();
+    host_.scripts.push_back(ChooseName(QPath("broken.dat")));
+    Form().Merge1->trigger();
+    EXPECT_EQ(Shown(Kind::Error).size(), 1U);
+    EXPECT_EQ(IndependentlyUnsealed("pw", StoreBytes()), std::vector<Account>{kAccounts[0]});
+    EXPECT_EQ(Captions(), Texts{"mail"});
+
+    ForgetShown();
+    host_.scripts.push_back(ChooseName(QPath("older.dat")));
+    host_.scripts.push_back(TypePassword(QStringLiteral("before")));
+    Form().Merge1->trigger();
+    EXPECT_EQ(Shown(Kind::Dialog),
+              (Texts{"Select a copy of the store to merge:", "Password of the Copy"}));
+    EXPECT_EQ(IndependentlyUnsealed("pw", StoreBytes()),
+              (std::vector<Account>{kAccounts[0], other[0]}));
+    EXPECT_EQ(Captions(), (Texts{"forum", "mail"}));
+    EXPECT_EQ(Shown(Kind::Message),
+              Texts{"1 account merged into the store from older.dat.\nolder.dat: 2 accounts, 1 "
+                    "new, re-sealed under the current master password"});
+    EXPECT_TRUE(Shown(Kind::Error).empty());
 }
 
 }  // namespace

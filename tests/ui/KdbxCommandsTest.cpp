@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <memory>
 #include <string>
@@ -199,14 +203,66 @@ TEST_F(KdbxCommands, ADatabaseThatCannotBeReadLeavesTheStoreAlone) {
     EXPECT_EQ(StoreBytes(), before);
 }
 
+// While the key derivation runs a window says so and offers Cancel: Cancel adds nothing and says
+// nothing; left to run, the import goes on to its question. The fixture's derivation is a slow
+// one (64 MiB, 24 passes).
+TEST_F(KdbxCommands, TheKeyDerivationShowsProgressAndCanBeCancelled) {
+    const Accounts start = {{"mail", "me@example.org", "m41l!"}};
+    Start(start);
+    FixtureOptions slow;
+    slow.argon2MemoryKiB = 64 * 1024;
+    slow.argon2Iterations = 24;
+    const FixtureGroup root{"Root", {{"Slow", "s", "slow-pw", "", {}}}, {}, false};
+    const std::string db = files / "slow.kdbx";
+    WriteBytes(db, WriteFixture(root, kPeerPassword, slow).bytes);
+    const std::string before = StoreBytes();
+
+    // Looks at the window that is up once the derivation starts, and cancels it when told.
+    const auto watch = [](const bool cancel, QString* label) {
+        QTimer::singleShot(0, [cancel, label] {
+            auto* const progress =
+                qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (progress == nullptr) {
+                ADD_FAILURE() << "no progress window is up";
+                return;
+            }
+            *label = progress->labelText();
+            if (cancel) {
+                progress->findChild<QPushButton*>()->click();
+            }
+        });
+    };
+    QString label;
+    watch(true, &label);
+    Import(db, kKdbxFilter, kPeerPassword);
+    EXPECT_TRUE(label.contains("key derivation")) << label.toStdString();
+    EXPECT_TRUE(host.Texts(Kind::Confirm).empty());
+    EXPECT_TRUE(host.Texts(Kind::Message).empty());
+    EXPECT_TRUE(host.Texts(Kind::Error).empty()) << host.Texts(Kind::Error).front().toStdString();
+    EXPECT_EQ(StoreBytes(), before);
+
+    host.shown.clear();
+    label.clear();
+    watch(false, &label);
+    Import(db, kKdbxFilter, kPeerPassword);
+    EXPECT_TRUE(label.contains("key derivation")) << label.toStdString();
+    EXPECT_TRUE(host.Texts(Kind::Error).empty()) << host.Texts(Kind::Error).front().toStdString();
+    EXPECT_EQ(host.Texts(Kind::Confirm).size(), 1U);
+    EXPECT_EQ(Store(), (Accounts{start[0], {"Slow", "s", "slow-pw"}}));
+}
+
 // --- Export ---
 
 TEST_F(KdbxCommands, KeePassXcOpensTheExportFieldByField) {
     Start({{"Mail", "me@example.org", "m41l!"},
            {"Caf\xE9 \x80", "j\xF6rg", "p\x81\x8D\x8F\x90\x9Dq"},
            {"Ctl\x01name", "a\rb\tc", "x\x02y"}});
+    // Import shows every kind it reads by default.
     EXPECT_EQ(w->form1->ImportDialog1().nameFilters(),
-              (QStringList{"CSV files (*.csv)", kKdbxFilter, "All Files (*)"}));
+              (QStringList{"Accounts Orvane imports (*.csv *.kdbx)", "CSV files (*.csv)",
+                           kKdbxFilter, "All Files (*)"}));
+    EXPECT_EQ(w->form1->ImportDialog1().selectedNameFilter(),
+              "Accounts Orvane imports (*.csv *.kdbx)");
     ASSERT_EQ(w->form1->ExportDialog1().nameFilters().back(), kKdbxFilter);
 
     // Typed without a suffix: the filter's is added.
@@ -251,6 +307,38 @@ TEST_F(KdbxCommands, KeePassXcOpensTheExportFieldByField) {
     const PeerResult info2 = RunPeer({"db-info", db}, pw);
     EXPECT_NE(info2.out.find("KDF: Argon2id ("), std::string::npos) << info2.out;
     EXPECT_NE(info2.out.find(" rounds, 65536 KB)"), std::string::npos) << info2.out;
+}
+
+// The name's suffix says the format, whatever the filter: mine.kdbx under a CSV filter is a
+// KeePass database keepassxc-cli opens (after the password, twice), mine.csv under the KeePass
+// filter a CSV file Python's csv reads, no password asked.
+TEST_F(KdbxCommands, TheNamesSuffixChoosesTheFormatOverTheFilter) {
+    Start({{"Mail", "me@example.org", "m41l!"}});
+    const std::string db = files / "mine.KDBX";
+    host.scripts.push_back(Choose(db, "Bitwarden CSV (*.csv)"));
+    host.scripts.push_back(TypePassword(Typed(kPeerPassword)));
+    host.scripts.push_back(TypePassword(Typed(kPeerPassword)));
+    w->form1->Export1->trigger();
+    EXPECT_TRUE(host.Texts(Kind::Error).empty()) << host.Texts(Kind::Error).front().toStdString();
+    const PeerResult shown =
+        RunPeer({"show", "-s", "-a", "Password", db, "Mail"}, std::string(kPeerPassword) + "\n");
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, "m41l!\n");
+
+    host.shown.clear();
+    const std::string csv = files / "mine.csv";
+    host.scripts.push_back(Choose(csv, kKdbxFilter));
+    w->form1->Export1->trigger();
+    EXPECT_EQ(host.Texts(Kind::Dialog), Texts{"Export accounts to:"}) << "no password asked";
+    ASSERT_EQ(host.Texts(Kind::Message).size(), 1U);
+    EXPECT_TRUE(host.Texts(Kind::Message).front().startsWith("1 account exported to "))
+        << host.Texts(Kind::Message).front().toStdString();
+    const PeerResult rows =
+        RunProgram({"python3", "-c",
+                    "import csv,sys; print(list(csv.reader(open(sys.argv[1], newline=''))))", csv},
+                   "");
+    EXPECT_EQ(rows.out, "[['name', 'account', 'password'], ['Mail', 'me@example.org', 'm41l!']]\n")
+        << rows.err;
 }
 
 TEST_F(KdbxCommands, NothingIsWrittenWithoutTwoSamePasswords) {

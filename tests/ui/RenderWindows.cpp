@@ -1,4 +1,5 @@
-// Renders the sign-in dialog, the main window with a few accounts and the About box to PNG
+// Renders the sign-in dialog, the main window with a few accounts, the About box and Password
+// Health to PNG
 // files, going through the same start as the program (scripts/render-windows.sh runs it under
 // Xvfb). Usage: orvane_render_windows OUTPUT_FOLDER
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include "ui/aboutform.h"
 #include "ui/dataform.h"
 #include "ui/editform.h"
+#include "ui/healthform.h"
 #include "ui/main.h"
 #include "ui/passform.h"
 
@@ -53,6 +55,8 @@ int main(int argc, char** argv) {
          {"Mail", "bank", "Library", "cloud storage", "Bank (savings)", "forum", "Tax office"}) {
         session.Add(name, "me@example.org", "secret");
     }
+    // For Password Health: one account of a password of its own.
+    session.Add("Work", "me@example.org", "Tb8!Wz3#Qn6$Gy1%Vh");
 
     orvane::TForm1 form1(session);
     orvane::TForm2 form2(&form1);
@@ -83,5 +87,12 @@ int main(int argc, char** argv) {
         about.reject();
     });
     form1.About1->trigger();
+
+    QTimer::singleShot(200, &form1, [&] {
+        orvane::THealth& health = form1.HealthForm1();
+        ok = Save(health, out, "health.png") && ok;
+        health.reject();
+    });
+    form1.PasswordHealth1->trigger();
     return ok ? 0 : 1;
 }

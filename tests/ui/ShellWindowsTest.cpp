@@ -184,6 +184,8 @@ TEST(Windows, MainWindowLooksAsDesigned) {
                                  "  &Change Database Password|",
                                  "  &Backup Database|",
                                  "  &Restore Database from Backup|",
+                                 "  &Merge...|",
+                                 "  Password &Health...|",
                                  "-",
                                  "  &Properties||disabled",
                                  "&Help",

@@ -3,12 +3,19 @@
 // again; the formats as filters, the question before a file is replaced, the clear-text warning.
 // Stores are written and read back by the oracle.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -169,6 +176,108 @@ TEST_F(TransferCommands, ExportWritesTheFormatOfTheFilterAndAsksBeforeReplacingA
     EXPECT_EQ(w->form1->ExportDialog1().nameFilters(),
               (QStringList{"Orvane CSV (*.csv)", "KeePassXC CSV (*.csv)", "Bitwarden CSV (*.csv)",
                            "Chrome CSV (*.csv)", "KeePass database (*.kdbx)"}));
+}
+
+// The real message boxes, for what only they show: what a box holds is looked at and answered
+// once it is up; the dialogs stay scripted.
+class RealBoxes : public ScriptedModalHost {
+public:
+    struct Seen {
+        QString text;
+        bool plain = false;  // the box and its label take the text as plain text
+        int width = 0;
+        int titleWidth = 0;
+    };
+    void ShowMessage(QWidget* parent, const QString& text) override {
+        AnswerWhenUp(QMessageBox::Ok);
+        real_.ShowMessage(parent, text);
+    }
+    bool Confirm(QWidget* parent, const QString& caption, const QString& text,
+                 Default byDefault) override {
+        AnswerWhenUp(QMessageBox::Yes);
+        return real_.Confirm(parent, caption, text, byDefault);
+    }
+    std::vector<Seen> seen;
+
+private:
+    void AnswerWhenUp(const QMessageBox::StandardButton answer) {
+        QTimer::singleShot(0, [this, answer] {
+            auto* const box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                ADD_FAILURE() << "no box is up";
+                return;
+            }
+            const auto* const label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            seen.push_back({box->text(),
+                            box->textFormat() == Qt::PlainText && label != nullptr &&
+                                label->textFormat() == Qt::PlainText,
+                            box->width(),
+                            box->fontMetrics().horizontalAdvance(box->windowTitle())});
+            box->button(answer)->click();
+        });
+    }
+    QtModalHost real_;
+};
+
+// Bounds this process's data to what it has plus room: a box that took the name for markup
+// would read /dev/zero until the machine's memory ran out; bounded, the read fails at once.
+class ScopedDataLimit {
+public:
+    explicit ScopedDataLimit(const rlim_t room) {
+        std::ifstream status("/proc/self/status");
+        rlim_t dataKiB = 0;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmData:", 0) == 0) {
+                dataKiB = std::stoull(line.substr(7));
+            }
+        }
+        ::getrlimit(RLIMIT_DATA, &previous_);
+        rlimit bounded = previous_;
+        bounded.rlim_cur = dataKiB * 1024 + room;
+        ::setrlimit(RLIMIT_DATA, &bounded);
+    }
+    ~ScopedDataLimit() { ::setrlimit(RLIMIT_DATA, &previous_); }
+    ScopedDataLimit(const ScopedDataLimit&) = delete;
+    ScopedDataLimit& operator=(const ScopedDataLimit&) = delete;
+
+private:
+    rlimit previous_{};
+};
+
+// Names are text: an imported name that reads as markup (an image of /dev/zero, bold) is shown
+// as it is in the real Delete question, and the account is deleted.
+TEST_F(TransferCommands, NamesThatLookLikeMarkupAreShownAsTheyAre) {
+    Start({{"mail", "me@example.org", "m41l!"}});
+    const std::string csv = files / "markup.csv";
+    WriteBytes(csv,
+               "name,account,password\n\"<img src=\"\"/dev/zero\"\">\",a,p\n<b>Bold</b>,b,q\n");
+    host.scripts.push_back(Choose(csv));
+    w->form1->Import1->trigger();
+    ASSERT_EQ(Store().size(), 3U);
+
+    RealBoxes real;
+    const ScopedDataLimit limit(1024ULL * 1024 * 1024);
+    for (const char* name : {"<img src=\"/dev/zero\">", "<b>Bold</b>"}) {
+        SCOPED_TRACE(name);
+        real.seen.clear();
+        const QString caption = QString::fromLatin1(name);
+        for (int row = 0; row < w->form1->Accounts->Count(); ++row) {
+            if (w->form1->Accounts->CaptionAt(row) == caption) {
+                w->form1->ListView1->setCurrentIndex(w->form1->Accounts->index(row));
+            }
+        }
+        ASSERT_EQ(SelectedCaption(), caption);
+        for (auto& script : SignInWith(QString::fromLatin1(kMaster))) {
+            real.scripts.push_back(script);
+        }
+        w->form1->Deleteaccount1->trigger();
+        ASSERT_EQ(real.seen.size(), 1U);
+        EXPECT_EQ(real.seen[0].text, "You are about to delete " + caption + ", are you sure?");
+        EXPECT_TRUE(real.seen[0].plain);
+        // Its title and the title bar's buttons fit.
+        EXPECT_GE(real.seen[0].width, real.seen[0].titleWidth + 150);
+    }
+    EXPECT_EQ(Store(), (Accounts{{"mail", "me@example.org", "m41l!"}}));
 }
 
 }  // namespace
