@@ -10,8 +10,8 @@
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
-#include "front/PasswordStrength.h"
 #include "cli/MergeCommands.h"
+#include "front/PasswordStrength.h"
 #include "front/Wording.h"
 #include "store/RecordFile.h"
 
