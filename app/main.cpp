@@ -10,6 +10,7 @@
 #include "front/ProcessHardening.h"
 #include "store/FolderLock.h"
 #include "store/SettingsStore.h"
+#include "store/StoreHome.h"
 #include "store/StoreSession.h"
 #include "ui/Application.h"
 #include "ui/Resources.h"
@@ -45,8 +46,9 @@ int main(int argc, char** argv) {
     // The sizes a title bar and a dialog show; decoding the larger ones (nearly all the pixels)
     // waits until the main window is up, where task switchers and docks look for them.
     const QIcon icon = ProgramIcon({16, 22, 24, 32, 48});
+    // Beside the executable in a portable folder, else in the user's data folder.
     const std::string folder =
-        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+        orvane::StoreHome(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
 
     // The store of this run; it forgets the master password when the run ends, on every path.
     orvane::StoreSession session(folder, &orvane::MakeQtSettingsStore);

@@ -87,9 +87,11 @@ open_store() {
 }
 
 # Warm-up, not counted: the page cache, the font cache, and the first sign-in, which registers
-# the password.
+# the password as a user does, typing it a second time to confirm it.
 startup "$bare" > /dev/null
 startup "$work/store-0/orvane" > /dev/null
+"$probe" register "$password" "Database Password" "Confirm Database Password" "Orvane v2.0" -- \
+    "$work/store-0/orvane" 2>> "$work/programs.log"
 for count in 0 1000 100000; do open_store "$count" > /dev/null; done
 
 : > "$work/startup-bare" && : > "$work/startup-orvane"

@@ -10,6 +10,9 @@
 //       map of the window MAIN: wall time and the processor time of all the program's threads
 //       (/proc schedstat, in nanoseconds), then its peak resident memory of the whole run.
 //       Prints "open_ms open_cpu_ms peak_kib".
+//   process_probe register PASSWORD SIGNIN CONFIRM MAIN -- PROGRAM [ARG...]
+//       The first sign-in of a user, as the user makes it: PASSWORD typed in SIGNIN, then again
+//       in CONFIRM, and the window MAIN waited for. Measures nothing (a warm-up).
 //   process_probe read FILE
 //       The time this process takes to read FILE whole from the page cache (it reads it once
 //       before to bring it there; the best of five reads). Prints "read_ms".
@@ -268,6 +271,21 @@ int Open(const std::string& password, const std::string& signIn, const std::stri
     return 0;
 }
 
+int Register(const std::string& password, const std::string& signIn, const std::string& confirm,
+             const std::string& main, const std::vector<std::string>& command) {
+    Screen screen;
+    Child child(command);
+    for (const std::string& title : {signIn, confirm}) {
+        screen.WaitForMap(title, child);
+        std::this_thread::sleep_for(500ms);  // focus and first paint, as in Open
+        screen.Type(password);
+        screen.Key(XK_Return);
+    }
+    screen.WaitForMap(main, child);
+    child.Kill();
+    return 0;
+}
+
 void ReadWhole(const std::string& path, std::vector<char>& buffer) {
     const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0) {
@@ -315,12 +333,16 @@ int main(int argc, char** argv) try {
     if (mode == "open" && argc > 5) {
         return Open(argv[2], argv[3], argv[4], CommandAfterSeparator(argc, argv, 5));
     }
+    if (mode == "register" && argc > 6) {
+        return Register(argv[2], argv[3], argv[4], argv[5], CommandAfterSeparator(argc, argv, 6));
+    }
     if (mode == "read" && argc == 3) {
         return Read(argv[2]);
     }
     std::fprintf(stderr,
                  "usage: process_probe startup TITLE -- PROGRAM [ARG...]\n"
                  "       process_probe open PASSWORD SIGNIN MAIN -- PROGRAM [ARG...]\n"
+                 "       process_probe register PASSWORD SIGNIN CONFIRM MAIN -- PROGRAM [ARG...]\n"
                  "       process_probe read FILE\n");
     return 2;
 } catch (const std::exception& failure) {

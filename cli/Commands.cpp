@@ -9,7 +9,8 @@ QList<QCommandLineOption> NoOptions() {
 QList<QCommandLineOption> CommonOptions() {
     return {
         {QStringLiteral("store"),
-         QStringLiteral("The folder of data.dat (default: the folder of orvane-cli)."),
+         QStringLiteral("The folder of data.dat (default: that of the windows, beside orvane-cli "
+                        "or in ~/.local/share/orvane)."),
          QStringLiteral("FOLDER")},
         {QStringLiteral("password-fd"),
          QStringLiteral("Reads passwords from descriptor N, one a line, instead of the terminal."),

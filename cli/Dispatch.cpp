@@ -13,6 +13,7 @@
 #include "front/PasswordGenerator.h"
 #include "front/Wording.h"
 #include "store/StoreErrors.h"
+#include "store/StoreHome.h"
 #include "transfer/TransferErrors.h"
 
 namespace orvane::cli {
@@ -372,10 +373,11 @@ int Dispatch(const QStringList& arguments, const OpenStore* open) {
         }
         const std::optional<int> fd = PasswordFd(parser);
         Terminal terminal(fd, parser.isSet(QStringLiteral("yes")));
-        const QString store = parser.isSet(QStringLiteral("store"))
-                                  ? parser.value(QStringLiteral("store"))
-                                  : QCoreApplication::applicationDirPath();
-        const std::string folder = QFile::encodeName(store).toStdString();
+        const std::string folder =
+            parser.isSet(QStringLiteral("store"))
+                ? QFile::encodeName(parser.value(QStringLiteral("store"))).toStdString()
+                : StoreHome(
+                      QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
         OwnSession sessions(folder, terminal);
         const Invocation call{parser, commandArguments, terminal, folder, sessions};
         return WarnedOf(call, command->run(call));
@@ -394,8 +396,9 @@ int Dispatch(const QStringList& arguments, const OpenStore* open) {
 QString GeneralHelp(const bool atPrompt) {
     QString text = QStringLiteral(
         "Usage: orvane-cli [--store FOLDER] [--password-fd N] [--yes] COMMAND [ARGUMENTS]\n\n"
-        "The accounts of Orvane (data.dat beside the program) from a terminal. The master\n"
-        "password is read from the terminal without echo, or from descriptor N.\n\nCommands:\n");
+        "The accounts of Orvane (data.dat beside the program, or in ~/.local/share/orvane\n"
+        "when it is installed) from a terminal. The master password is read from the\n"
+        "terminal without echo, or from descriptor N.\n\nCommands:\n");
     for (const CommandSpec& command : Commands()) {
         // A long synopsis has its summary on a line of its own, in the column of the others.
         text += Beside(QStringLiteral("  ") + QLatin1String(command.name) + QLatin1Char(' ') +

@@ -24,6 +24,7 @@ packages=(
     git syncthing
     # the EFF long word list of generated passphrases; the windows under Wayland (weston, wl-clipboard)
     diceware weston wl-clipboard
+    lintian groff bash-completion zsh fish  # the package and its manual pages and completions checked
 )
 
 missing=()

@@ -7,21 +7,22 @@
 # manager under Xvfb, hence no title bars).
 #
 #   scripts/render-hidpi.sh [SCALE...]     default: 1 1.5 2
+#   ORVANE_SCREENSHOTS=FOLDER               the pictures go to FOLDER/scale-N/ instead
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ "${1:-}" != "--inside" ]; then
     scripts/install-deps.sh
-    scripts/build.sh build-render-dpr -DORVANE_BUILD_TESTS=OFF -- orvane
+    scripts/build.sh build-render-dpr -DORVANE_BUILD_TESTS=OFF
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
-    cmake --install build-render-dpr --prefix "$work/Orvane" > /dev/null
+    cmake --install build-render-dpr --component portable --prefix "$work/Orvane" > /dev/null
     scales=("$@")
     [ ${#scales[@]} -gt 0 ] || scales=(1 1.5 2)
     for scale in "${scales[@]}"; do
-        out=docs/screenshots/scale-$scale
+        out=$(realpath -m "${ORVANE_SCREENSHOTS:-docs/screenshots}/scale-$scale")
         mkdir -p "$out"
-        xvfb-run -a -s "-screen 0 1600x1200x24" "$0" --inside "$work" "$scale" "$PWD/$out"
+        xvfb-run -a -s "-screen 0 1600x1200x24" "$0" --inside "$work" "$scale" "$out"
     done
     exit 0
 fi
@@ -79,6 +80,11 @@ xdotool type --delay 15 "$password"
 shot "$signin" signin.png
 xdotool key Return
 gone "Database Password"
+# The first sign-in registers the password once it is typed a second time.
+window "Confirm Database Password" > /dev/null
+xdotool type --delay 15 "$password"
+xdotool key Return
+gone "Confirm Database Password"
 
 main=$(window "Orvane v2.0")
 accounts=("Mail|me@example.org|secret" "bank|4711-0815|1234 is no password"

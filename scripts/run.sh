@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Orvane and starts it from the build folder; its data.dat lives beside the executable.
+# Builds Orvane and starts it from the build folder; its data.dat lives beside the executable
+# (build/app/, with orvane-cli).
 # ORVANE_PROGRAM=/path/to/orvane starts that executable instead, without building.
 #
 # Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) it starts a virtual X display
@@ -64,7 +65,8 @@ scripts/install-deps.sh
 if [ -n "${ORVANE_PROGRAM:-}" ]; then
     exe=$(realpath "$ORVANE_PROGRAM")
 else
-    scripts/build.sh build -DORVANE_BUILD_TESTS=OFF -- orvane
+    # Everything cmake --install lays out (orvane-cli, completions, manual pages) with the program.
+    scripts/build.sh build -DORVANE_BUILD_TESTS=OFF
     exe=$PWD/build/app/orvane
 fi
 

@@ -3,7 +3,8 @@
 # With CI=true the C++ sources must be formatted as .clang-format says, warnings are errors,
 # every fuzz target runs briefly from its seeds, the tests also run in a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the store tests run under valgrind's
-# memcheck. The run ends with ctest's summary of the main build.
+# memcheck, and scripts/readme-commands.sh runs the commands README.md gives. The run ends with
+# ctest's summary of the main build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -39,6 +40,14 @@ scripts/build.sh build -DORVANE_WERROR=$werror
 if $ci; then
     echo "== store tests under valgrind memcheck"
     scripts/memcheck.sh build
+fi
+
+if $ci; then
+    # The README's commands on a copy of the source as a fresh clone has it: run.sh, install,
+    # render-hidpi, cpack (tar.gz and .deb), the package through lintian, apt-get install and
+    # remove, bench/run.sh --smoke, the manual pages, launcher and metainfo.
+    echo "== README commands (scripts/readme-commands.sh)"
+    scripts/readme-commands.sh
 fi
 
 echo "== tests"

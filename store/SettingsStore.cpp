@@ -20,31 +20,12 @@
 
 #include "crypto/Wipe.h"
 #include "store/RecordFile.h"
+#include "store/StoreHome.h"
 #include "system/Descriptor.h"
 
 namespace orvane {
 
 namespace {
-
-// Makes folder and every missing folder above it, each 0700 (the default of the user's settings
-// folder itself). Qt would make them with the umask's mode, 0755 as a rule. A failure is left
-// to Qt, which meets it again when it writes, and reports it.
-void MakePrivateFolders(const std::string& folder) {
-    if (folder.empty()) {
-        return;
-    }
-    if (!MakeFolder(folder, 0700)) {
-        const std::string::size_type slash = folder.find_last_of('/');
-        if (errno != ENOENT || slash == std::string::npos || slash == 0) {
-            return;
-        }
-        MakePrivateFolders(folder.substr(0, slash));
-        if (!MakeFolder(folder, 0700)) {
-            return;
-        }
-    }
-    SetMode(folder, 0700);  // the umask narrows mkdir's mode; 0700 it is, exactly
-}
 
 // The verifier allows guessing the master password offline: its file is the user's alone. The
 // folders made here are 0700; the file is made 0600 before Qt first writes it (Qt's writes keep

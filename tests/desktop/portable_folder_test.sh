@@ -15,12 +15,13 @@ fail() {
 
 # Installed, then moved (it is portable) to a path of spaces, quotes, a backquote, a dollar
 # sign and a backslash: each needs its own escaping in a launcher's Exec line.
-"$cmake" --install "$build" --prefix "$work/Orvane" > "$work/install.log"
+"$cmake" --install "$build" --component portable --prefix "$work/Orvane" > "$work/install.log"
 folder="$work/My Programs/Orvane \$HOME \"1\" \`x\` a\\b & more"
 mkdir "$work/My Programs"
 mv "$work/Orvane" "$folder"
 
-expected="README.txt
+expected="LICENSE
+README.txt
 icons/128x128/$id.png
 icons/16x16/$id.png
 icons/22x22/$id.png
