@@ -138,3 +138,23 @@ inline constexpr const char* kBreachFolderIncompleteMessage =
     "The folder of range files is not complete: a range file is missing";
 
 }  // namespace orvane
+
+// --- What each password dialog asks (its label, also the name a screen reader reads) ---
+namespace orvane {
+
+inline constexpr const char* kSignInPasswordLabel = "Enter the database password:";
+inline constexpr const char* kRegistrationAgainLabel = "Enter the database password again:";
+inline constexpr const char* kNewPasswordLabel = "Enter the new database password:";
+inline constexpr const char* kNewPasswordAgainLabel = "Enter the new database password again:";
+inline constexpr const char* kBackupPasswordLabel = "Enter the password the backup was made with:";
+inline constexpr const char* kCopyPasswordLabel = "Enter the password the copy was made with:";
+inline constexpr const char* kKdbxPasswordLabel = "Enter the KeePass database's password:";
+inline constexpr const char* kNewKdbxPasswordLabel = "Enter a password for the KeePass database:";
+inline constexpr const char* kKdbxPasswordAgainLabel =
+    "Enter the KeePass database's password again:";
+// A first password declined at the question while passwords come as lines: the next line was
+// written as its confirmation, so none is read as another password.
+inline constexpr const char* kNotRegisteredMessage =
+    "The password was not registered; nothing was done.";
+
+}  // namespace orvane

@@ -315,7 +315,8 @@ void TForm1::FormShow() {
                             QString::fromLatin1(kRegisterAnywayQuestion), ModalHost::Default::No);
                     },
                     [this] {
-                        return pass->AskAgain(QString::fromLatin1(kConfirmRegistrationCaption));
+                        return pass->AskAgain(QString::fromLatin1(kConfirmRegistrationCaption),
+                                              QString::fromLatin1(kRegistrationAgainLabel));
                     });
                 registered = true;
             } catch (const MasterPasswordRefused& refused) {

@@ -317,20 +317,32 @@ TEST_F(Cli, TheFirstUseRegistersThePasswordAsTheWindowsDo) {
               std::string::npos);
 
     // No verifier and a store that plainly does not open under the password: registered only
-    // when the question is answered yes; without an answer, the next line is taken as the
-    // password, and a script that has none ends having registered nothing.
+    // when the question is answered yes; without an answer the sign-in ends, registering
+    // nothing, and no later line is taken for another first password.
     fs::remove(SettingsFile());
     std::vector<ReferenceAccount> many;
     for (int i = 0; i < 20; ++i) {
         many.push_back({"name " + std::to_string(i), "account", "password " + std::to_string(i)});
     }
     WriteStore(many);
-    const CliResult refused = Run({"list"}, {kOtherPassword});
-    EXPECT_EQ(refused.status, 1) << refused.err;
-    EXPECT_FALSE(Settings()) << "registered without a yes";
-    const CliResult retyped = Run({"list"}, {kOtherPassword, kPassword, kPassword});
-    EXPECT_EQ(retyped.status, 0) << retyped.err;
-    EXPECT_NE(Settings().value_or("").find(ReferenceVerifier(ReferenceKeyText(kPassword))),
+    for (const std::vector<std::string>& lines : {std::vector<std::string>{kOtherPassword},
+                                                  {kOtherPassword, kOtherPassword},
+                                                  {kOtherPassword, kPassword, kPassword}}) {
+        SCOPED_TRACE(lines.size());
+        const CliResult refused = Run({"list"}, lines);
+        EXPECT_EQ(refused.status, 1) << refused.err;
+        EXPECT_NE(refused.err.find("The password was not registered; nothing was done."),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_EQ(refused.err.find("No master password was given"), std::string::npos)
+            << refused.err;
+        EXPECT_EQ(refused.out, "");
+        EXPECT_FALSE(Settings()) << "registered without a yes";
+    }
+    // With --yes the second line is the confirmation it was written as.
+    const CliResult agreed = Run({"list", "--yes"}, {kOtherPassword, kOtherPassword});
+    EXPECT_EQ(agreed.status, 0) << agreed.err;
+    EXPECT_NE(Settings().value_or("").find(ReferenceVerifier(ReferenceKeyText(kOtherPassword))),
               std::string::npos);
 }
 
