@@ -199,8 +199,11 @@ void TForm1::RunCommand(const std::function<void()>& handler) {
             // Nothing was written; nothing more is, until the password in force is typed.
             CurrentModalHost().ShowMessage(this, QString::fromLatin1(changed.what()));
             SignInAgain();
+        } catch (const SettingsUnreadable& unreadable) {
+            // Nothing was written and the dialogs keep what was typed: the user may try again.
+            CurrentModalHost().ShowMessage(this, QString::fromLatin1(unreadable.what()));
         } catch (const SignInRefused& refused) {
-            // The verifier could not be read before a write: as at the sign-in, the end.
+            // The sign-in itself was refused: the end.
             EndProgramWithMessage(FromWindows1252(refused.what()));
         }
     });
