@@ -5,6 +5,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
 #include "cli/Terminal.h"
+#include "cli/WholeRecords.h"
 #include "front/Charset.h"
 #include "front/ListCollation.h"
 #include "front/TextSearch.h"
@@ -64,10 +65,12 @@ std::vector<FoundAccount> Search(const StoreSession& session, const QString& ter
     std::vector<std::uint64_t> records;
     std::vector<SecretText> names;
     std::vector<SecretText> accounts;
-    session.ReadAccounts([&](const std::uint64_t record, const AccountFields& fields) {
-        records.push_back(record);
-        names.push_back(fields.name);
-        accounts.push_back(fields.account);
+    ReadWholeRecords([&] {
+        session.ReadAccounts([&](const std::uint64_t record, const AccountFields& fields) {
+            records.push_back(record);
+            names.push_back(fields.name);
+            accounts.push_back(fields.account);
+        });
     });
     const std::vector<std::size_t> order =
         ListOrder(names.size(), [&names](const std::size_t i) { return Shown(names[i].str()); });
@@ -94,7 +97,7 @@ std::vector<AccountPlace> PlacesNamed(const StoreSession& session, const QString
     }
     const SecretText bytes(ToWindows1252(name));
     NameList names;
-    session.ReadNames(names);
+    ReadWholeRecords([&] { session.ReadNames(names); });
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names.names()[i] == bytes.str()) {
             places.push_back({names.records()[i], bytes});

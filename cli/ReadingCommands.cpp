@@ -22,6 +22,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/NamedAccounts.h"
 #include "cli/Output.h"
+#include "cli/WholeRecords.h"
 #include "front/ClipboardMark.h"
 #include "front/ListCollation.h"
 #include "front/QtTextWipe.h"
@@ -55,10 +56,12 @@ void ListJson(const StoreSession& session) {
     };
     std::vector<Row> rows;
     std::map<QString, int> named;
-    session.ReadAccounts([&](std::uint64_t, const AccountFields& fields) {
-        Row row{Shown(fields.name.str()), Shown(fields.account.str())};
-        row.index = ++named[row.name];
-        rows.push_back(std::move(row));
+    ReadWholeRecords([&] {
+        session.ReadAccounts([&](std::uint64_t, const AccountFields& fields) {
+            Row row{Shown(fields.name.str()), Shown(fields.account.str())};
+            row.index = ++named[row.name];
+            rows.push_back(std::move(row));
+        });
     });
     QJsonArray array;
     for (const std::size_t i :
@@ -77,7 +80,7 @@ int List(const Invocation& call) {
         return kOk;
     }
     NameList names;
-    session->ReadNames(names);
+    ReadWholeRecords([&] { session->ReadNames(names); });
     // The windows' order: the list's collation, names of equal order in file order.
     QStringList shown;
     shown.reserve(static_cast<qsizetype>(names.size()));

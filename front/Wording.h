@@ -156,5 +156,9 @@ inline constexpr const char* kKdbxPasswordAgainLabel =
 // written as its confirmation, so none is read as another password.
 inline constexpr const char* kNotRegisteredMessage =
     "The password was not registered; nothing was done.";
+// A store that ends in a partial record: the commands of orvane-cli read the whole records.
+inline constexpr const char* kPartialTailWarning =
+    "Warning: data.dat ends in a partial record (a write cut short); the whole records before "
+    "it are read.";
 
 }  // namespace orvane

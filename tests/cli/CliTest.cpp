@@ -146,6 +146,54 @@ TEST_F(Cli, ShowGivesThePasswordOnlyWhenAskedAndNumbersSameNamedRecords) {
     EXPECT_NE(missing.err.find("No account is named \"Nobody\"."), std::string::npos);
 }
 
+// A store whose last record was cut short (a write that did not finish): the reading commands
+// give the whole records before it, as the windows list them, and warn about the tail.
+TEST_F(Cli, APartialLastRecordLeavesTheWholeRecordsReadable) {
+    Register();
+    const std::string whole = ReferencePackStore(kStart, ReferenceKeyText(kPassword));
+    for (const std::size_t tail : {std::size_t{1}, std::size_t{300}, std::size_t{767}}) {
+        SCOPED_TRACE(tail);
+        // The tail: the start of one more record, as a cut write leaves it.
+        const std::string more =
+            ReferencePackStore({{"Cut", "short", "never whole"}}, ReferenceKeyText(kPassword));
+        WriteBytes(store_, whole + more.substr(0, tail));
+        const std::string before = ReadBytes(store_);
+        constexpr const char* kWarning = "Warning: data.dat ends in a partial record";
+
+        const CliResult listed = Run({"list"});
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        EXPECT_EQ(listed.out, "alpha\nBeta\nMail\nMail\n");
+        EXPECT_NE(listed.err.find(kWarning), std::string::npos) << listed.err;
+
+        const CliResult json = Run({"list", "--json"});
+        EXPECT_EQ(json.status, 0) << json.err;
+        EXPECT_NE(json.out.find("\"Beta\""), std::string::npos) << json.out;
+        EXPECT_NE(json.out.find("other@example.org"), std::string::npos) << json.out;
+        EXPECT_EQ(json.out.find("Cut"), std::string::npos) << json.out;
+
+        const CliResult shown = Run({"show", "Beta", "--reveal"});
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        EXPECT_NE(shown.out.find("Password: b3ta/PW=x\n"), std::string::npos) << shown.out;
+        EXPECT_NE(shown.err.find(kWarning), std::string::npos) << shown.err;
+
+        const CliResult found = Run({"show", "--search", "other@", "--reveal"});
+        EXPECT_EQ(found.status, 0) << found.err;
+        EXPECT_NE(found.out.find("Password: second\n"), std::string::npos) << found.out;
+        EXPECT_NE(found.err.find(kWarning), std::string::npos) << found.err;
+
+        // At open's prompt the warning comes once, however many commands read.
+        const CliResult prompt = Run({"open"}, {kPassword}, "list\nlist\nshow alpha\nquit\n");
+        EXPECT_EQ(prompt.status, 0) << prompt.err;
+        std::size_t warnings = 0;
+        for (std::size_t at = prompt.err.find(kWarning); at != std::string::npos;
+             at = prompt.err.find(kWarning, at + 1)) {
+            ++warnings;
+        }
+        EXPECT_EQ(warnings, 1U) << prompt.err;
+        EXPECT_EQ(ReadBytes(store_), before) << "reading writes nothing";
+    }
+}
+
 // --- Changing accounts ---
 
 TEST_F(Cli, AddEditAndRemoveChangeTheRecordsAsTheWindowsDo) {
