@@ -48,7 +48,17 @@ void SignIn(StoreSession& session, Terminal& terminal) {
     try {
         signedIn = session.SignIn(
             prompts.first,
-            [&terminal] { return terminal.Confirm(QString::fromLatin1(kRegisterAnywayQuestion)); },
+            [&terminal] {
+                if (terminal.Confirm(QString::fromLatin1(kRegisterAnywayQuestion))) {
+                    return true;
+                }
+                // Lines of a descriptor keep the meaning they were written with: the next is
+                // the confirmation, never another first password.
+                if (!terminal.Interactive()) {
+                    throw CliFailure(kUsage, kNotRegisteredMessage);
+                }
+                return false;
+            },
             prompts.again);
     } catch (const MasterPasswordRefused& refused) {
         throw CliFailure(kUsage, refused.what());

@@ -5,6 +5,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
 #include "cli/Terminal.h"
+#include "cli/WholeRecords.h"
 #include "front/Charset.h"
 #include "front/ListCollation.h"
 
@@ -29,7 +30,8 @@ AccountPlace OneFound(const StoreSession& session, const QString& term) {
     if (term.isEmpty()) {
         throw CliFailure(kUsage, "--search takes a term of one character or more.");
     }
-    std::vector<FoundAccount> found = Search(session, term);
+    std::vector<FoundAccount> found;
+    ReadWholeRecords([&] { found = Search(session, term); });
     if (found.empty()) {
         throw CliFailure(
             kUsage,
@@ -72,7 +74,7 @@ std::vector<AccountPlace> PlacesNamed(const StoreSession& session, const QString
     }
     const SecretText bytes(ToWindows1252(name));
     NameList names;
-    session.ReadNames(names);
+    ReadWholeRecords([&] { session.ReadNames(names); });
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names.names()[i] == bytes.str()) {
             places.push_back({names.records()[i], bytes});

@@ -23,6 +23,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/NamedAccounts.h"
 #include "cli/Output.h"
+#include "cli/WholeRecords.h"
 #include "front/ClipboardMark.h"
 #include "front/ListCollation.h"
 #include "front/QtTextWipe.h"
@@ -62,13 +63,15 @@ void ListJson(const StoreSession& session) {
     std::vector<Row> rows;
     std::map<QString, int> named;
     // Names and accounts alone: the list never shows a password.
-    session.ReadAccounts(
-        [&](std::uint64_t, const AccountFields& fields) {
-            Row row{Shown(fields.name.str()), Shown(fields.account.str())};
-            row.index = ++named[row.name];
-            rows.push_back(std::move(row));
-        },
-        AccountParts::NameAndAccount);
+    ReadWholeRecords([&] {
+        session.ReadAccounts(
+            [&](std::uint64_t, const AccountFields& fields) {
+                Row row{Shown(fields.name.str()), Shown(fields.account.str())};
+                row.index = ++named[row.name];
+                rows.push_back(std::move(row));
+            },
+            AccountParts::NameAndAccount);
+    });
     QJsonArray array;
     for (const std::size_t i :
          ListOrder(rows.size(), [&rows](const std::size_t at) { return rows[at].name; })) {
@@ -86,7 +89,7 @@ int List(const Invocation& call) {
         return kOk;
     }
     NameList names;
-    session->ReadNames(names);
+    ReadWholeRecords([&] { session->ReadNames(names); });
     // The windows' order: the list's collation, names of equal order in file order.
     QStringList shown;
     shown.reserve(static_cast<qsizetype>(names.size()));

@@ -5,6 +5,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/NamedAccounts.h"
 #include "cli/Output.h"
+#include "cli/WholeRecords.h"
 
 namespace orvane::cli {
 
@@ -16,7 +17,8 @@ int SearchAccounts(const Invocation& call) {
         throw CliFailure(kUsage, "search takes a term of one character or more.");
     }
     StoreSession* const session = SignedInSession(call);
-    const std::vector<FoundAccount> found = Search(*session, term);
+    std::vector<FoundAccount> found;
+    ReadWholeRecords([&] { found = Search(*session, term); });
     if (found.empty()) {
         throw CliFailure(
             kUsage,

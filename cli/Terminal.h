@@ -80,6 +80,8 @@ public:
     QString Line(const QString& prompt);
     // The next line of standard input as typed, or nothing at its end; no prompt.
     std::optional<QString> InputLine();
+    // Whether passwords are typed at a terminal (not read as lines of a descriptor).
+    bool Interactive() const;
     // Whether questions are answered yes from now on (the prompt of open: --yes a line).
     void AnswerYes(bool yes) { yes_ = yes; }
     // How long a prompt at the terminal waits (kDefaultIdle unless told).
@@ -93,7 +95,6 @@ private:
     std::optional<std::string> AskOn(int fd, const QString& prompt);
     // The next line of a prompt at a terminal (its line shown on shownOn), within the idle time.
     std::optional<std::string> Answer(LineReader& reader, int shownOn) const;
-    bool Interactive() const;
     LineReader& ReaderOf(int fd);
 
     std::optional<int> passwordFd_;

@@ -168,3 +168,27 @@ QString ChangeMadeWarning(const FileError& doubt);
 QString FileFailureText(const FileError& failure);
 
 }  // namespace orvane
+
+// --- What each password dialog asks (its label, also the name a screen reader reads) ---
+namespace orvane {
+
+inline constexpr const char* kSignInPasswordLabel = "Enter the database password:";
+inline constexpr const char* kRegistrationAgainLabel = "Enter the database password again:";
+inline constexpr const char* kNewPasswordLabel = "Enter the new database password:";
+inline constexpr const char* kNewPasswordAgainLabel = "Enter the new database password again:";
+inline constexpr const char* kBackupPasswordLabel = "Enter the password the backup was made with:";
+inline constexpr const char* kCopyPasswordLabel = "Enter the password the copy was made with:";
+inline constexpr const char* kKdbxPasswordLabel = "Enter the KeePass database's password:";
+inline constexpr const char* kNewKdbxPasswordLabel = "Enter a password for the KeePass database:";
+inline constexpr const char* kKdbxPasswordAgainLabel =
+    "Enter the KeePass database's password again:";
+// A first password declined at the question while passwords come as lines: the next line was
+// written as its confirmation, so none is read as another password.
+inline constexpr const char* kNotRegisteredMessage =
+    "The password was not registered; nothing was done.";
+// A store that ends in a partial record: the commands of orvane-cli read the whole records.
+inline constexpr const char* kPartialTailWarning =
+    "Warning: data.dat ends in a partial record (a write cut short); the whole records before "
+    "it are read.";
+
+}  // namespace orvane

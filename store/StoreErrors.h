@@ -151,6 +151,13 @@ public:
     KeyChangedElsewhere() : Error(kKeyChangedElsewhereMessage) {}
 };
 
+// Before a write, the settings store that keeps the verifier could not be read: nothing was
+// written, and the session stands; the write may be tried again once the settings read.
+class SettingsUnreadable : public Error {
+public:
+    SettingsUnreadable() : Error(kSettingsReadFailedMessage) {}
+};
+
 // The verifier could not be written during a change of master password; the program ends on
 // it. The store and the verifier are the old password's again, unless putting the store back
 // failed too: then RollbackFailure() holds that failure's message and the store's records are

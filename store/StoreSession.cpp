@@ -481,7 +481,7 @@ void StoreSession::CheckKeyInForce() const {
         case VerifierState::Missing:
             return;
         case VerifierState::Unreadable:
-            throw SettingsFailed(kSettingsReadFailedMessage);
+            throw SettingsUnreadable();
         case VerifierState::Differs:
             throw KeyChangedElsewhere();
     }

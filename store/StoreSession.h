@@ -221,7 +221,7 @@ private:
     std::unique_ptr<SettingsStore> OpenSettings() const;
     // Called first by every verb that writes, once signed in: throws KeyChangedElsewhere when
     // the verifier is no longer the one of the key text in force (another run changed the
-    // master password), and SignInRefused with the settings store's message when it cannot be
+    // master password), and SettingsUnreadable when the settings store cannot be
     // read; nothing is written then.
     void CheckKeyInForce() const;
 

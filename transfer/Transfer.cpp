@@ -81,21 +81,31 @@ ImportOutcome ImportAccounts(const std::string& path, const std::string& file, c
         // nothing.
         const auto source = std::make_shared<const kdbx::KdbxSource>(path);
         session = &questions.session();
-        std::optional<SecretText> password = questions.kdbxPassword();
-        if (!password) {
-            return ImportOutcome::Result::NoPassword;
-        }
-        const auto secret = std::make_shared<const SecretText>(std::move(*password));
         const auto accounts = std::make_shared<kdbx::KdbxAccounts>();
-        std::function<void()> open = [source, secret, accounts] {
-            *accounts = source->Accounts(*secret);
-        };
-        if (questions.whileOpening) {
-            if (!questions.whileOpening(std::move(open))) {
-                return ImportOutcome::Result::Cancelled;
+        for (bool opened = false; !opened;) {
+            std::optional<SecretText> password = questions.kdbxPassword();
+            if (!password) {
+                return ImportOutcome::Result::NoPassword;
             }
-        } else {
-            std::invoke(open);
+            const auto secret = std::make_shared<const SecretText>(std::move(*password));
+            std::function<void()> open = [source, secret, accounts] {
+                *accounts = source->Accounts(*secret);
+            };
+            try {
+                if (questions.whileOpening) {
+                    if (!questions.whileOpening(std::move(open))) {
+                        return ImportOutcome::Result::Cancelled;
+                    }
+                } else {
+                    open();
+                }
+                opened = true;
+            } catch (const KdbxWrongKey& wrong) {
+                if (!questions.wrongKdbxPassword) {
+                    throw;
+                }
+                questions.wrongKdbxPassword(wrong.what());
+            }
         }
         outcome.read = ImportRead{FileKind::Kdbx, std::move(accounts->imported), {}};
         for (const QString& title : accounts->leftOutTitles) {
@@ -142,15 +152,22 @@ ExportOutcome ExportAccounts(const ExportRequest& request, const std::string& fi
     const StoreSession& session = questions.session();
     std::optional<SecretText> password;
     if (request.kind == FileKind::Kdbx) {
-        password = questions.kdbxPassword(false);
-        std::optional<SecretText> again = password ? questions.kdbxPassword(true) : std::nullopt;
-        if (!password || !again) {
-            outcome.result = ExportOutcome::Result::NoPassword;
-            return outcome;
-        }
-        if (!(*password == *again)) {
-            outcome.result = ExportOutcome::Result::PasswordsDiffer;
-            return outcome;
+        for (bool same = false; !same;) {
+            password = questions.kdbxPassword(false);
+            std::optional<SecretText> again =
+                password ? questions.kdbxPassword(true) : std::nullopt;
+            if (!password || !again) {
+                outcome.result = ExportOutcome::Result::NoPassword;
+                return outcome;
+            }
+            same = *password == *again;
+            if (!same) {
+                if (!questions.passwordsDiffer) {
+                    outcome.result = ExportOutcome::Result::PasswordsDiffer;
+                    return outcome;
+                }
+                questions.passwordsDiffer();
+            }
         }
         if (password->empty()) {
             outcome.result = ExportOutcome::Result::EmptyPassword;

@@ -42,6 +42,9 @@ struct ImportQuestions {
     // The password (UTF-8) of a KeePass database, asked once the file proved to be one and the
     // session is had; nothing: none was given.
     std::function<std::optional<SecretText>()> kdbxPassword;
+    // Tells that the KeePass database's password did not open it (the failure's message); the
+    // password is then asked again. None: the failure is thrown.
+    std::function<void(const std::string& message)> wrongKdbxPassword;
     // Whether to add what was read; asked only when there is something to add. None: yes.
     std::function<bool(const ImportRead&)> addThem;
     // Runs step, the opening of a KeePass database with its key derivation (up to about a
@@ -86,6 +89,9 @@ struct ExportQuestions {
     // The new KeePass database's password (UTF-8), asked twice (again: the second time);
     // nothing: none was given.
     std::function<std::optional<SecretText>(bool again)> kdbxPassword;
+    // Tells that the two entries of the password differ; both are then asked again. None: the
+    // export ends with PasswordsDiffer.
+    std::function<void()> passwordsDiffer;
     // Sets up the file before anything is written (the command line's filter for a terminal).
     std::function<void(ExportFile&)> prepare;
 };

@@ -231,8 +231,11 @@ void TForm1::RunCommand(const std::function<void()>& handler) {
             // Nothing was written; nothing more is, until the password in force is typed.
             CurrentModalHost().ShowMessage(this, QString::fromLatin1(changed.what()));
             SignInAgain();
+        } catch (const SettingsUnreadable& unreadable) {
+            // Nothing was written and the dialogs keep what was typed: the user may try again.
+            CurrentModalHost().ShowMessage(this, QString::fromLatin1(unreadable.what()));
         } catch (const SignInRefused& refused) {
-            // The verifier could not be read before a write: as at the sign-in, the end.
+            // The sign-in itself was refused: the end.
             EndProgramWithMessage(FromWindows1252(refused.what()));
         }
     });
@@ -382,7 +385,8 @@ void TForm1::FormShow() {
                             QString::fromLatin1(kRegisterAnywayQuestion), ModalHost::Default::No);
                     },
                     [this] {
-                        return pass->AskAgain(QString::fromLatin1(kConfirmRegistrationCaption));
+                        return pass->AskAgain(QString::fromLatin1(kConfirmRegistrationCaption),
+                                              QString::fromLatin1(kRegistrationAgainLabel));
                     });
                 registered = true;
             } catch (const MasterPasswordRefused& refused) {

@@ -113,12 +113,20 @@ void TForm1::Changedatabasepassword1Click() {
     if (pass == nullptr) {
         throw Error("The password dialog is missing");
     }
-    StoreSession::PasswordChange change = StoreSession::PasswordChange::Cancelled;
+    StoreSession::PasswordChange change = StoreSession::PasswordChange::Differs;
     try {
-        // Cancel leaves the dialog with what was typed.
-        change = session_.ChangeMasterPassword(
-            [this] { return pass->AskNew(); },
-            [this] { return pass->AskAgain(QString::fromLatin1(kConfirmPasswordCaption)); });
+        // Entries that differ are said so and asked again, until Cancel.
+        for (bool first = true; change == StoreSession::PasswordChange::Differs; first = false) {
+            if (!first) {
+                CurrentModalHost().ShowMessage(this, QString::fromLatin1(kPasswordsDifferMessage));
+            }
+            change = session_.ChangeMasterPassword(
+                [this] { return pass->AskNew(QString::fromLatin1(kNewPasswordLabel)); },
+                [this] {
+                    return pass->AskAgain(QString::fromLatin1(kConfirmPasswordCaption),
+                                          QString::fromLatin1(kNewPasswordAgainLabel));
+                });
+        }
     } catch (const MasterPasswordRefused& refused) {
         CurrentModalHost().ShowMessage(this, QString::fromLatin1(refused.what()));
         return;
@@ -131,9 +139,6 @@ void TForm1::Changedatabasepassword1Click() {
             EndProgramWithError(failure.RollbackFailure());
         }
         return;
-    }
-    if (change == StoreSession::PasswordChange::Differs) {
-        CurrentModalHost().ShowMessage(this, QString::fromLatin1(kPasswordsDifferMessage));
     }
     if (change == StoreSession::PasswordChange::StoreDoesNotOpen) {
         CurrentModalHost().ShowMessage(this, QString::fromLatin1(kStoreDoesNotOpenMessage));
@@ -179,7 +184,8 @@ void TForm1::Restoredatabase1Click() {
                            if (pass == nullptr) {
                                return std::nullopt;
                            }
-                           return pass->Ask(QString::fromLatin1(kBackupPasswordCaption));
+                           return pass->Ask(QString::fromLatin1(kBackupPasswordCaption),
+                                            QString::fromLatin1(kBackupPasswordLabel));
                        }) != StoreSession::RestoreResult::Declined;
         },
         [this] { SignInAgain(); });
@@ -190,7 +196,8 @@ CopyPasswordPrompt TForm1::CopyPassword() {
         if (pass == nullptr) {
             return std::nullopt;
         }
-        return pass->Ask(QString::fromLatin1(kCopyPasswordCaption));
+        return pass->Ask(QString::fromLatin1(kCopyPasswordCaption),
+                         QString::fromLatin1(kCopyPasswordLabel));
     };
 }
 

@@ -42,16 +42,17 @@ constexpr const char* kKdbxPasswordCaption = "KeePass Database Password";
 constexpr const char* kNewKdbxPasswordCaption = "New KeePass Database Password";
 constexpr const char* kConfirmKdbxPasswordCaption = "Confirm KeePass Database Password";
 
-// The password of another program's file, asked under caption: nothing on Cancel.
-using PasswordAsk = std::function<std::optional<SecretText>(const QString& caption)>;
+// The password of another program's file, asked under caption with label: nothing on Cancel.
+using PasswordAsk =
+    std::function<std::optional<SecretText>(const char* caption, const char* label)>;
 
 // Asks through the sign-in's dialog, which takes any character for another program's file.
 PasswordAsk AskWith(Tpass* const pass) {
-    return [pass](const QString& caption) -> std::optional<SecretText> {
+    return [pass](const char* caption, const char* label) -> std::optional<SecretText> {
         if (pass == nullptr) {
             throw Error("The password dialog is missing");
         }
-        return pass->AskForeign(caption);
+        return pass->AskForeign(QString::fromLatin1(caption), QString::fromLatin1(label));
     };
 }
 
@@ -198,7 +199,10 @@ void TForm1::Import1Click() {
     const PasswordAsk ask = AskWith(pass);
     transfer::ImportQuestions questions;
     questions.session = [this]() -> StoreSession& { return session_; };
-    questions.kdbxPassword = [&] { return ask(QString::fromLatin1(kKdbxPasswordCaption)); };
+    questions.kdbxPassword = [&] { return ask(kKdbxPasswordCaption, kKdbxPasswordLabel); };
+    questions.wrongKdbxPassword = [this](const std::string& message) {
+        CurrentModalHost().ShowMessage(this, QString::fromStdString(message));
+    };
     questions.whileOpening = [this](std::function<void()> step) {
         return RunWithProgress(this,
                                QStringLiteral("Opening the KeePass database: its key derivation "
@@ -266,8 +270,11 @@ void TForm1::Export1Click() {
                                           ReplaceQuestionText(shown), ModalHost::Default::No);
     };
     questions.kdbxPassword = [&](const bool again) {
-        return ask(
-            QString::fromLatin1(again ? kConfirmKdbxPasswordCaption : kNewKdbxPasswordCaption));
+        return again ? ask(kConfirmKdbxPasswordCaption, kKdbxPasswordAgainLabel)
+                     : ask(kNewKdbxPasswordCaption, kNewKdbxPasswordLabel);
+    };
+    questions.passwordsDiffer = [this] {
+        CurrentModalHost().ShowMessage(this, QString::fromLatin1(kExportPasswordsDifferMessage));
     };
     const transfer::ExportOutcome outcome =
         transfer::ExportAccounts(request, target->c_str(), questions);

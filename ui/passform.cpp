@@ -21,7 +21,7 @@ namespace orvane {
 
 Tpass::Tpass(QWidget* parent)
     : QDialog(parent),
-      Label1(new QLabel(QStringLiteral("Enter the database password:"), this)),
+      Label1(new QLabel(QString::fromLatin1(kSignInPasswordLabel), this)),
       Edit1(new QLineEdit(this)),
       Button1(new QPushButton(QStringLiteral("&OK"), this)),
       Button2(new QPushButton(QStringLiteral("&Cancel"), this)),
@@ -33,7 +33,8 @@ Tpass::Tpass(QWidget* parent)
     QFont labelFont = font();
     labelFont.setPixelSize(13);
     Label1->setFont(labelFont);
-    Label1->setGeometry(16, 16, 173, 16);
+    // Wide enough for the longest question a showing puts there.
+    Label1->setGeometry(16, 16, 294, 16);
 
     Edit1->setGeometry(16, 40, 289, 22);
     Label1->setBuddy(Edit1);  // the box's name for a screen reader
@@ -75,53 +76,68 @@ void Tpass::accept() {
 }
 
 void Tpass::TakePassword(SecretText& password) {
-    const QString typed = Edit1->text();
+    QString typed = Edit1->text();
+    Empty();
+    password = SecretText(ToWindows1252(typed));
+    WipeIfAlone(typed);
+}
+
+void Tpass::Empty() {
+    QString typed = Edit1->text();
     // setText, unlike clear(), also drops the edit's undo history.
     Edit1->setText(QString());
-    password = SecretText(ToWindows1252(typed));
+    WipeIfAlone(typed);
 }
 
-std::optional<SecretText> Tpass::Ask(const QString& caption) {
-    return Show(caption, false);
+std::optional<SecretText> Tpass::Ask(const QString& caption, const QString& label) {
+    return Show(caption, label, false);
 }
 
-std::optional<SecretText> Tpass::AskForeign(const QString& caption) {
-    return Show(caption, true);
+std::optional<SecretText> Tpass::AskForeign(const QString& caption, const QString& label) {
+    return Show(caption, label, true);
 }
 
-std::optional<SecretText> Tpass::AskNew() {
-    std::optional<SecretText> password = Show({}, false);
+std::optional<SecretText> Tpass::AskNew(const QString& label) {
+    std::optional<SecretText> password = Show({}, label, false);
     newStrength_ = password ? std::optional<double>(StrengthBits(password->str())) : std::nullopt;
     return password;
 }
 
-std::optional<SecretText> Tpass::AskAgain(const QString& caption) {
+std::optional<SecretText> Tpass::AskAgain(const QString& caption, const QString& label) {
     if (newStrength_) {
         Label2->setText(StrengthLine(*newStrength_));
         Label2->show();
     }
-    std::optional<SecretText> password = Show(caption, false);
+    std::optional<SecretText> password = Show(caption, label, false);
     Label2->hide();
     Label2->clear();
     return password;
 }
 
-std::optional<SecretText> Tpass::Show(const QString& caption, const bool foreign) {
+std::optional<SecretText> Tpass::Show(const QString& caption, const QString& label,
+                                      const bool foreign) {
     // Every showing says whose password it asks for, so none inherits the last one's.
     foreign_ = foreign;
-    const QString usual = windowTitle();
+    const QString usualCaption = windowTitle();
+    const QString usualLabel = Label1->text();
     if (!caption.isEmpty()) {
         setWindowTitle(caption);
     }
+    if (!label.isEmpty()) {
+        Label1->setText(label);
+    }
     const int result = CurrentModalHost().Exec(*this);
-    setWindowTitle(usual);
+    setWindowTitle(usualCaption);
+    Label1->setText(usualLabel);
     if (result != QDialog::Accepted) {
+        // A password typed for one question must never be offered to the next.
+        Empty();
         return std::nullopt;
     }
     SecretText password;
     if (foreign_) {
         QString typed = Edit1->text();
-        Edit1->setText(QString());
+        Empty();
         QByteArray utf8 = typed.toUtf8();
         password = SecretText(std::string(utf8.constData(), static_cast<std::size_t>(utf8.size())));
         WipeIfAlone(utf8);

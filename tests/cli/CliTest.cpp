@@ -149,6 +149,54 @@ TEST_F(Cli, ShowGivesThePasswordOnlyWhenAskedAndNumbersSameNamedRecords) {
     EXPECT_NE(missing.err.find("No account is named \"Nobody\"."), std::string::npos);
 }
 
+// A store whose last record was cut short (a write that did not finish): the reading commands
+// give the whole records before it, as the windows list them, and warn about the tail.
+TEST_F(Cli, APartialLastRecordLeavesTheWholeRecordsReadable) {
+    Register();
+    const std::string whole = ReferencePackStore(kStart, ReferenceKeyText(kPassword));
+    for (const std::size_t tail : {std::size_t{1}, std::size_t{300}, std::size_t{767}}) {
+        SCOPED_TRACE(tail);
+        // The tail: the start of one more record, as a cut write leaves it.
+        const std::string more =
+            ReferencePackStore({{"Cut", "short", "never whole"}}, ReferenceKeyText(kPassword));
+        WriteBytes(store_, whole + more.substr(0, tail));
+        const std::string before = ReadBytes(store_);
+        constexpr const char* kWarning = "Warning: data.dat ends in a partial record";
+
+        const CliResult listed = Run({"list"});
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        EXPECT_EQ(listed.out, "alpha\nBeta\nMail\nMail\n");
+        EXPECT_NE(listed.err.find(kWarning), std::string::npos) << listed.err;
+
+        const CliResult json = Run({"list", "--json"});
+        EXPECT_EQ(json.status, 0) << json.err;
+        EXPECT_NE(json.out.find("\"Beta\""), std::string::npos) << json.out;
+        EXPECT_NE(json.out.find("other@example.org"), std::string::npos) << json.out;
+        EXPECT_EQ(json.out.find("Cut"), std::string::npos) << json.out;
+
+        const CliResult shown = Run({"show", "Beta", "--reveal"});
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        EXPECT_NE(shown.out.find("Password: b3ta/PW=x\n"), std::string::npos) << shown.out;
+        EXPECT_NE(shown.err.find(kWarning), std::string::npos) << shown.err;
+
+        const CliResult found = Run({"show", "--search", "other@", "--reveal"});
+        EXPECT_EQ(found.status, 0) << found.err;
+        EXPECT_NE(found.out.find("Password: second\n"), std::string::npos) << found.out;
+        EXPECT_NE(found.err.find(kWarning), std::string::npos) << found.err;
+
+        // At open's prompt the warning comes once, however many commands read.
+        const CliResult prompt = Run({"open"}, {kPassword}, "list\nlist\nshow alpha\nquit\n");
+        EXPECT_EQ(prompt.status, 0) << prompt.err;
+        std::size_t warnings = 0;
+        for (std::size_t at = prompt.err.find(kWarning); at != std::string::npos;
+             at = prompt.err.find(kWarning, at + 1)) {
+            ++warnings;
+        }
+        EXPECT_EQ(warnings, 1U) << prompt.err;
+        EXPECT_EQ(ReadBytes(store_), before) << "reading writes nothing";
+    }
+}
+
 // --- Changing accounts ---
 
 TEST_F(Cli, AddEditAndRemoveChangeTheRecordsAsTheWindowsDo) {
@@ -385,20 +433,32 @@ TEST_F(Cli, TheFirstUseRegistersThePasswordAsTheWindowsDo) {
               std::string::npos);
 
     // No verifier and a store that plainly does not open under the password: registered only
-    // when the question is answered yes; without an answer, the next line is taken as the
-    // password, and a script that has none ends having registered nothing.
+    // when the question is answered yes; without an answer the sign-in ends, registering
+    // nothing, and no later line is taken for another first password.
     fs::remove(SettingsFile());
     std::vector<ReferenceAccount> many;
     for (int i = 0; i < 20; ++i) {
         many.push_back({"name " + std::to_string(i), "account", "password " + std::to_string(i)});
     }
     WriteStore(many);
-    const CliResult refused = Run({"list"}, {kOtherPassword});
-    EXPECT_EQ(refused.status, 1) << refused.err;
-    EXPECT_FALSE(Settings()) << "registered without a yes";
-    const CliResult retyped = Run({"list"}, {kOtherPassword, kPassword, kPassword});
-    EXPECT_EQ(retyped.status, 0) << retyped.err;
-    EXPECT_NE(Settings().value_or("").find(ReferenceVerifier(ReferenceKeyText(kPassword))),
+    for (const std::vector<std::string>& lines : {std::vector<std::string>{kOtherPassword},
+                                                  {kOtherPassword, kOtherPassword},
+                                                  {kOtherPassword, kPassword, kPassword}}) {
+        SCOPED_TRACE(lines.size());
+        const CliResult refused = Run({"list"}, lines);
+        EXPECT_EQ(refused.status, 1) << refused.err;
+        EXPECT_NE(refused.err.find("The password was not registered; nothing was done."),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_EQ(refused.err.find("No master password was given"), std::string::npos)
+            << refused.err;
+        EXPECT_EQ(refused.out, "");
+        EXPECT_FALSE(Settings()) << "registered without a yes";
+    }
+    // With --yes the second line is the confirmation it was written as.
+    const CliResult agreed = Run({"list", "--yes"}, {kOtherPassword, kOtherPassword});
+    EXPECT_EQ(agreed.status, 0) << agreed.err;
+    EXPECT_NE(Settings().value_or("").find(ReferenceVerifier(ReferenceKeyText(kOtherPassword))),
               std::string::npos);
 }
 

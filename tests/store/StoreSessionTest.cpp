@@ -722,7 +722,7 @@ TEST_F(Session, AWriteAfterAnotherRunChangedTheMasterPasswordWritesNothing) {
     StoreSession& session = SignedIn();
     fs::rename(test::SettingsFilePath(), folder_ / "pro.conf");
     fs::create_directories(test::SettingsFilePath());  // a folder where the file should be
-    EXPECT_EQ(test::MessageOf<SignInRefused>([&] { session.Add("new", "acc", "pw"); }),
+    EXPECT_EQ(test::MessageOf<SettingsUnreadable>([&] { session.Add("new", "acc", "pw"); }),
               "Error! Could not read from registry...");
     EXPECT_EQ(Stored(), kStart);
     ForgetSettings();

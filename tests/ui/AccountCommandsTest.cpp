@@ -17,6 +17,7 @@
 #include <QTreeView>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "store/RecordFile.h"
 #include "tests/support/Clipboard.h"
 #include "tests/support/Files.h"
+#include "tests/support/Settings.h"
 #include "ui/AccountList.h"
 #include "ui/Clipboard.h"
 
@@ -674,6 +676,59 @@ TEST_F(AccountCommands, ACommandOnARecordChangedBehindTheListChangesNothing) {
 
 // A record that cannot be read ends every command at the lookup or the rewrite, with the report
 // and nothing else: no dialog, no copy, no message, no change to the store.
+// The settings turn unreadable between the sign-in and an Add: the Add is refused with the
+// message, nothing is written, the program goes on and the dialog still holds what was typed;
+// once they read again, OK on that dialog adds the account.
+TEST_F(AccountCommands, SettingsUnreadableAtAnAddRefuseItAndKeepWhatWasTyped) {
+    namespace fs = std::filesystem;
+    const Accounts start = {{"mail", "me@example.org", "m41l!"}};
+    const Account typed = {"bank", "me", "b4nk"};
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& file)> spoil;
+    };
+    const Case cases[] = {
+        {"a folder where the file was",
+         [](const std::string& file) {
+             fs::remove(file);
+             fs::create_directory(file);
+         }},
+        {"a value that is no text",
+         [](const std::string& file) { WriteBytes(file, "[General]\nButt=one, two\n"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(start);
+        const std::string file = SettingsFilePath();
+        const std::string settings = ReadBytes(file);
+        const std::string before = StoreBytes();
+        c.spoil(file);
+
+        host->scripts.push_back(EnterAndOk(typed));
+        Run(&TForm1::Button1Click);
+        EXPECT_EQ(host->Texts(Kind::Message),
+                  std::vector<QString>{"Error! Could not read from registry..."});
+        EXPECT_TRUE(host->Texts(Kind::Error).empty());
+        EXPECT_FALSE(w->form1->Ended());
+        EXPECT_EQ(StoreBytes(), before);
+        EXPECT_EQ(Texts({w->form2->Edit1, w->form2->Edit2, w->form2->Edit3}),
+                  (std::vector<QString>{"bank", "me", "b4nk"}));
+        EXPECT_EQ(w->Captions(), std::vector<QString>{"mail"});
+
+        fs::remove_all(file);
+        WriteBytes(file, settings);
+        host->shown.clear();
+        Account seen;
+        host->scripts.push_back(Capture(seen, PressOk()));
+        Run(&TForm1::Button1Click);
+        EXPECT_EQ(seen, typed) << "the dialog comes back with what was typed";
+        EXPECT_TRUE(host->Texts(Kind::Message).empty());
+        EXPECT_EQ(ReferenceUnpackStore(StoreBytes(), ReferenceKeyText(kMaster)),
+                  (Accounts{start[0], typed}));
+        EXPECT_EQ(w->Captions(), (std::vector<QString>{"bank", "mail"}));
+    }
+}
+
 TEST_F(AccountCommands, AnUnreadableStoreEndsEachCommandWithTheReport) {
     Start({{"mail", "me", "pw"}});
     std::string broken = Sealed({{"mail", "me", "pw"}});

@@ -118,7 +118,11 @@ protected:
     }
 
     // Everything shown from now on.
-    void ForgetShown() { host_.shown.clear(); }
+    void ForgetShown() {
+        host_.shown.clear();
+        host_.passwordLabels.clear();
+        host_.passwordBoxes.clear();
+    }
     Texts Shown(Kind kind) const { return host_.Texts(kind); }
 
     ScriptedModalHost host_;
@@ -307,13 +311,19 @@ TEST_F(DatabaseCommands, RestoreAsksThenReplacesTheStoreAndSignsInAgain) {
             EXPECT_EQ(host_.defaults, std::vector<ModalHost::Default>{ModalHost::Default::No});
         }
         Texts dialogs{"Select backup file:"};
+        Texts labels;
         if (c.backupPassword) {
             dialogs.push_back("Backup Password");
+            labels.push_back("Enter the password the backup was made with:");
+        }
+        if (c.signIn) {
+            labels.push_back("Enter the database password:");
         }
         if (c.signIn) {
             dialogs.push_back("Database Password");
         }
         EXPECT_EQ(Shown(Kind::Dialog), dialogs);
+        EXPECT_EQ(host_.passwordLabels, labels);
         if (c.signIn) {
             EXPECT_EQ(listDuringSignIn, 0) << "the list is emptied before the sign-in";
         }
@@ -449,7 +459,7 @@ TEST_F(DatabaseCommands, ChangeWithoutStoreWithAnEmptyStoreOrTheSamePassword) {
     }
 }
 
-TEST_F(DatabaseCommands, CancelKeepsEverythingAndTheTypedEntry) {
+TEST_F(DatabaseCommands, CancelKeepsEverythingAndEmptiesTheDialog) {
     const std::string store = IndependentStore("old", kAccounts);
     WriteBytes(Path(kStoreFileName), store);
     ASSERT_TRUE(Start("old"));
@@ -466,25 +476,37 @@ TEST_F(DatabaseCommands, CancelKeepsEverythingAndTheTypedEntry) {
     EXPECT_EQ(Form().Session().MasterPassword().str(), "old");
     EXPECT_EQ(StoreBytes(), store);
     EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("old")));
-    EXPECT_EQ(program_->pass->Edit1->text(), "half");
-    EXPECT_TRUE(program_->pass->Button1->isEnabled());
+    EXPECT_EQ(program_->pass->Edit1->text(), "") << "a cancelled password is not kept";
+    EXPECT_EQ(program_->pass->Edit1->isUndoAvailable(), false);
+    EXPECT_FALSE(program_->pass->Button1->isEnabled());
     EXPECT_TRUE(Shown(Kind::Message).empty());
+
+    // The next showing, the sign-in of a restore, comes up empty under its own label.
+    WriteBytes(Path("backup.dat"), store);
+    ForgetShown();
+    host_.scripts.push_back(ChooseName(QPath("backup.dat")));
+    host_.scripts.push_back(TypePassword(QStringLiteral("old")));
+    Form().Restoredatabase1->trigger();
+    EXPECT_EQ(host_.passwordBoxes, Texts{""});
+    EXPECT_EQ(host_.passwordLabels, Texts{"Enter the database password:"});
 }
 
-// The new password is typed twice, masked: entries that differ, or Cancel at the second,
-// change nothing.
+// The new password is typed twice, masked: entries that differ are said so and asked again
+// (Cancel there ends), Cancel at the second changes nothing.
 TEST_F(DatabaseCommands, ASecondEntryThatDiffersOrIsCancelledChangesNothing) {
     const std::string store = IndependentStore("old", kAccounts);
     struct Case {
         const char* what;
         std::function<int(QDialog&)> second;
         Texts messages;
+        Texts dialogs;
     };
     const Case cases[] = {
-        {"a typing error",
+        {"a typing error, then Cancel",
          TypePassword(QStringLiteral("nwe")),
-         {"The two passwords differ. Nothing was changed."}},
-        {"Cancel", PressCancel(), {}},
+         {"The two passwords differ. Nothing was changed."},
+         {"Database Password", "Confirm New Password", "Database Password"}},
+        {"Cancel", PressCancel(), {}, {"Database Password", "Confirm New Password"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -498,8 +520,9 @@ TEST_F(DatabaseCommands, ASecondEntryThatDiffersOrIsCancelledChangesNothing) {
 
         Form().Changedatabasepassword1->trigger();
 
-        EXPECT_EQ(Shown(Kind::Dialog), (Texts{"Database Password", "Confirm New Password"}));
+        EXPECT_EQ(Shown(Kind::Dialog), c.dialogs);
         EXPECT_EQ(Shown(Kind::Message), c.messages);
+        EXPECT_EQ(host_.passwordBoxes, Texts(c.dialogs.size(), QString()));
         EXPECT_TRUE(Shown(Kind::Error).empty());
         EXPECT_EQ(StoreBytes(), store);
         EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("old")));
@@ -507,6 +530,31 @@ TEST_F(DatabaseCommands, ASecondEntryThatDiffersOrIsCancelledChangesNothing) {
         EXPECT_EQ(program_->pass->windowTitle(), "Database Password") << "the usual caption again";
         EXPECT_FALSE(Form().Ended());
     }
+}
+
+// Entries that differ are asked again: the pair that agrees is the new password, and each
+// showing says what it asks.
+TEST_F(DatabaseCommands, EntriesThatDifferAreAskedAgain) {
+    WriteBytes(Path(kStoreFileName), IndependentStore("old", kAccounts));
+    ASSERT_TRUE(Start("old"));
+    ForgetShown();
+    for (const char* typed : {"new", "nwe", "new", "new"}) {
+        host_.scripts.push_back(TypePassword(QString::fromLatin1(typed)));
+    }
+
+    Form().Changedatabasepassword1->trigger();
+
+    EXPECT_EQ(Shown(Kind::Message),
+              (Texts{"The two passwords differ. Nothing was changed.", kPasswordChanged}));
+    EXPECT_EQ(
+        host_.passwordLabels,
+        (Texts{"Enter the new database password:", "Enter the new database password again:",
+               "Enter the new database password:", "Enter the new database password again:"}));
+    EXPECT_EQ(host_.passwordBoxes, Texts(4, QString()));
+    EXPECT_EQ(IndependentlyUnsealed("new", StoreBytes()), kAccounts);
+    EXPECT_EQ(StoredVerifier(), ReferenceVerifier(ReferenceKeyText("new")));
+    EXPECT_EQ(program_->pass->Label1->text(), "Enter the database password:")
+        << "the sign-in's label again";
 }
 
 TEST_F(DatabaseCommands, ChangeWithTheSettingsKeyMissingReseals) {
@@ -763,6 +811,7 @@ TEST_F(DatabaseCommands, MergeTakesTheAccountsOfTheFilePicked) {
     Form().Merge1->trigger();
     EXPECT_EQ(Shown(Kind::Dialog),
               (Texts{"Select a copy of the store to merge:", "Password of the Copy"}));
+    EXPECT_EQ(host_.passwordLabels.back(), "Enter the password the copy was made with:");
     EXPECT_EQ(IndependentlyUnsealed("pw", StoreBytes()),
               (std::vector<Account>{kAccounts[0], other[0]}));
     EXPECT_EQ(Captions(), (Texts{"forum", "mail"}));

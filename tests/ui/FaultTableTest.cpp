@@ -432,6 +432,9 @@ TEST_F(Faults, SettingsStoreFailingAtEachOperation) {
 
             settings_ = {};
             QString expected;
+            // A write refused because the verifier could not be read leaves the program running
+            // (nothing was written); every other failure ends it.
+            bool ends = true;
             if (c.change) {
                 ASSERT_TRUE(Start(kMaster));
                 host_.shown.clear();
@@ -445,6 +448,7 @@ TEST_F(Faults, SettingsStoreFailingAtEachOperation) {
                 expected =
                     QString::fromLatin1(failAt <= kKeyCheckReads ? kSettingsReadFailedMessage
                                                                  : kSettingsWriteFailedMessage);
+                ends = failAt > kKeyCheckReads;
             } else {
                 settings_.fails = FailAt(failAt);
                 Start(kMaster);
@@ -463,8 +467,8 @@ TEST_F(Faults, SettingsStoreFailingAtEachOperation) {
             const std::string failed = operations.at(static_cast<std::size_t>(failAt - 1));
             EXPECT_EQ(host_.Texts(Kind::Message), Texts{expected}) << failed;
             EXPECT_TRUE(host_.Texts(Kind::Error).empty()) << failed;
-            EXPECT_TRUE(Form().Ended()) << failed;
-            EXPECT_FALSE(Form().isVisible()) << failed;
+            EXPECT_EQ(Form().Ended(), ends) << failed;
+            EXPECT_EQ(Form().isVisible(), !ends) << failed;
             std::printf("  %-32s fail %d %-16s -> \"%s\", program ended: %s\n", c.what, failAt,
                         failed.c_str(), expected.toStdString().c_str(),
                         Form().Ended() ? "yes" : "no");

@@ -10,8 +10,10 @@
 #include <QFileDialog>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -75,6 +77,8 @@ protected:
         ASSERT_TRUE(w->form1->isVisible());
         host.shown.clear();
         host.scripts.clear();
+        host.passwordLabels.clear();
+        host.passwordBoxes.clear();
     }
     std::string StorePath() const { return w->Folder() + "/data.dat"; }
     std::string StoreBytes() const { return ReadBytes(StorePath()); }
@@ -165,13 +169,11 @@ TEST_F(KdbxCommands, ADatabaseThatCannotBeReadLeavesTheStoreAlone) {
     // The file, the password typed, the words of the message, whether the password was asked.
     const std::vector<std::tuple<std::string, std::string, const char*, const char*, bool>> table =
         {
-            {"wrong password", fixture.bytes, "wrong", "password does not open", true},
             {"flipped block", flipped, kPeerPassword, "damaged", true},
             {"cut short", fixture.bytes.substr(0, fixture.blockStarts[2]), kPeerPassword,
              "cut short", true},
             {"not KDBX", "name,account,password\r\nA,a,b\r\n", kPeerPassword,
              "not a KeePass database", false},
-            {"key file", ReadBytes(keyFileDb), kPeerPassword, "a key file or a hardware key", true},
         };
     const std::string before = StoreBytes();
     const std::string bad = files / "bad.kdbx";
@@ -190,6 +192,22 @@ TEST_F(KdbxCommands, ADatabaseThatCannotBeReadLeavesTheStoreAlone) {
             << host.Texts(Kind::Error).front().toStdString();
         EXPECT_EQ(StoreBytes(), before);
     }
+    // A database that asks for a key file: as for a wrong password, said so and asked again;
+    // Cancel then ends.
+    host.shown.clear();
+    host.scripts.clear();
+    WriteBytes(bad, ReadBytes(keyFileDb));
+    host.scripts.push_back(Choose(bad, kKdbxFilter));
+    host.scripts.push_back(TypePassword(Typed(kPeerPassword)));
+    host.scripts.push_back(PressCancel());
+    w->form1->Import1->trigger();
+    EXPECT_EQ(host.Texts(Kind::Dialog).size(), 3U);
+    ASSERT_TRUE(host.Texts(Kind::Error).empty()) << host.Texts(Kind::Error).front().toStdString();
+    ASSERT_EQ(host.Texts(Kind::Message).size(), 1U);
+    EXPECT_TRUE(host.Texts(Kind::Message).front().contains("a key file or a hardware key"))
+        << host.Texts(Kind::Message).front().toStdString();
+    EXPECT_TRUE(host.Texts(Kind::Error).empty());
+    EXPECT_EQ(StoreBytes(), before);
     // Cancel at the password: nothing said, nothing done.
     host.shown.clear();
     WriteBytes(bad, fixture.bytes);
@@ -201,6 +219,54 @@ TEST_F(KdbxCommands, ADatabaseThatCannotBeReadLeavesTheStoreAlone) {
     EXPECT_TRUE(host.Texts(Kind::Message).empty());
     EXPECT_TRUE(host.Texts(Kind::Confirm).empty());
     EXPECT_EQ(StoreBytes(), before);
+}
+
+// A wrong password is said so and asked again, in the dialog emptied, until the right one or
+// Cancel; a password typed and cancelled is not in the next sign-in's box.
+TEST_F(KdbxCommands, AWrongPasswordIsAskedAgainAndNothingTypedIsKept) {
+    const Accounts start = {{"mail", "me@example.org", "m41l!"}};
+    Start(start);
+    const std::string db = files / "peer.kdbx";
+    const std::string pw = std::string(kPeerPassword) + "\n";
+    PeerOk({"db-create", "-p", "-t", "100", db}, pw + pw);
+    PeerOk({"add", "-u", "j", "-p", db, "Bank"}, pw + "b4nk\n");
+
+    host.scripts.push_back(Choose(db, kKdbxFilter));
+    host.scripts.push_back(TypePassword("wrong"));
+    host.scripts.push_back(TypePassword(Typed(kPeerPassword)));
+    w->form1->Import1->trigger();
+    EXPECT_EQ(host.Texts(Kind::Dialog), (Texts{"Import accounts from:", "KeePass Database Password",
+                                               "KeePass Database Password"}));
+    ASSERT_EQ(host.Texts(Kind::Message).size(), 2U);
+    EXPECT_TRUE(host.Texts(Kind::Message).front().contains("the password does not open it"))
+        << host.Texts(Kind::Message).front().toStdString();
+    EXPECT_TRUE(host.Texts(Kind::Error).empty());
+    EXPECT_EQ(host.passwordLabels, Texts(2, "Enter the KeePass database's password:"));
+    EXPECT_EQ(host.passwordBoxes, Texts(2, ""));
+    EXPECT_EQ(Store(), (Accounts{start[0], {"Bank", "j", "b4nk"}}));
+
+    // Wrong, then a password typed and cancelled: the store as it was, and the sign-in's box
+    // comes up empty.
+    const std::string before = StoreBytes();
+    host.shown.clear();
+    host.passwordBoxes.clear();
+    host.scripts.push_back(Choose(db, kKdbxFilter));
+    host.scripts.push_back(TypePassword("wrong"));
+    host.scripts.push_back([](QDialog& d) {
+        QTest::keyClicks(dynamic_cast<Tpass&>(d).Edit1, QStringLiteral("typed"));
+        return PressCancel()(d);
+    });
+    w->form1->Import1->trigger();
+    EXPECT_EQ(host.Texts(Kind::Message).size(), 1U);
+    EXPECT_TRUE(host.Texts(Kind::Error).empty());
+    EXPECT_EQ(StoreBytes(), before);
+    EXPECT_EQ(w->pass->Edit1->text(), "");
+    host.passwordBoxes.clear();
+    host.passwordLabels.clear();
+    host.scripts.push_back(PressCancel());
+    w->form1->Changedatabasepassword1->trigger();
+    EXPECT_EQ(host.passwordBoxes, Texts{""});
+    EXPECT_EQ(host.passwordLabels, Texts{"Enter the new database password:"});
 }
 
 // While the key derivation runs a window says so and offers Cancel: Cancel adds nothing and says
@@ -350,6 +416,25 @@ TEST_F(KdbxCommands, NothingIsWrittenWithoutTwoSamePasswords) {
     host.scripts.push_back(TypePassword("two"));
     w->form1->Export1->trigger();
     EXPECT_EQ(host.Texts(Kind::Message), Texts{"The two passwords differ. Nothing was written."});
+    EXPECT_EQ(host.passwordLabels, (Texts{"Enter a password for the KeePass database:",
+                                          "Enter the KeePass database's password again:",
+                                          "Enter a password for the KeePass database:"}))
+        << "asked again after entries that differ";
+    EXPECT_TRUE(FileNames(files / "").empty());
+
+    // Asked again, two same entries write the file, which the peer opens with them.
+    host.shown.clear();
+    host.scripts.push_back(Choose(db, kKdbxFilter));
+    for (const char* typed : {"one", "two", "same", "same"}) {
+        host.scripts.push_back(TypePassword(typed));
+    }
+    w->form1->Export1->trigger();
+    ASSERT_EQ(host.Texts(Kind::Message).size(), 2U);
+    EXPECT_EQ(host.Texts(Kind::Message).front(), "The two passwords differ. Nothing was written.");
+    const PeerResult shown = RunPeer({"show", "-s", "-a", "Password", db, "Mail"}, "same\n");
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, "m41l!\n");
+    std::filesystem::remove(db);
 
     // Cancel at either password: nothing said.
     host.shown.clear();

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QString>
 #include <deque>
 #include <functional>
 #include <vector>
 
 #include "ui/ModalHost.h"
+#include "ui/passform.h"
 
 namespace orvane::test {
 
@@ -42,6 +45,11 @@ public:
     std::vector<Default> defaults;
     int Exec(QDialog& dialog) override {
         shown.push_back({Kind::Dialog, dialog.windowTitle()});
+        if (const auto* pass = dynamic_cast<const Tpass*>(&dialog)) {
+            passwordLabels.push_back(pass->Label1->text());
+            // What the box holds as it comes up: a password left from an earlier showing shows.
+            passwordBoxes.push_back(pass->Edit1->text());
+        }
         if (scripts.empty()) {
             return QDialog::Rejected;
         }
@@ -62,6 +70,9 @@ public:
 
     std::deque<DialogScript> scripts;
     std::vector<Shown> shown;
+    // For each showing of the password dialog: its label, and the box's text as it came up.
+    std::vector<QString> passwordLabels;
+    std::vector<QString> passwordBoxes;
 
 private:
     ScopedModalHost scope_;

@@ -77,6 +77,8 @@ TEST_F(SignIn, FirstUseRegistersAnyPasswordAndShowsTheList) {
     EXPECT_EQ(w.session->KeyText().str(), ReferenceKeyText("first"));
     EXPECT_TRUE(w.pass->Edit1->text().isEmpty()) << "the edit is emptied once its text is taken";
     EXPECT_FALSE(w.pass->Button1->isEnabled());
+    EXPECT_EQ(host.passwordLabels, (std::vector<QString>{"Enter the database password:",
+                                                         "Enter the database password again:"}));
     EXPECT_EQ(w.Captions(), (std::vector<QString>{"bank", "mail"}));
     EXPECT_TRUE(host.Texts(Kind::Message).empty());
     EXPECT_TRUE(host.Texts(Kind::Error).empty());
@@ -229,7 +231,7 @@ TEST_F(SignIn, CancelEndsTheProgramAndTouchesNothing) {
     EXPECT_EQ(StoredVerifier(), "") << "nothing is registered";
     EXPECT_TRUE(w.session->MasterPassword().empty());
     EXPECT_TRUE(w.session->KeyText().empty());
-    EXPECT_EQ(w.pass->Edit1->text(), "typed") << "Cancel leaves the edit as it was";
+    EXPECT_EQ(w.pass->Edit1->text(), "") << "Cancel empties the edit";
 }
 
 TEST_F(SignIn, PasswordsAreWindows1252Bytes) {
