@@ -24,6 +24,7 @@ packages=(
     git syncthing
     # the EFF long word list of generated passphrases; the windows under Wayland (weston, wl-clipboard)
     diceware weston wl-clipboard
+    python3-gi  # a stand-in logind on a system bus of the windows lock test's own
 )
 
 missing=()
