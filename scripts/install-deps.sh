@@ -25,6 +25,7 @@ packages=(
     # the EFF long word list of generated passphrases; the windows under Wayland (weston, wl-clipboard)
     diceware weston wl-clipboard
     lintian groff bash-completion zsh fish  # the package and its manual pages and completions checked
+    python3-gi  # a stand-in logind on a system bus of the windows lock test's own
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QEvent>
+#include <QVariant>
 
 namespace orvane {
 namespace {
@@ -46,6 +47,16 @@ bool IsInput(const QEvent::Type type) {
     }
 }
 
+// One of logind's questions whose answer is a session's object path.
+QDBusReply<QDBusObjectPath> AskSession(const QDBusConnection& bus, const QString& method,
+                                       const QVariant& argument) {
+    QDBusMessage ask = QDBusMessage::createMethodCall(QString::fromLatin1(kLogind),
+                                                      QString::fromLatin1(kLogindPath),
+                                                      QString::fromLatin1(kLogindManager), method);
+    ask << argument;
+    return bus.call(ask, QDBus::Block, 2000);
+}
+
 }  // namespace
 
 LockTriggers::LockTriggers(QObject* parent) : QObject(parent) {
@@ -79,13 +90,17 @@ void LockTriggers::ListenToSystemBus() {
     bus.connect(QString::fromLatin1(kLogind), QString::fromLatin1(kLogindPath),
                 QString::fromLatin1(kLogindManager), QStringLiteral("PrepareForSleep"), this,
                 SLOT(PrepareForSleep(bool)));
-    // This process's session, when logind knows one. A plain call with a short time limit: no
-    // introspection, and a bus without logind answers at once.
-    QDBusMessage ask = QDBusMessage::createMethodCall(
-        QString::fromLatin1(kLogind), QString::fromLatin1(kLogindPath),
-        QString::fromLatin1(kLogindManager), QStringLiteral("GetSessionByPID"));
-    ask << static_cast<quint32>(::getpid());
-    const QDBusReply<QDBusObjectPath> session = bus.call(ask, QDBus::Block, 2000);
+    // This process's session, when logind knows one. Desktops start programs in scopes of their
+    // own, outside the session, where only the name "auto" (the caller's session, else the
+    // user's display session) finds it; a logind older than that name knows the session by the
+    // process. Plain calls with a short time limit: no introspection, and a bus without logind
+    // answers at once.
+    QDBusReply<QDBusObjectPath> session =
+        AskSession(bus, QStringLiteral("GetSession"), QStringLiteral("auto"));
+    if (!session.isValid()) {
+        session = AskSession(bus, QStringLiteral("GetSessionByPID"),
+                             QVariant::fromValue(static_cast<quint32>(::getpid())));
+    }
     if (session.isValid()) {
         bus.connect(QString::fromLatin1(kLogind), session.value().path(),
                     QString::fromLatin1(kLogindSession), QStringLiteral("Lock"), this,

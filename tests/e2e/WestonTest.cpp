@@ -37,7 +37,7 @@ protected:
         const std::string screens =
             FromEnvironment("ORVANE_E2E_SCREENS",
                             (std::filesystem::current_path() / "e2e-screens").string()) +
-            "-weston";
+            "-weston-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(screens);
         desk_ = std::make_unique<Desktop>(root_.path(), screens, kTimeout, WindowManager::None);
         screens_ = screens;
@@ -97,15 +97,24 @@ protected:
         return env;
     }
 
-    // What weston's screen shows, as tesseract reads it, until it holds text.
-    void WaitForText(const std::string& text) {
+    // What weston's screen shows, as tesseract reads it, until it holds text. weston puts
+    // windows where it likes, and tesseract's reading of a page misses a small window beside a
+    // large one at some places; its reading of sparse text then finds it.
+    void WaitForText(const std::string& text, const milliseconds timeout = kTimeout) {
         std::string read;
         const bool shown = Eventually(
             [&] {
-                read = desk_->ReadText(desk_->ScreenshotOf(westonWindow_, desk_->CurrentStep()));
+                const std::string shot = desk_->ScreenshotOf(westonWindow_, desk_->CurrentStep());
+                read = desk_->ReadText(shot);
+                if (read.find(text) != std::string::npos) {
+                    return true;
+                }
+                read += " | " + e2e::Run({"tesseract", shot, "stdout", "--psm", "11"}, desk_->Env(),
+                                         milliseconds(30000))
+                                    .out;
                 return read.find(text) != std::string::npos;
             },
-            kTimeout);
+            timeout);
         if (!shown) {
             desk_->Fail("weston's screen should show \"" + text + "\"; tesseract read \"" + read +
                         "\"");
@@ -164,6 +173,32 @@ protected:
         return paste.out;
     }
 
+    // The program beside its store of one account, and the settings' verifier of its password;
+    // returns the program's folder.
+    std::string Install() {
+        const std::string app = root_.path() + "/app";
+        std::filesystem::create_directories(app);
+        std::filesystem::copy_file(FromEnvironment("ORVANE_E2E_PROGRAM"), app + "/orvane");
+        test::WriteBytes(app + "/data.dat",
+                         test::ReferencePackStore({kMail}, ReferenceKeyText(kPassword)));
+        std::filesystem::create_directories(desk_->ConfigFolder() + "/tovik");
+        test::WriteBytes(
+            test::SettingsFilePath(desk_->ConfigFolder()),
+            "[General]\nButt=\"" + test::ReferenceVerifier(ReferenceKeyText(kPassword)) + "\"\n");
+        return app;
+    }
+
+    // The sign-in after a lock, the list back, and the program's end by Escape.
+    void SignInAgainAndEnd(Process& program) {
+        WaitForText("Enter the database password");
+        ClickOn("Enter");  // the sign-in's label, so that it has the keyboard again
+        Type(kPassword);
+        Keys({"Return"});
+        WaitForText("Orvane v2.0");
+        Keys({"Escape"});
+        EXPECT_EQ(program.WaitFor(kTimeout), std::optional<int>(0));
+    }
+
     const test::TempFolder root_{"orvane-weston"};
     std::string screens_;
     std::unique_ptr<Desktop> desk_;
@@ -172,15 +207,7 @@ protected:
 };
 
 TEST_F(UnderWeston, SignInListCopyForgetLockAndSignInAgain) {
-    const std::string app = root_.path() + "/app";
-    std::filesystem::create_directories(app);
-    std::filesystem::copy_file(FromEnvironment("ORVANE_E2E_PROGRAM"), app + "/orvane");
-    test::WriteBytes(app + "/data.dat",
-                     test::ReferencePackStore({kMail}, ReferenceKeyText(kPassword)));
-    std::filesystem::create_directories(desk_->ConfigFolder() + "/tovik");
-    test::WriteBytes(
-        test::SettingsFilePath(desk_->ConfigFolder()),
-        "[General]\nButt=\"" + test::ReferenceVerifier(ReferenceKeyText(kPassword)) + "\"\n");
+    const std::string app = Install();
 
     desk_->Step("orvane-cli copy");
     {
@@ -225,14 +252,39 @@ TEST_F(UnderWeston, SignInListCopyForgetLockAndSignInAgain) {
     Keys({"Return"});
 
     desk_->Step("sign-in again");
+    SignInAgainAndEnd(program);
+    // What the windows said: weston still pastes the password they withdrew.
+    EXPECT_EQ(Paste().value_or("(nothing)"), kMail.password);
+}
+
+// The real 45 seconds after a copy: the windows withdraw it, weston offers its own copy, and the
+// windows say so, once a run: the lock after it has nothing of theirs to withdraw and says
+// nothing.
+TEST_F(UnderWeston, ACopyIsWithdrawnAfterItsTimeAndTheKeptCopyIsSaidOnce) {
+    const std::string app = Install();
+    desk_->Step("sign-in");
+    Process program({app + "/orvane"}, WaylandEnv(), screens_ + "/orvane.log");
     WaitForText("Enter the database password");
-    ClickOn("Enter");  // the sign-in's label, so that it has the keyboard again
     Type(kPassword);
     Keys({"Return"});
     WaitForText("Orvane v2.0");
-    Keys({"Escape"});
-    EXPECT_EQ(program.WaitFor(kTimeout), std::optional<int>(0));
-    // What the windows said: weston still pastes the password they withdrew.
+
+    desk_->Step("copy");
+    Keys({"ctrl+c"});
+    WaitForText("copied");
+    Keys({"Return"});
+
+    desk_->Step("45 seconds later");
+    WaitForText("keeps",
+                std::chrono::duration_cast<milliseconds>(std::chrono::seconds(45)) + kTimeout);
+    Keys({"Return"});
+
+    desk_->Step("lock");
+    ClickOn("v2.0");
+    Keys({"ctrl+l"});
+    // Had the lock said the kept copy again, its message would have taken the password typed
+    // and the list would not come back.
+    SignInAgainAndEnd(program);
     EXPECT_EQ(Paste().value_or("(nothing)"), kMail.password);
 }
 

@@ -64,7 +64,7 @@ TEST_F(ClipboardForget, TheCopiedPasswordGoesAfterTheDelay) {
     Copy();
     QTest::qWait(50);
     EXPECT_EQ(Clipboard(), QStringLiteral("Sand-Lantern-19")) << "emptied before its time";
-    QTRY_COMPARE_WITH_TIMEOUT(Clipboard(), QString(), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([] { return Clipboard().isEmpty(); }, 5000)) << "not emptied";
 }
 
 TEST_F(ClipboardForget, ASecondCopyCountsTheDelayAgain) {
@@ -73,7 +73,7 @@ TEST_F(ClipboardForget, ASecondCopyCountsTheDelayAgain) {
     Copy();
     QTest::qWait(400);  // 800 ms after the first copy, 400 after the second
     EXPECT_EQ(Clipboard(), QStringLiteral("Sand-Lantern-19"));
-    QTRY_COMPARE_WITH_TIMEOUT(Clipboard(), QString(), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([] { return Clipboard().isEmpty(); }, 5000)) << "not emptied";
 }
 
 TEST_F(ClipboardForget, TextCopiedAfterThePasswordStays) {
@@ -129,7 +129,7 @@ TEST_F(ClipboardForget, TheInfoDialogsCopiesGoAfterTheDelayToo) {
         ASSERT_EQ(Clipboard(), c.copied);
         QTest::qWait(50);
         EXPECT_EQ(Clipboard(), c.copied) << "emptied before its time";
-        QTRY_COMPARE_WITH_TIMEOUT(Clipboard(), QString(), 5000);
+        EXPECT_TRUE(QTest::qWaitFor([] { return Clipboard().isEmpty(); }, 5000)) << "not emptied";
     }
 }
 

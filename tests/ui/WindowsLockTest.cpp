@@ -1,6 +1,7 @@
 // The windows' lock: Ctrl+L, the idle time of the settings, the desktop's screen saver on a
-// session bus of the test's own (dbus-daemon, with dbus-send as the screen saver); what a lock
-// cancels, empties and keeps; the sign-in after it.
+// session bus of the test's own (dbus-daemon, with dbus-send as the screen saver), logind's Lock
+// and PrepareForSleep on a system bus of the test's own (a stand-in logind in Python); what a
+// lock cancels, empties and keeps; the sign-in after it.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -33,42 +34,122 @@ namespace {
 
 using Kind = ScriptedModalHost::Kind;
 
-// A session bus of the test's own, up before any window asks for the session bus: the address
-// is set in the environment Qt reads at its first connection.
-class PrivateSessionBus : public ::testing::Environment {
+// A bus of the test's own (the session's, or the system's, whose usual configuration asks for
+// root and its folders), up before any window asks for it: its address is set in the
+// environment variable Qt reads at its first connection.
+class PrivateBus : public ::testing::Environment {
 public:
+    explicit PrivateBus(const char* variable) : variable_(variable) {}
     void SetUp() override {
-        address_ = QStringLiteral("unix:path=%1/bus").arg(QString::fromStdString(folder_.path()));
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                       QStringLiteral("--address=") + address_});
+        const QString folder = QString::fromStdString(folder_.path());
+        address_ = QStringLiteral("unix:path=%1/bus").arg(folder);
+        // Everyone may own, send and receive: the test's processes are all the same user's.
+        const QString config = QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <listen>%1</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+  </policy>
+</busconfig>
+)");
+        WriteBytes(folder_.path() + "/bus.conf", config.arg(address_).toStdString());
+        daemon_.start(
+            QStringLiteral("dbus-daemon"),
+            {QStringLiteral("--nofork"), QStringLiteral("--config-file=%1/bus.conf").arg(folder)});
         ASSERT_TRUE(daemon_.waitForStarted(10000)) << "dbus-daemon did not start";
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QString::fromStdString(folder_.path() + "/bus")),
-                                 10000);
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QFile::exists(folder + QStringLiteral("/bus")); }, 10000));
+        qputenv(variable_, address_.toUtf8());
     }
     void TearDown() override {
         daemon_.kill();
         daemon_.waitForFinished();
     }
-    static const QString& Address() { return address_; }
+    const QString& Address() const { return address_; }
 
 private:
+    const char* variable_;
     TempFolder folder_{"orvane-bus"};
     QProcess daemon_;
-    static inline QString address_;
+    QString address_;
 };
-::testing::Environment* const bus = ::testing::AddGlobalTestEnvironment(new PrivateSessionBus);
+PrivateBus* const sessionBus = static_cast<PrivateBus*>(
+    ::testing::AddGlobalTestEnvironment(new PrivateBus("DBUS_SESSION_BUS_ADDRESS")));
+PrivateBus* const systemBus = static_cast<PrivateBus*>(
+    ::testing::AddGlobalTestEnvironment(new PrivateBus("DBUS_SYSTEM_BUS_ADDRESS")));
 
-// A screen saver that starts: its signal on the test's session bus, from another process.
-void ScreenSaverStarts(const char* path, const char* member) {
+// logind as a desktop's programs meet it (tests/ui/logind_stand_in.py): it owns
+// org.freedesktop.login1, knows this process's session in the way of `mode`, and emits Lock and
+// PrepareForSleep when told.
+class StandInLogind {
+public:
+    static constexpr const char* kSession = "/org/freedesktop/login1/session/_37";
+
+    explicit StandInLogind(const char* mode) {
+        const char* const script = std::getenv("ORVANE_LOGIND_STAND_IN");
+        const char* const python = std::getenv("ORVANE_DEBIAN_PYTHON");
+        EXPECT_TRUE(script != nullptr && python != nullptr) << "no stand-in logind named";
+        if (script == nullptr || python == nullptr) {
+            return;
+        }
+        process_.start(
+            QString::fromLocal8Bit(python),
+            {QString::fromLocal8Bit(script), systemBus->Address(), QString::fromLatin1(kSession),
+             QString::number(QCoreApplication::applicationPid()), QString::fromLatin1(mode)});
+        EXPECT_TRUE(process_.waitForStarted(10000));
+        EXPECT_EQ(Answer(), "ready") << process_.readAllStandardError().toStdString();
+    }
+    ~StandInLogind() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(10000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    StandInLogind(const StandInLogind&) = delete;
+    StandInLogind& operator=(const StandInLogind&) = delete;
+
+    // Emits one signal ("lock PATH", "sleep true"), back once it has left.
+    void Emit(const std::string& command) {
+        process_.write(QByteArray::fromStdString(command + "\n"));
+        EXPECT_EQ(Answer(), "done") << command;
+    }
+
+private:
+    std::string Answer() {
+        while (!process_.canReadLine()) {
+            if (!process_.waitForReadyRead(10000)) {
+                return "(no answer)";
+            }
+        }
+        return process_.readLine().trimmed().toStdString();
+    }
+
+    QProcess process_;
+};
+
+// A signal on one of the test's buses, from another process (dbus-send), which owns no name.
+void SendSignal(const QString& address, const char* path, const char* member,
+                QStringList arguments) {
     QProcess send;
-    send.start(
-        QStringLiteral("dbus-send"),
-        {QStringLiteral("--bus=") + PrivateSessionBus::Address(), QStringLiteral("--type=signal"),
-         QString::fromLatin1(path), QString::fromLatin1(member), QStringLiteral("boolean:true")});
+    arguments.prepend(QString::fromLatin1(member));
+    arguments.prepend(QString::fromLatin1(path));
+    arguments.prepend(QStringLiteral("--type=signal"));
+    arguments.prepend(QStringLiteral("--bus=") + address);
+    send.start(QStringLiteral("dbus-send"), arguments);
     ASSERT_TRUE(send.waitForFinished(10000));
     ASSERT_EQ(send.exitCode(), 0) << send.readAllStandardError().toStdString();
+}
+
+// A screen saver that starts.
+void ScreenSaverStarts(const char* path, const char* member) {
+    SendSignal(sessionBus->Address(), path, member, {QStringLiteral("boolean:true")});
 }
 
 const std::vector<ReferenceAccount> kAccounts = {{"mail", "me", "Sand-Lantern-19"},
@@ -156,7 +237,7 @@ TEST_F(WindowsLock, EachTriggerLocksAndTheSignInBringsTheListBack) {
             return TypePassword(QStringLiteral("master"))(dialog);
         });
         trigger.lock(*w_->form1);
-        QTRY_VERIFY_WITH_TIMEOUT(sawLocked, 1000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sawLocked; }, 1000)) << "the lock did not come";
         EXPECT_EQ(host_->Texts(Kind::Dialog),
                   (std::vector<QString>{QStringLiteral("Database Password")}));
         EXPECT_FALSE(w_->form1->Locked());
@@ -166,6 +247,64 @@ TEST_F(WindowsLock, EachTriggerLocksAndTheSignInBringsTheListBack) {
         EXPECT_TRUE(QTest::qWaitForWindowActive(w_->form1.get()));
     }
 }
+
+// logind's Lock of this session and PrepareForSleep(true) lock; its Lock of another session,
+// PrepareForSleep(false) (the wake) and a Lock from anyone but logind do not. Each way logind
+// knows the session: by the process (its scope is the session's), or only as the user's display
+// session (a program the desktop started in a scope of its own).
+class LogindLock : public WindowsLock, public ::testing::WithParamInterface<const char*> {
+protected:
+    // The stand-in is up before the windows, which ask for the session once, at their start.
+    void SetUp() override {
+        logind_.emplace(GetParam());
+        WindowsLock::SetUp();
+    }
+    void TearDown() override {
+        WindowsLock::TearDown();
+        logind_.reset();
+    }
+    std::optional<StandInLogind> logind_;
+};
+
+TEST_P(LogindLock, TheSessionsLockAndTheSleepLockAndNothingElse) {
+    SignIn();
+    const std::string before = Store();
+    const std::string session = StandInLogind::kSession;
+    const struct {
+        const char* name;
+        std::function<void()> lock;
+    } triggers[] = {
+        {"Lock", [&] { logind_->Emit("lock " + session); }},
+        {"PrepareForSleep(true)", [&] { logind_->Emit("sleep true"); }},
+    };
+    for (const auto& trigger : triggers) {
+        SCOPED_TRACE(trigger.name);
+        host_->shown.clear();
+        // What must not lock comes first, from the same sender as the lock where it can: logind's
+        // signals arrive in order, so one that locked would have used the sign-in's answer.
+        SendSignal(systemBus->Address(), StandInLogind::kSession,
+                   "org.freedesktop.login1.Session.Lock", {});
+        logind_->Emit("lock /org/freedesktop/login1/session/_38");
+        logind_->Emit("sleep false");
+        bool sawLocked = false;
+        host_->scripts.push_back([&](QDialog& dialog) {
+            ExpectLocked();
+            EXPECT_EQ(Store(), before);
+            sawLocked = true;
+            return TypePassword(QStringLiteral("master"))(dialog);
+        });
+        trigger.lock();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sawLocked; }, 5000)) << "the lock did not come";
+        EXPECT_EQ(host_->Texts(Kind::Dialog),
+                  (std::vector<QString>{QStringLiteral("Database Password")}));
+        EXPECT_FALSE(w_->form1->Ended());
+        EXPECT_TRUE(w_->form1->isVisible());
+        EXPECT_EQ(w_->Captions(), (std::vector<QString>{"bank", "mail"}));
+        EXPECT_EQ(Store(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SessionFound, LogindLock, ::testing::Values("scope", "app"));
 
 TEST_F(WindowsLock, AWrongPasswordAtTheLocksSignInEndsTheProgram) {
     SignIn();
@@ -200,7 +339,7 @@ TEST_F(WindowsLock, IdleTimeLocksOnlyWithoutInput) {
         sawLocked = true;
         return PressCancel()(dialog);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(sawLocked, 6000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sawLocked; }, 6000)) << "the lock did not come";
     EXPECT_TRUE(w_->form1->Ended()) << "Cancel at the lock's sign-in ends the program";
 }
 
@@ -283,7 +422,8 @@ TEST_F(WindowsLock, ADialogOpenAtTheLockIsCancelledAndWritesNothing) {
         };
         QTimer::singleShot(50, step);
         command.open();
-        QTRY_VERIFY_WITH_TIMEOUT(signedIn, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return signedIn; }, 5000))
+            << "the sign-in after the lock did not come";
         EXPECT_EQ(Store(), before);
         EXPECT_TRUE(w_->form1->isVisible());
         EXPECT_EQ(w_->Captions(), (std::vector<QString>{"bank", "mail"}));
