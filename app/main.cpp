@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program entry: the application, its five windows, the sign-in and the event loop.
 #include <QCoreApplication>
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The peer of the start-up benchmark: the least a Qt Widgets program does to show a password
 // dialog of the sign-in's size (326 x 130) with a label, a password box and a button. Built in
 // the same tree with the same flags as orvane, so that what orvane costs beyond it is its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands that touch every record, against the list (the names alone) on the same store of
 // 100,000 accounts, in wall time with the threads the program picks; and the list of 1,000,000
 // accounts split over the cores against one thread (the thread count forced, as only a

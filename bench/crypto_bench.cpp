@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cipher units side by side with Botan and OpenSSL doing the same work, in one run.
 // Every operation runs as several repetitions; the closing RATIO lines compare medians
 // (ours / fastest peer: below 1 means ours is faster).

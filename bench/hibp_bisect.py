@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The peer of the breach list's look-ups: each hash of HASHES (one a line) found by bisection
 over the memory-mapped list ordered by hash, as a short script would. Prints the seconds taken.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The import of a large CSV file, in time and peak memory, for this program's own layout and for
 // a Chrome export (URLs, a name taken from the URL's host on every tenth row): the file's rows
 // read into accounts (the reader, the recognition of the layout and the import rules, in this

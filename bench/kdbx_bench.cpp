@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The KeePass export and import: the export's key derivation (Argon2id, 64 MiB, two lanes, as
 // KeePassXC makes it) against Debian's argon2 command with the same parameters, then the
 // writing and the reading of 10,000 accounts apart from the key derivation (a database under a

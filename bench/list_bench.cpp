@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Filling and sorting the main window's account list, against reading the same names from the
 // store: showing the names must cost less than reading them, and grow as n log n.
 #include <benchmark/benchmark.h>

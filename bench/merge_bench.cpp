@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The merge of two large copies of one store changed apart, beside `list` of the same store: both
 // as `orvane-cli` runs a user starts, measured by wait4 (wall time, processor time, peak resident
 // memory). The store holds accounts 0 to N-1; the other copy holds accounts N/2 to 3N/2-1, with

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The whole program as a user meets it, on a private Xvfb display with openbox as the window
 # manager, measured by bench/process_probe (X map notifications, wait4, /proc schedstat):
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One measured run of a whole program on the X display named by DISPLAY (bench/process_bench.sh
 // runs it many times and takes medians):
 //

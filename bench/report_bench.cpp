@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-cli report on 100,000 accounts against a breach list ordered by hash of 1 GB (made
 // here, every byte written, in a folder of its own): the whole command as a child, measured by
 // wait4 (wall time, processor time, peak resident memory: the list is never read whole), with

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks in build-bench (Release) and runs all of them; extra arguments go to
 # Google Benchmark (e.g. --benchmark_filter=seal). Each benchmark program ends with its RATIO
 # lines: the cipher units against their peers, the store layer against itself, then the

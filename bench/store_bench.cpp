@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the names of a store, against unsealing the same names from memory: the file layer
 // should add nothing that shows, and the cost should grow linearly with the records.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the store of the open benchmark through the independent oracle (Botan's Twofish and
 // SHA-1, a textbook Base64), never through the program's own sealing:
 //   store_writer COUNT PASSWORD FOLDER

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-completions SHELL FILE: writes the completion script of orvane-cli for bash, zsh or
 // fish, made from the command table, to FILE. Run by the build; not installed.
 #include <QByteArray>

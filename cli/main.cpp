@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-cli: the store of the windows from a terminal, over the same store session.
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The one place that decides which kernel each cipher unit runs (crypto/Kernels.h): the fastest

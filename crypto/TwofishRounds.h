@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The Twofish block function and the feedback loops over it, written once for every kernel.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Read by cpack for each generator: the Debian package holds the system's layout under /usr,
 # every other package (the tar.gz) the portable folder.
 if(CPACK_GENERATOR STREQUAL "DEB")

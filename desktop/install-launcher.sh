@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Puts a launcher for the Orvane in this folder into the desktop's application menu, for the
 # current user only: the .desktop file goes to ~/.local/share/applications and the icon to
 # ~/.local/share/icons/hicolor (under $XDG_DATA_HOME when that is set). Nothing needs root.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the icon's PNG sizes from its SVG source, in the layout of the hicolor icon theme
 # (icons/NxN/), which install-launcher.sh copies into the user's icon theme. Run it after
 # changing icons/scalable/io.github.orvane.Orvane.svg and commit the PNGs with it; the build

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a breach list file: opening it ends normally or refuses it (BreachListRefused),
 // and a list that opens answers each look-up or refuses the list. Where the bytes are a whole
 // list ordered by hash (checked here line by line, letter case aside), every line's hash is

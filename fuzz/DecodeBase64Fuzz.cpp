@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any text into DecodeBase64: it fails exactly on lengths that are not a multiple of four (with
 // its message, leaving the destination alone), gives the length the padding rule says
 // otherwise, and what it gives survives encoding and decoding again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes through EncodeBase64 and back: the encoding has the expected length and
 // characters, equals an independent statement of the fill rule (the standard encoding, with
 // the unused low bits of a final short group taken from byte n-3), and decodes to the input.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the clear text inside a KeePass database: gzip or not (the first byte's low bit),
 // then the document, its protected values revealed with a ChaCha20 inner stream. The reader
 // ends normally or with KdbxDamaged or KdbxUnsupported. The MACs keep a fuzzer from reaching

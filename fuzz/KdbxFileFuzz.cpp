@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a KeePass database opened with the fuzz password: the reader ends normally or
 // with one of its own failures (KdbxFailure), within the small bounds given here, so that a
 // hostile header can neither allocate nor compute beyond them. Any other exception, a crash, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the seed corpora of the file targets: small stores sealed under the fuzz password and
 // settings files written by Qt itself. Usage: fuzz_make_seeds <fuzz/corpus folder>
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the settings file $XDG_CONFIG_HOME/tovik/pro.conf, through the sign-in decision
 // of the program with its real settings store (QSettings). Only a refusal of the sign-in may
 // escape, and the decision must be the one the file calls for, as Qt reads it:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the store "data.dat": list loading, the search and the filtered rewrite end
 // either normally or with one of the program's own errors, and each outcome is the one the
 // file's bytes call for:

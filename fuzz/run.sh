@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets with clang in build-fuzz and runs each for SECONDS (default 60), from
 # its seeds (fuzz/corpus/<target>) and the corpus it has grown (build-fuzz/corpus/<target>).
 # Fails on the first finding: a crash, a failed check, a hang, a leak or a sanitizer report.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Compares the "Debian 12 packages:" line of each FILE (README.md, the portable folder's
 # README.txt) with the dependencies of the Debian package DEB, which dpkg-shlibdeps found:
 # the same package names, versions aside, or the line is stale.

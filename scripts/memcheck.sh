@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the store tests of a built tree under valgrind's memcheck: any memory error, or any
 # definite or indirect leak, fails. Usage: scripts/memcheck.sh [BUILD_DIR] (default: build)
 # Every test runs, those that fork and lower RLIMIT_NOFILE included: the forked children are

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The commands README.md gives, run as a new user runs them, on a copy of the source as a fresh
 # clone has it (the tracked files and the new ones git does not ignore), so that none breaks
 # unseen; a short form where the whole one is long. scripts/test.sh runs this under CI=true.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders all five windows of the installed program at device pixel ratios 1, 1.5 and 2
 # (QT_SCALE_FACTOR) into docs/screenshots/scale-1/, scale-1.5/ and scale-2/, by driving the real
 # executable of a portable folder (cmake --install) under Xvfb with xdotool: sign-in, three

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the sign-in dialog, the main window with a few accounts, the About box and Password
 # Health under Xvfb into docs/screenshots/*.png. The pictures show the windows' client areas
 # (there is no window manager under Xvfb, hence no title bars).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Orvane and starts it from the build folder; its data.dat lives beside the executable
 # (build/app/, with orvane-cli).
 # ORVANE_PROGRAM=/path/to/orvane starts that executable instead, without building.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Orvane and runs every test. Installs what is missing first.
 # With CI=true the C++ sources must be formatted as .clang-format says, warnings are errors,
 # every fuzz target runs briefly from its seeds, the tests also run in a build with
@@ -18,6 +19,8 @@ if $ci; then
     # Every C++ source as the root .clang-format has it; a difference fails the run.
     echo "== format (clang-format)"
     git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+    echo "== licence lines (SPDX)"
+    scripts/check-spdx.sh
 fi
 
 if $ci; then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operations of AccountStore that take the whole store at once: every account read for an
 // export, many appended in one rewrite for an import.
 #include <cstdint>

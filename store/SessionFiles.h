@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The files the store session keeps beside the store while a rewrite is under way. Nobody but

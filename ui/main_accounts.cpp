@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The account commands of the main window: add, edit, delete, view and the clipboard.
 #include <QDialog>
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The database commands of the main window: change of master password, backup and restore.
 #include <QComboBox>
 #include <QDir>

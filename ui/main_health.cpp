@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's Password Health command: the findings of every password in a dialog, the
 // breach list remembered in the settings store, and the account chosen there selected.
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moving accounts in and out of the main window: Import reads another manager's export (or
 // this program's own) and adds its accounts in one rewrite; Export writes every account for
 // another manager's importer. Both are transfer/'s verbs; the windows give the file dialogs, the

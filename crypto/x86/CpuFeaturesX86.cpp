@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "crypto/x86/CpuFeaturesX86.h"
 
 #include <cpuid.h>

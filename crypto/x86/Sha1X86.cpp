@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SHA-1 compression with the processor's SHA instructions: the same 80 steps with the standard
 // functions, constants and schedule, in about a third of the portable kernel's time. The
 // message schedule lives in vector registers only, so there is nothing in memory to wipe.

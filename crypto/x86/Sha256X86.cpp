@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SHA-256 compression with the processor's SHA instructions: the standard's 64 rounds, two at a
 // time, and its message schedule, in vector registers only (nothing in memory to wipe).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Twofish for x86-64 processors with BMI1: the block function of crypto/TwofishRounds.h with
 // the byte extraction and one-bit rotations written as the instructions that keep a round's
 // critical path shortest. Plain x86-64 instructions apart from "bextr", written in assembly, so

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a screen reader gets of Orvane, asked the way a screen reader asks: over AT-SPI.
 
 The built program runs on the display and D-Bus session this test is started in (ctest starts

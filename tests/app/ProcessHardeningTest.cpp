@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The running program keeps the master password out of core files and out of reach of the
 // user's other processes: while it waits at the sign-in dialog its core size limit is 0 and it
 // is not dumpable. Both are read from /proc, the second through the owner of /proc/<pid>/*,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What orvane-cli takes in and gives out beyond the store: a terminal (a pseudo-terminal driven
 // by the test), descriptors it was or was not handed, inputs that never end or are too large,
 // export targets that are no files, standard output, and an export killed while it writes.

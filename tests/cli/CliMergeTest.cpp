@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-cli merge, the conflict copies offered before a write, and merge-driver, run as scripts
 // run them; the stores written and read back by the oracle. git runs for real: two clones of one
 // repository holding the store, merged by git pull through the driver.

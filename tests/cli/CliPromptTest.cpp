@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The prompt of open, typed at through a pseudo-terminal as a person types: one sign-in for many
 // commands, the lock held meanwhile, Ctrl+C, Ctrl+D, quit and the idle end; and no line typed
 // ever reaches the disk. No display: copy is left to the end-to-end tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // report, as scripts run it, on stores the oracle writes: reused, weak, empty and breached
 // passwords, the bits the strength library gives for each fixed password (asked here of the
 // library itself), a breach list the test writes with Botan's SHA-1; and the strength line of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // search, --search, generate and --generate, as scripts run them: stores written by the oracle,
 // what the commands stored read back with it.
 #include <gtest/gtest.h>

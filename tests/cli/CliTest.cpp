@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-cli as scripts run it: the built executable, passwords on a descriptor, against stores
 // written by the independent oracle (tests/oracle) and read back with it; the settings in a
 // folder of each test's own.

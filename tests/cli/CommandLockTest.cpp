@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of orvane-cli where the file system gives no lock: run in this process, so that
 // the lock's seam can fail flock, in a forked child without a terminal. The command says so and
 // asks; with no one to answer and no --yes it ends with status 3 having touched nothing, with

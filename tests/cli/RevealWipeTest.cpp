@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What show --reveal and generate --reveal print: written once, straight to standard output, and
 // wiped from the program's buffers afterwards (seen through the wiping seam). In this process,
 // in a forked child whose standard output is a file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Syncthing for real: two instances with homes of their own share the store's folder over
 // 127.0.0.1 only (global and local discovery, relays, NAT traversal and usage reporting off).
 // Both machines change the store while they cannot reach each other; once they meet again,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-cli at a terminal: the built program on a pseudo-terminal of the test's own, the keys
 // typed into it and the terminal's settings read back from its other end.
 #include <fcntl.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a terminal of COLUMNS x ROWS shows after the bytes on standard input: pyte, a terminal
 emulator, draws them. Prints each row (trailing blanks cut), then "cursor X Y"."""
 import sys

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Runs a test suite once per path of a cipher unit (crypto/Kernels.h), with the unit switched to

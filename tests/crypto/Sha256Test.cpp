@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SHA-256 against Botan's: the unit fed in uneven pieces, and each kernel this processor runs
 // over messages padded by hand.
 #include <botan/hash.h>

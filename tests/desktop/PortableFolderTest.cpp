@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The portable folder that its user cannot write: the store lives beside the executable, so
 // the first command that writes must fail with the program's own "File access denied" and
 // leave the folder as it was. Real file modes, not the fault seam: root ignores them, so as

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The completions of orvane-cli, run by the shells themselves: bash (the completion function
 # with COMP_WORDS as readline gives them) and fish (complete -C) must offer exactly the commands
 # that orvane-cli --help lists, each of which the program takes, a command's options as its

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The portable folder end to end: cmake --install lays it out under an awkward path, its
 # install-launcher.sh puts a launcher that desktop-file-validate accepts and that a real
 # launcher (GLib's gio) starts the folder's executable from, and --remove takes it away.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The system's layout: cmake --install with the prefix /usr or /usr/local (under DESTDIR) puts
 # the programs in bin/ and the rest where each consumer looks, as its own tools say: the
 # launcher for desktop-file-validate, the metainfo for appstreamcli, the manual pages for man

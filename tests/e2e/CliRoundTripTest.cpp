@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-cli beside the windows, on a private X display: an account added by the one is listed
 // by the other, each refuses the store while the other holds it, and copy puts a password on
 // the X11 clipboard, marked secret, and empties it after the time given, unless another

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on an X display with no window manager, as the no-display path served it
 // and as any bare X session runs it: nothing hands the keyboard to a window that appears, or
 // back to the owner of a dialog that closes, so the program has to take it itself. Driven by

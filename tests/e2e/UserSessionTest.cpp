@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program as a user drives it: the built `orvane`, copied into a private folder with
 // its own settings folder, on a private X display, driven only through X11 keys and the X11
 // clipboard. After every step the files on disk are read back with the Botan oracle

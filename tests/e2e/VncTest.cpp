@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // scripts/run.sh where there is no display, as a user meets it: started with no DISPLAY on a
 // free port, it serves Orvane through VNC; a real VNC viewer (TigerVNC, on a display of the
 // suite's own with openbox) connects to 127.0.0.1, and everything after that goes through the

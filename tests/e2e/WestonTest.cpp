@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real windows under Wayland: weston (its X11 backend inside the suite's Xvfb gives a seat
 // with a keyboard) runs the program as a Wayland client; keys go to weston's window through
 // xdotool, the screen is read with tesseract and the clipboard with wl-paste (wl-clipboard).

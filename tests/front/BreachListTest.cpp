@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The offline breach list: a file of HASH:COUNT lines ordered by hash, written by the test in
 // HIBP's published form (upper case, CR LF) with the SHA-1 digests of known passwords (Botan's)
 // amid a million random hashes, searched without being read whole; and the folder of range files.

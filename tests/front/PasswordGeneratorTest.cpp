@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Generated passwords: 10,000 of each kind checked for their length, their classes, the
 // characters left out and the character set; no two alike; every character as likely as any
 // other (a modulo bias would make some half as likely again as the rest).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The passwords the health report reads (and their UTF-8 forms and digests for the breach list)
 // are wiped before their memory is released: a binary of its own, which watches every block the
 // process frees.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The strength estimate against the library itself, called here on the UTF-8 form of each
 // password, and the words the estimate is shown in.
 #include "front/PasswordStrength.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Looking texts up with letter case and accents aside, over every letter of Windows-1252.
 #include "front/TextSearch.h"
 

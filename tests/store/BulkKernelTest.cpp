@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands that touch many fields go through one kernel: one key setup per key whatever the
 // number of records, and the bytes of the oracle (Botan's Twofish/CFB(8)) whether the fields
 // run in one thread or are split over several.

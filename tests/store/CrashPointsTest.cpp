@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program killed (SIGKILL) at each step of each writing verb (WritingVerbs.h): the rewrites
 // of the store, and Backup's replacement of an existing backup file.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One writer per store: the lock on the folder of the store, contended from other processes
 // (forked children) and from other sessions of this process; where no lock can be had; who holds
 // it; and what its holder removes of what killed runs left.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unsealing many texts under one key setup: the same bytes as unsealing each alone, checked
 // against Botan's Twofish/CFB(8) through the store oracle.
 #include <botan/block_cipher.h>

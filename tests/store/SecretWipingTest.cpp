@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store layer wipes every key, context and plain text it makes, on every path: seen through
 // the wiping seam (what was wiped) and through the freed heap blocks (what was released
 // without a wipe).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The modes of the settings store's file and folders. Qt reads where the user's settings live
 // once per process, at the first QSettings, so every case runs in a forked child of a process
 // that never made one (this binary has a main of its own for that), under its own umask.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store session's verbs for front ends that take the whole store at once: every account
 // read (export), many added in one rewrite (import), and the check that changes nothing. The
 // stores are written and read back by the oracle.

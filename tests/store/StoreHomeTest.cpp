@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the store of a run lives: real folders with real modes. Root may write any folder, so
 // each unwritable case runs in a child that has become "nobody".
 #include "store/StoreHome.h"

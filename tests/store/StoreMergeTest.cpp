@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Merging copies of one store changed apart: the store and every copy are written by the
 // independent oracle, and what the merge leaves is read back with it.
 #include "store/StoreMerge.h"

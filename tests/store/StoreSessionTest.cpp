@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store session, verb by verb: each table starts from a store written by the independent
 // oracle and checks the files on disk with it.
 #include "store/StoreSession.h"

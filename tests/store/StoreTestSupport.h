@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the store tests share: the independent oracle (tests/oracle) and the helpers of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The EFF long word list as Debian's diceware package ships it (lines of five dice, a tab and a

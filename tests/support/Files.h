@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Files for tests, benchmarks and fuzz targets: a temporary folder, whole-file reads and writes,

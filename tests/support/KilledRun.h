@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What a run killed in the middle of its work leaves beside a store: files it made and recorded

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Random test inputs. Header-only and free of the program's libraries, so that the tests of the

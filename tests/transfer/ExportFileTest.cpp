@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export's file below the executable: written with no name, or, where the file system
 // makes no file without one (forced through the fault seam of the file layer), under a hidden
 // name that a failure and the signals that end a run take away. The signal cases run in a

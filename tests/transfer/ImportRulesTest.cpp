@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of what an import takes, whatever the file: kinds left out, a login needing a user
 // name or a password, this program's own rows taken whole, a missing name from the URL's host,
 // fields the store cannot hold, and the summary's words.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-cli's export --kdbx and import --kdbx against keepassxc-cli, the independent peer: what
 // the peer writes is imported and the store read back with the oracle; what the program writes
 // is opened by the peer and compared field by field with the oracle's reading of the store.

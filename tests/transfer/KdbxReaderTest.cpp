@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The KeePass reader against databases written by the tests' own second writer (Botan, from the
 // format's description): every version, key derivation, cipher, inner stream and compression
 // KeePassXC and KeePass 2 write, and the faults a file can have.

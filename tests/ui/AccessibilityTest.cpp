@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the accessibility bridge is handed for a text change of an edit box: stars for a masked
 // box, the text itself for an open one, every other event as it was. The events are made as
 // Qt's line edit makes them (typing, setText, emptying, replacing); the end-to-end AT-SPI test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The account commands of the main window: Add, Edit, Delete, View, Copy Password and Empty
 // Clipboard, over the real dialogs. The store on disk is compared byte for byte with records
 // sealed by Botan, so every check of it is independent of the program's own cipher code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The account list: its order, what a sign-in leaves in it, and a loading that fails.
 #include <gtest/gtest.h>
 

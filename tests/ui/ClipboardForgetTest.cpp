@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's Copy Password: the password leaves the clipboard a while after the copy and
 // when the windows go, but only while the clipboard still holds it; text copied after it stays.
 // The delay is shortened through the forgetter's seam (the real 45 seconds: tests/e2e).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The copies of a password that the copy command makes for the clipboard: once the clipboard is
 // emptied, none is left in the program's memory. The store is written by the oracle in a forked
 // child, and the memory scan holds the password only masked, so every copy it finds is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of the Database menu: backup, restore and the change of master password, driven
 // through the main window's menu entries with a scripted modal host, and once through the real
 // file dialogs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the dialog tests inside one QApplication, with a settings folder of their own.
 #include <gtest/gtest.h>
 

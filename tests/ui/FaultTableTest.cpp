@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults under the real main window: every command that writes, with a file error at each of
 // its file steps in turn, and the settings store failing at each of its steps during the
 // sign-in and the change of master password. The store on disk is read back with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's file dialog keeps its state in QtProject.conf in the user's settings folder; the
 // program's file dialogs keep nothing there, and the user's own settings still go where they
 // belong. Qt's plain dialog is measured beside them, so the checks are seen to catch the writing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Edit > Find... on a store the oracle wrote: letter case and accents aside, a term in the
 // account, accounts that share a name, no match; the account chosen is selected in the list.
 // Typing in the list moves to the first name that begins with what was typed.

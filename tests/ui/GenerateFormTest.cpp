@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Generate Password" dialog of the entry dialog: opened by its button and by Ctrl+G in the
 // Password box; its preview keeps the choices made; OK fills the Password box, Cancel leaves it;
 // a choice no password meets says why and offers no OK.

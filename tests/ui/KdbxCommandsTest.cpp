@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Import and Export of the File menu with KeePass databases, driven through the menu entries with
 // a scripted modal host: the database's password typed in the sign-in's dialog (any character,
 // as UTF-8), the question naming what is added, the one rewrite; the password asked twice for an

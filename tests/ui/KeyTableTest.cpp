@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's bindings: buttons, menu entries, shortcuts on press, the key-release table,
 // Escape, Enter in the list and the double click, each running its named handler.
 #include <gtest/gtest.h>

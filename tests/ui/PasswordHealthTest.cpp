@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Database > Password Health: the findings of a store the oracle wrote, row by row, the breach
 // list chosen through the file dialog and remembered in the settings store, and Enter on a row
 // selecting that account in the main list; and the strength line of the password dialog when a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the sign-in dialog, the main window with a few accounts, the About box and Password
 // Health to PNG
 // files, going through the same start as the program (scripts/render-windows.sh runs it under

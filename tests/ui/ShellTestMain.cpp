@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the shell tests inside the program's own application object, with a settings folder
 // of their own (the verifier never reaches the real home).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application error report, the windows' fixed properties, the About box, and icons made
 // when first drawn.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sign-in that starts the program: first use, wrong password, Cancel, the character set,
 // and the real dialog driven by keys.
 #include <gtest/gtest.h>

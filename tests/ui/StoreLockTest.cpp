@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows' start on a store: another run holding it is named when it is orvane-cli (the
 // real program, waiting for its password), and where the file system gives no lock (the lock's
 // seam) the user is asked, No by default, and No ends having touched nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Import and Export of the File menu, driven through the menu entries with a scripted modal
 // host: the file dialogs, the question naming what is added, the one rewrite, the list read
 // again; the formats as filters, the question before a file is replaced, the clear-text warning.

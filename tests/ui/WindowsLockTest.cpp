@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows' lock: Ctrl+L, the idle time of the settings, the desktop's screen saver on a
 // session bus of the test's own (dbus-daemon, with dbus-send as the screen saver), logind's Lock
 // and PrepareForSleep on a system bus of the test's own (a stand-in logind in Python); what a

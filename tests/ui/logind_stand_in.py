@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A stand-in for logind on a bus of the test's own: owns org.freedesktop.login1, answers the
 session questions as logind does, and emits what the test asks for, one command a line on
 standard input:
