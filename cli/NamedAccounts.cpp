@@ -31,8 +31,7 @@ AccountPlace OneFound(const StoreSession& session, const QString& term) {
     if (term.isEmpty()) {
         throw CliFailure(kUsage, "--search takes a term of one character or more.");
     }
-    std::vector<FoundAccount> found;
-    ReadWholeRecords([&] { found = Search(session, term); });
+    std::vector<FoundAccount> found = Search(session, term, ReadWholeRecords);
     if (found.empty()) {
         throw CliFailure(
             kUsage,

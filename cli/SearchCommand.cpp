@@ -18,8 +18,7 @@ int SearchAccounts(const Invocation& call) {
         throw CliFailure(kUsage, "search takes a term of one character or more.");
     }
     StoreSession* const session = SignedInSession(call);
-    std::vector<FoundAccount> found;
-    ReadWholeRecords([&] { found = Search(*session, term); });
+    const std::vector<FoundAccount> found = Search(*session, term, ReadWholeRecords);
     if (found.empty()) {
         throw CliFailure(
             kUsage,

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "store/StoreSession.h"
@@ -19,7 +20,13 @@ struct FoundAccount {
     SecretText account;
 };
 
-// The records whose name or account holds term, in the list's order.
-std::vector<FoundAccount> Search(const StoreSession& session, const QString& term);
+// Runs the read it is given; a front end may keep what was read before a failure (the whole
+// records before a partial tail, say) by catching it there.
+using ReadGuard = std::function<void(const std::function<void()>& read)>;
+
+// The records whose name or account holds term, in the list's order. The store is read through
+// guard when one is given.
+std::vector<FoundAccount> Search(const StoreSession& session, const QString& term,
+                                 const ReadGuard& guard = {});
 
 }  // namespace orvane
