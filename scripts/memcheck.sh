@@ -8,9 +8,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+# The bulk kernel's stores of one record more than a batch run in the plain and sanitizer builds
+# only: under memcheck they take many minutes, and the batch's boundary is all they add.
+skip='-RecordsAndThreads/BulkKernel.*/8:RecordsAndThreads/BulkKernel.*/9'
 for tests in store_tests store_secret_tests; do
     echo "== memcheck: $tests"
     valgrind --tool=memcheck --error-exitcode=1 --leak-check=full \
         --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect \
-        --child-silent-after-fork=yes -q "$build/tests/store/$tests" --gtest_brief=1
+        --child-silent-after-fork=yes -q "$build/tests/store/$tests" --gtest_brief=1 \
+        --gtest_filter="$skip"
 done
