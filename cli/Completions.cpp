@@ -86,24 +86,24 @@ void BashValueArms(const QList<QCommandLineOption>& options, QStringList& files,
 }
 
 QString ZshOption(const QCommandLineOption& option) {
-    QString spec =
+    QString entry =
         Name(option) + QLatin1Char('[') + ZshText(option.description()) + QLatin1Char(']');
     if (option.names().front() == QLatin1String("help") ||
         option.names().front() == QLatin1String("version")) {
-        spec = QStringLiteral("(- *)") + spec;
+        entry = QStringLiteral("(- *)") + entry;
     }
     if (TakesValue(option)) {
         const QString value = option.valueName().toLower();
-        spec += QLatin1Char(':') + value + QLatin1Char(':');
+        entry += QLatin1Char(':') + value + QLatin1Char(':');
         if (option.valueName() == QLatin1String("FILE")) {
-            spec += QStringLiteral("_files");
+            entry += QStringLiteral("_files");
         } else if (option.valueName() == QLatin1String("FOLDER")) {
-            spec += QStringLiteral("_files -/");
+            entry += QStringLiteral("_files -/");
         } else {
-            spec += QLatin1Char(' ');
+            entry += QLatin1Char(' ');
         }
     }
-    return Quoted(spec, false);
+    return Quoted(entry, false);
 }
 
 }  // namespace

@@ -351,7 +351,7 @@ std::uint64_t BreachList::CountSorted(const std::string& hex) const {
 
 std::uint64_t BreachList::CountInRange(const std::string& hex) const {
     const std::string prefix = hex.substr(0, kPrefixDigits);
-    const auto open = [&]() -> std::optional<ReadOnlyFile> {
+    const auto openRange = [&]() -> std::optional<ReadOnlyFile> {
         std::optional<ReadOnlyFile> named =
             ReadOnlyFile::OpenIfPresent(path_ + "/" + prefix + ".txt");
         if (named) {
@@ -359,7 +359,7 @@ std::uint64_t BreachList::CountInRange(const std::string& hex) const {
         }
         return ReadOnlyFile::OpenIfPresent(path_ + "/" + prefix);
     };
-    const std::optional<ReadOnlyFile> range = open();
+    const std::optional<ReadOnlyFile> range = openRange();
     if (!range) {
         throw BreachListRefused(path_ + ": " + kBreachFolderIncompleteMessage + " (" + prefix +
                                 ".txt)");

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "front/ReadOnlyFile.h"
 #include "store/StoreErrors.h"
+#include "system/ReadOnlyFile.h"
 
 // An offline list of breached passwords as Have I Been Pwned publishes it, looked up without
 // reading it whole: either one file of "HASH:COUNT" lines (SHA-1, 40 hex digits) ordered by

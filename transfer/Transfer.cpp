@@ -89,16 +89,16 @@ ImportOutcome ImportAccounts(const std::string& path, const std::string& file, c
                 return ImportOutcome::Result::NoPassword;
             }
             const auto secret = std::make_shared<const SecretText>(std::move(*password));
-            std::function<void()> open = [source, secret, accounts] {
+            std::function<void()> readDatabase = [source, secret, accounts] {
                 *accounts = source->Accounts(*secret);
             };
             try {
                 if (questions.whileOpening) {
-                    if (!questions.whileOpening(std::move(open))) {
+                    if (!questions.whileOpening(std::move(readDatabase))) {
                         return ImportOutcome::Result::Cancelled;
                     }
                 } else {
-                    open();
+                    readDatabase();
                 }
                 opened = true;
             } catch (const KdbxWrongKey& wrong) {

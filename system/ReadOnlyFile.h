@@ -7,7 +7,7 @@
 #include <string>
 
 // A file read at chosen offsets and never whole (a breach list of many gigabytes): opened
-// read-only, closed on every path. The one place the breach list meets the file system.
+// read-only, closed on every path.
 namespace orvane {
 
 class ReadOnlyFile {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "front/ReadOnlyFile.h"
+#include "system/ReadOnlyFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "store/RecordFile.h"
-#include "store/StoreErrors.h"
+#include "system/FileError.h"
+#include "system/Files.h"
 
 namespace orvane {
 
@@ -39,6 +39,7 @@ ReadOnlyFile::ReadOnlyFile(const int fd, std::string path) : fd_(fd), path_(std:
 ReadOnlyFile::ReadOnlyFile(const std::string& path)
     : ReadOnlyFile(
           [&path] {
+              FailIfInjected(FileStep::Open, path);
               const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
               if (fd < 0) {
                   Fail(errno, path);
@@ -48,6 +49,7 @@ ReadOnlyFile::ReadOnlyFile(const std::string& path)
           path) {}
 
 std::optional<ReadOnlyFile> ReadOnlyFile::OpenIfPresent(const std::string& path) {
+    FailIfInjected(FileStep::Open, path);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) {
@@ -69,6 +71,7 @@ ReadOnlyFile::~ReadOnlyFile() {
 
 std::size_t ReadOnlyFile::ReadAt(const std::uint64_t offset, char* const data,
                                  const std::size_t count) const {
+    FailIfInjected(FileStep::Read, path_);
     std::size_t done = 0;
     while (done < count) {
         const ssize_t got =
