@@ -31,7 +31,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using orvane::bench::Processor;
-using orvane::bench::Seconds;
+using orvane::bench::Run;
+using orvane::bench::WaitForRun;
 constexpr const char* kPassword = "benchmark";
 
 // Accounts first to last - 1; changed ones (every hundredth from changedFrom) get another password.
@@ -52,13 +53,6 @@ void WriteStore(const std::string& path, const long first, const long last,
     }
 }
 
-struct Run {
-    double wall = 0;
-    double processor = 0;
-    double peakMb = 0;
-    int status = -1;
-};
-
 Run RunCli(const std::vector<std::string>& args, const std::string& config,
            const std::string& passwords) {
     std::vector<char*> argv;
@@ -76,15 +70,7 @@ Run RunCli(const std::vector<std::string>& args, const std::string& config,
         execv(argv[0], argv.data());
         _exit(127);
     }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    Run run;
-    run.wall = std::chrono::duration<double>(Clock::now() - start).count();
-    run.processor = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
+    return WaitForRun(child, start);
 }
 
 }  // namespace

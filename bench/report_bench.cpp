@@ -32,7 +32,8 @@
 namespace {
 
 using orvane::bench::Processor;
-using orvane::bench::Seconds;
+using orvane::bench::Run;
+using orvane::bench::WaitForRun;
 
 using Clock = std::chrono::steady_clock;
 
@@ -111,13 +112,6 @@ std::vector<std::string> WriteList(const std::string& path, const long megaBytes
     return known;
 }
 
-struct Run {
-    double wall = 0;
-    double processor = 0;
-    double peakMb = 0;
-    int status = -1;
-};
-
 // Runs argv as a child with XDG_CONFIG_HOME=config, descriptor 3 (and standard input) reading
 // input, its standard output to outPath.
 Run RunChild(const std::vector<std::string>& argv, const std::string& config,
@@ -138,15 +132,7 @@ Run RunChild(const std::vector<std::string>& argv, const std::string& config,
         execvp(args[0], args.data());
         _exit(127);
     }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    Run run;
-    run.wall = std::chrono::duration<double>(Clock::now() - start).count();
-    run.processor = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
+    return WaitForRun(child, start);
 }
 
 void Print(const char* what, const Run& run) {
@@ -248,7 +234,7 @@ int main(int argc, char** argv) {
         const orvane::BreachList breachList(list);
         for (const std::string& password : distinct) {
             const std::array<unsigned char, 20> digest = Sha1(password);
-            found += breachList.Count(digest.data()) > 0 ? 1 : 0;
+            found += breachList.Count(digest.data()) > 0 ? 1U : 0U;
         }
     }
     const double ours = std::chrono::duration<double>(Clock::now() - lookStart).count();
