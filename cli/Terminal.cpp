@@ -22,6 +22,7 @@
 #include "front/FieldRules.h"
 #include "front/Wording.h"
 #include "system/Descriptor.h"
+#include "system/SignalErase.h"
 
 namespace orvane::cli {
 
@@ -74,15 +75,7 @@ extern "C" void RestoreTerminalAndEnd(const int signal) {
         static_cast<void>(left);
         static_cast<void>(written);
     }
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    ::sigemptyset(&fallback.sa_mask);
-    ::sigaction(signal, &fallback, nullptr);
-    sigset_t only;
-    ::sigemptyset(&only);
-    ::sigaddset(&only, signal);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(signal);
+    EndAsTheSignalAsks(signal);
 }
 
 // True once for each Ctrl+C that came while InterruptCancels was on.

@@ -29,7 +29,7 @@ sigset_t EndingSet() {
     return set;
 }
 
-// Async-signal-safe: unlink, the action, sigaction, sigprocmask and raise only.
+// Async-signal-safe: unlink, the action and EndAsTheSignalAsks only.
 extern "C" void EndRun(const int signal) {
     if (eraseArmed != 0) {
         ::unlink(erasedOnSignal);
@@ -37,15 +37,7 @@ extern "C" void EndRun(const int signal) {
     if (const OnEndingSignal::Action action = endingAction) {
         action(signal);
     }
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    ::sigemptyset(&fallback.sa_mask);
-    ::sigaction(signal, &fallback, nullptr);
-    sigset_t only;
-    ::sigemptyset(&only);
-    ::sigaddset(&only, signal);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(signal);
+    EndAsTheSignalAsks(signal);
 }
 
 void Install() {
@@ -70,6 +62,18 @@ void Uninstall() {
 }
 
 }  // namespace
+
+void EndAsTheSignalAsks(const int signal) {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    sigset_t only;
+    ::sigemptyset(&only);
+    ::sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+}
 
 EraseOnSignal::EraseOnSignal(const std::string& path) {
     if (path.size() >= sizeof(erasedOnSignal)) {

@@ -13,6 +13,10 @@ namespace orvane {
 
 inline constexpr std::array<int, 5> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
+// Ends the process as signal would have without the program's handler: the default action back,
+// the signal unblocked and raised again. Async-signal-safe: for the end of a handler.
+void EndAsTheSignalAsks(int signal);
+
 // While it lives, an ending signal first erases path, then ends the process as it would have.
 // One at a time; the handlers before it come back when the last guard goes.
 class EraseOnSignal {
