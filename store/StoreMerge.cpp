@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/StoreMerge.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <deque>
-#include <filesystem>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +18,7 @@
 #include "store/Record.h"
 #include "store/RecordFile.h"
 #include "store/SessionFiles.h"
+#include "system/Files.h"
 
 namespace orvane {
 
@@ -458,18 +457,15 @@ bool IsConflictCopyName(const std::string& fileName) {
 }
 
 std::vector<std::string> FindConflictCopies(const std::string& folder) {
-    namespace fs = std::filesystem;
     std::vector<std::string> found;
-    std::error_code error;
-    for (fs::directory_iterator entry(folder.empty() ? "." : folder, error), end;
-         !error && entry != end; entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
+    for (const std::string& name : NamesIn(folder.empty() ? "." : folder)) {
         if (!IsConflictCopyName(name)) {
             continue;
         }
+        // Only a regular file of that name, never what a link of that name points to.
         const std::string path = ProgramFolderPath(folder, name);
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        const std::optional<FileIdentity> identity = IdentityOf(path, false);
+        if (identity && identity->IsRegular()) {
             found.push_back(path);
         }
     }
